@@ -1,0 +1,56 @@
+#pragma once
+// The one way the program runs SQL: every statement goes through runQuery with bound values,
+// every failure becomes a DbError carrying the engine's text, and writes of several rows run
+// inside a Transaction scope guard.
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+#include <QVariantList>
+#include <stdexcept>
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &text);
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Prepares `sql`, binds `values` positionally (`?`) and executes it. Throws DbError on failure.
+// The returned query is positioned before its first row.
+QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+// Begins a transaction on construction; rolls it back on destruction unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(const QSqlDatabase &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+// Typed nulls for binding: a null date, time, text, integer or real parameter.
+QVariant nullDate();
+QVariant nullTime();
+
+// Readers of stored values. Dates are stored as "yyyy-MM-dd" and times of day as "HH:mm";
+// the driver hands them over as QDate/QTime, aggregates may hand them over as text.
+QDate readDate(const QVariant &v);
+QTime readTime(const QVariant &v);
+QString readText(const QVariant &v);   // null gives the empty text
+int readInt(const QVariant &v);        // null or unreadable gives 0
+double readDouble(const QVariant &v);  // null or unreadable gives 0
+
+// The stored text forms, for the few places that need them outside the driver's binding.
+QString dateToStored(const QDate &d);
+QString timeToStored(const QTime &t);

@@ -1,0 +1,43 @@
+#include "common/message_prompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+QWidget *parentWindow()
+{
+    QWidget *w = QApplication::activeModalWidget();
+    return w ? w : QApplication::activeWindow();
+}
+}  // namespace
+
+void MessagePrompter::information(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parentWindow());
+    box.exec();
+}
+
+bool MessagePrompter::question(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? applicationTitle() : caption, text,
+                    QMessageBox::Yes | QMessageBox::No, parentWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MessagePrompter::error(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parentWindow());
+    box.exec();
+}
+
+QString MessagePrompter::openFile(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+}
+
+QString MessagePrompter::saveFile(const QString &caption, const QString &suggestedPath, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parentWindow(), caption, suggestedPath, filter);
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include "common/prompter.h"
+
+class QWidget;
+
+// The prompter of the running program: message boxes and file dialogs.
+class MessagePrompter : public Prompter {
+public:
+    void information(const QString &text) override;
+    bool question(const QString &text, const QString &caption = QString()) override;
+    void error(const QString &text) override;
+    QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
+    QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) override;
+};

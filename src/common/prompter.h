@@ -1,0 +1,23 @@
+#pragma once
+// Every message, question and file dialog of the program goes through a Prompter, so that the
+// windows can be driven by tests with scripted answers.
+
+#include <QString>
+
+class Prompter {
+public:
+    virtual ~Prompter();
+
+    // Plain message: OK button, no icon, titled with the application title.
+    virtual void information(const QString &text) = 0;
+    // Question with a question icon and Yes/No; true for Yes. An empty caption means the
+    // application title.
+    virtual bool question(const QString &text, const QString &caption = QString()) = 0;
+    // Error box for failures the program did not expect; the program keeps running.
+    virtual void error(const QString &text) = 0;
+    // File dialogs; an empty result means the user cancelled.
+    virtual QString openFile(const QString &caption, const QString &dir, const QString &filter) = 0;
+    virtual QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) = 0;
+
+    static QString applicationTitle();  // "工事日報管理"
+};

@@ -1,0 +1,183 @@
+#include "common/record_set.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+RecordSet::RecordSet(QStringList columns, QObject *parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_titles(m_columns)
+{
+}
+
+void RecordSet::setRows(QVector<QVariantList> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    // Always announce: the row under the cursor is a new one even when its index is the same.
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    emit currentRowChanged(m_current);
+}
+
+void RecordSet::clear()
+{
+    setRows({});
+}
+
+int RecordSet::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant RecordSet::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows.at(row).size())
+        return QVariant();
+    return m_rows.at(row).at(column);
+}
+
+QVariant RecordSet::value(int row, const QString &column) const
+{
+    return value(row, columnIndex(column));
+}
+
+QVariant RecordSet::current(const QString &column) const
+{
+    return value(m_current, column);
+}
+
+void RecordSet::setCurrentRow(int row)
+{
+    if (m_rows.isEmpty())
+        return;
+    row = std::clamp(row, 0, int(m_rows.size()) - 1);
+    m_bof = m_eof = false;
+    changeCurrent(row);
+}
+
+void RecordSet::first()
+{
+    if (m_rows.isEmpty()) {
+        m_bof = m_eof = true;
+        return;
+    }
+    changeCurrent(0);
+    m_bof = true;
+    m_eof = false;
+}
+
+bool RecordSet::prior()
+{
+    if (m_current <= 0) {
+        m_bof = true;
+        return false;
+    }
+    m_bof = m_eof = false;
+    changeCurrent(m_current - 1);
+    return true;
+}
+
+bool RecordSet::next()
+{
+    if (m_current < 0 || m_current >= m_rows.size() - 1) {
+        m_eof = true;
+        return false;
+    }
+    m_bof = m_eof = false;
+    changeCurrent(m_current + 1);
+    return true;
+}
+
+bool RecordSet::walkTo(const QString &column, const QString &text)
+{
+    const int c = columnIndex(column);
+    if (m_current < 0 || c < 0)
+        return false;
+    for (int r = m_current; r < m_rows.size(); ++r) {
+        if (displayText(m_rows.at(r).value(c)) == text) {
+            if (r != m_current)
+                setCurrentRow(r);
+            return true;
+        }
+    }
+    if (m_current != m_rows.size() - 1)
+        setCurrentRow(int(m_rows.size()) - 1);
+    m_eof = true;
+    return false;
+}
+
+int RecordSet::find(const QString &column, const QString &text) const
+{
+    const int c = columnIndex(column);
+    if (c < 0)
+        return -1;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (displayText(m_rows.at(r).value(c)) == text)
+            return r;
+    return -1;
+}
+
+void RecordSet::setTitles(const QStringList &titles)
+{
+    m_titles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
+int RecordSet::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int RecordSet::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant RecordSet::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return displayText(value(index.row(), index.column()));
+    return QVariant();
+}
+
+QVariant RecordSet::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return m_titles.value(section);
+    return QVariant();
+}
+
+QString RecordSet::displayText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("h:mm"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd h:mm"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+void RecordSet::changeCurrent(int row)
+{
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentRowChanged(row);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// A result set that several windows share: named columns, rows of values, a current row and the
+// two position markers (start and end) that navigation tests. It is also the table model that
+// grids show. Owners (the project list, a project's report list) fill it and re-run their query.
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class RecordSet : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RecordSet(QStringList columns, QObject *parent = nullptr);
+
+    // Replaces all rows. The first row becomes current (-1 when empty); the start marker is set,
+    // the end marker is set when there are no rows.
+    void setRows(QVector<QVariantList> rows);
+    // Removes all rows (a closed query).
+    void clear();
+
+    const QStringList &columns() const { return m_columns; }
+    int columnIndex(const QString &name) const;  // -1 when unknown
+    int count() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    QVariant value(int row, const QString &column) const;
+    QVariant value(int row, int column) const;
+    const QVariantList &row(int row) const { return m_rows.at(row); }
+
+    // Cursor.
+    int currentRow() const { return m_current; }
+    QVariant current(const QString &column) const;  // invalid QVariant when there is no current row
+    // Moves to `row` (clamped to the rows); clears both markers when a row is reached.
+    void setCurrentRow(int row);
+    // Goes to the first row and sets the start marker.
+    void first();
+    // One row towards the start: false and the start marker set when already on the first row.
+    bool prior();
+    // One row towards the end: false and the end marker set when already on the last row.
+    bool next();
+    bool atStart() const { return m_bof; }
+    bool atEnd() const { return m_eof; }
+    // Walks forward from the current row to the first row whose `column`, as text, equals `text`;
+    // stops on the last row when none does. Returns whether it was found.
+    bool walkTo(const QString &column, const QString &text);
+    // The row whose `column` as text equals `text`, or -1.
+    int find(const QString &column, const QString &text) const;
+
+    // Column titles shown by views (defaults to the column names).
+    void setTitles(const QStringList &titles);
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Display text of a value: dates "yyyy/MM/dd", times "h:mm", numbers in plain form.
+    static QString displayText(const QVariant &v);
+
+signals:
+    void currentRowChanged(int row);
+
+private:
+    void changeCurrent(int row);
+
+    QStringList m_columns;
+    QStringList m_titles;
+    QVector<QVariantList> m_rows;
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+};

@@ -1,0 +1,62 @@
+#include "common/window_helpers.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+DropDownComboBox::DropDownComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+void DropDownComboBox::showPopup()
+{
+    // Rebuilding the list clears the edit text; keep what the user typed.
+    const QString text = currentText();
+    emit dropDown();
+    setEditText(text);
+    QComboBox::showPopup();
+}
+
+EnterMovesFocus::EnterMovesFocus(QWidget *window) : QObject(window), m_window(window)
+{
+    qApp->installEventFilter(this);
+}
+
+bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_enabled || event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != m_window || w != QApplication::focusWidget())
+        return false;
+    for (QWidget *p = w; p && p != m_window; p = p->parentWidget()) {
+        if (m_except.contains(p) || qobject_cast<QPlainTextEdit *>(p) || qobject_cast<QTextEdit *>(p)
+            || qobject_cast<QAbstractItemView *>(p))
+            return false;
+    }
+    m_window->focusNextChild();
+    return true;
+}
+
+void setInputMethod(QWidget *w, bool on)
+{
+    w->setAttribute(Qt::WA_InputMethodEnabled, on);
+}
+
+QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    if (buddy && buddy->accessibleName().isEmpty())
+        buddy->setAccessibleName(text);
+    return label;
+}

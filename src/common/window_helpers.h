@@ -1,0 +1,44 @@
+#pragma once
+// Small pieces every window uses: the combo box that announces its drop-down, Enter moving to the
+// next field, the input-method switch, labels tied to their controls.
+
+#include <QComboBox>
+#include <QObject>
+#include <QSet>
+
+class QLabel;
+class QWidget;
+
+// Editable combo box that emits dropDown() just before its list opens, so the list can be rebuilt.
+class DropDownComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DropDownComboBox(QWidget *parent = nullptr);
+    void showPopup() override;
+signals:
+    void dropDown();
+};
+
+// Installed on a window: Enter (Return or keypad Enter) moves the focus to the next control in tab
+// order and is swallowed, except in multi-line editors, item views and the controls in `except`.
+class EnterMovesFocus : public QObject {
+    Q_OBJECT
+public:
+    explicit EnterMovesFocus(QWidget *window);
+    void exclude(QWidget *w) { m_except.insert(w); }
+    void setEnabled(bool on) { m_enabled = on; }
+    bool isEnabled() const { return m_enabled; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_window;
+    QSet<QWidget *> m_except;
+    bool m_enabled = true;
+};
+
+// Switches the input method of a control on (Japanese entry) or off (numbers, codes, dates).
+void setInputMethod(QWidget *w, bool on);
+// A label with `text` tied to `buddy` (also the buddy's accessible name).
+QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent = nullptr);

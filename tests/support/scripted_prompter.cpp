@@ -1,0 +1,60 @@
+#include "support/scripted_prompter.h"
+
+void ScriptedPrompter::information(const QString &text)
+{
+    entries.append({Entry::Information, text, QString()});
+}
+
+bool ScriptedPrompter::question(const QString &text, const QString &caption)
+{
+    entries.append({Entry::Question, text, caption});
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
+void ScriptedPrompter::error(const QString &text)
+{
+    entries.append({Entry::Error, text, QString()});
+}
+
+QString ScriptedPrompter::openFile(const QString &caption, const QString &, const QString &)
+{
+    entries.append({Entry::OpenFile, caption, QString()});
+    return files.isEmpty() ? QString() : files.dequeue();
+}
+
+QString ScriptedPrompter::saveFile(const QString &caption, const QString &, const QString &)
+{
+    entries.append({Entry::SaveFile, caption, QString()});
+    return files.isEmpty() ? QString() : files.dequeue();
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList out;
+    for (const Entry &e : entries)
+        out << e.text;
+    return out;
+}
+
+QStringList ScriptedPrompter::messages() const
+{
+    QStringList out;
+    for (const Entry &e : entries)
+        if (e.kind == Entry::Information)
+            out << e.text;
+    return out;
+}
+
+QStringList ScriptedPrompter::errors() const
+{
+    QStringList out;
+    for (const Entry &e : entries)
+        if (e.kind == Entry::Error)
+            out << e.text;
+    return out;
+}
+
+QString ScriptedPrompter::last() const
+{
+    return entries.isEmpty() ? QString() : entries.last().text;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A prompter for tests: records every message and question and gives the answers the test chose.
+
+#include "common/prompter.h"
+
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+class ScriptedPrompter : public Prompter {
+public:
+    struct Entry {
+        enum Kind { Information, Question, Error, OpenFile, SaveFile } kind;
+        QString text;
+        QString caption;
+    };
+
+    void information(const QString &text) override;
+    bool question(const QString &text, const QString &caption = QString()) override;
+    void error(const QString &text) override;
+    QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
+    QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) override;
+
+    // Answers given in order; a question without a scripted answer is answered No.
+    QQueue<bool> answers;
+    // Paths returned by the file dialogs in order; none left means "cancelled".
+    QQueue<QString> files;
+    QList<Entry> entries;
+
+    QStringList texts() const;           // every recorded text, in order
+    QStringList messages() const;        // information texts only
+    QStringList errors() const;          // error texts only
+    QString last() const;                // the last recorded text, or empty
+    void clear() { entries.clear(); }
+};
