@@ -1,0 +1,48 @@
+#include "app/application.h"
+
+#include "app/db.h"
+#include "common/prompter.h"
+
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <exception>
+
+SitelogApplication::SitelogApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(Prompter::applicationTitle());
+    setQuitOnLastWindowClosed(true);
+}
+
+bool SitelogApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const DbError &e) {
+        showUnexpected(e.text());
+    } catch (const std::exception &e) {
+        showUnexpected(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showUnexpected(QStringLiteral("予期しないエラーが発生しました。"));
+    }
+    return false;
+}
+
+void SitelogApplication::showUnexpected(const QString &text)
+{
+    if (m_prompter)
+        m_prompter->error(text);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
+void SitelogApplication::useJapaneseInterface()
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    auto *qt = new QTranslator(qApp);
+    if (qt->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
+}

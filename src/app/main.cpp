@@ -1,0 +1,51 @@
+// Start-up: the data module with the one connection, then the project list window.
+//   sitelog            start the program
+//   sitelog --init-db  create a new, empty database at the configured path (never overwrites)
+
+#include "app/application.h"
+#include "app/data_module.h"
+#include "app/db.h"
+#include "common/message_prompter.h"
+#include "projects/main_window.h"
+
+#include <QDir>
+#include <cstdio>
+
+namespace {
+int initDatabase(const DbSettings &settings)
+{
+    try {
+        DataModule::createDatabase(settings);
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    std::printf("データベースを作成しました: %s\n", qPrintable(QDir::toNativeSeparators(settings.path)));
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    SitelogApplication app(argc, argv);
+    const DbSettings settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
+    if (QCoreApplication::arguments().contains(QStringLiteral("--init-db")))
+        return initDatabase(settings);
+
+    SitelogApplication::useJapaneseInterface();
+    MessagePrompter prompter;
+    app.setPrompter(&prompter);
+
+    DataModule dataModule(settings);
+    try {
+        dataModule.open();
+    } catch (const DbError &e) {
+        // The program still opens, with an empty project list; every database action then fails
+        // with its own message.
+        prompter.error(e.text());
+    }
+
+    TF_Main mainWindow(dataModule.db(), prompter);
+    mainWindow.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,554 @@
+#include "app/sqlcipher_driver.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDate>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QTime>
+#include <QVector>
+#include <utility>
+
+namespace {
+
+QString engineText(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+}
+
+// The Qt type a column stands for, from its declared type in the schema. Dates and times are
+// stored as text ("yyyy-MM-dd", "HH:mm") and handed to the program as QDate and QTime.
+QMetaType typeFromDeclaration(const char *decl)
+{
+    if (!decl)
+        return QMetaType();
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d == "DATE")
+        return QMetaType::fromType<QDate>();
+    if (d == "TIME")
+        return QMetaType::fromType<QTime>();
+    if (d.contains("INT"))
+        return QMetaType::fromType<qlonglong>();
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB"))
+        return QMetaType::fromType<double>();
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return QMetaType::fromType<QString>();
+    if (d.contains("BLOB"))
+        return QMetaType::fromType<QByteArray>();
+    return QMetaType();
+}
+
+class SqlCipherResult : public QSqlResult {
+public:
+    explicit SqlCipherResult(const SqlCipherDriver *driver) : QSqlResult(driver) {}
+    ~SqlCipherResult() override { finalize(); }
+
+protected:
+    QVariant data(int field) override
+    {
+        if (at() < 0 || at() >= m_rows.size() || field < 0 || field >= m_columns.size())
+            return QVariant();
+        return m_rows.at(at()).at(field);
+    }
+
+    bool isNull(int field) override
+    {
+        const QVariant v = data(field);
+        return !v.isValid() || v.isNull();
+    }
+
+    bool reset(const QString &query) override
+    {
+        if (!prepare(query))
+            return false;
+        return exec();
+    }
+
+    bool prepare(const QString &query) override
+    {
+        finalize();
+        clearResults();
+        sqlite3 *db = connection();
+        if (!db) {
+            setLastError(QSqlError(QString(), QStringLiteral("データベースが開かれていません。"),
+                                   QSqlError::ConnectionError));
+            return false;
+        }
+        const QByteArray sql = query.toUtf8();
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, &tail);
+        if (rc != SQLITE_OK) {
+            setLastError(QSqlError(QString(), engineText(db), QSqlError::StatementError,
+                                   QString::number(rc)));
+            finalize();
+            return false;
+        }
+        if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+            setLastError(QSqlError(QString(), QStringLiteral("one statement per execution"),
+                                   QSqlError::StatementError));
+            finalize();
+            return false;
+        }
+        if (!m_stmt) {  // only blanks or a comment
+            setLastError(QSqlError(QString(), QStringLiteral("empty statement"), QSqlError::StatementError));
+            return false;
+        }
+        return true;
+    }
+
+    bool exec() override
+    {
+        sqlite3 *db = connection();
+        if (!m_stmt || !db) {
+            setLastError(QSqlError(QString(), QStringLiteral("statement not prepared"),
+                                   QSqlError::StatementError));
+            return false;
+        }
+        clearResults();
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+
+        const QVariantList values = boundValues();
+        const int expected = sqlite3_bind_parameter_count(m_stmt);
+        if (values.size() != expected) {
+            setLastError(QSqlError(QString(),
+                                   QStringLiteral("parameter count mismatch: %1 given, %2 expected")
+                                       .arg(values.size()).arg(expected),
+                                   QSqlError::StatementError));
+            return false;
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            QString problem;
+            if (!bind(i + 1, values.at(i), &problem)) {
+                setLastError(QSqlError(QString(), problem.isEmpty() ? engineText(db) : problem,
+                                       QSqlError::StatementError));
+                return false;
+            }
+        }
+
+        const int columnCount = sqlite3_column_count(m_stmt);
+        m_columns.resize(columnCount);
+        for (int c = 0; c < columnCount; ++c) {
+            m_columns[c].name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
+            m_columns[c].table = QString::fromUtf8(sqlite3_column_table_name(m_stmt, c));
+            m_columns[c].type = typeFromDeclaration(sqlite3_column_decltype(m_stmt, c));
+        }
+
+        for (;;) {
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_ROW) {
+                QVariantList row;
+                row.reserve(columnCount);
+                for (int c = 0; c < columnCount; ++c)
+                    row.append(columnValue(c));
+                m_rows.append(std::move(row));
+                continue;
+            }
+            if (rc == SQLITE_DONE)
+                break;
+            const QString text = engineText(db);
+            sqlite3_reset(m_stmt);
+            clearResults();
+            setLastError(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)));
+            return false;
+        }
+        // Releases the statement's read lock; the rows are held here.
+        sqlite3_reset(m_stmt);
+
+        // Columns without a declared type (expressions, aggregates) take the type of their values.
+        for (int c = 0; c < columnCount; ++c) {
+            if (m_columns[c].type.isValid())
+                continue;
+            for (const QVariantList &row : std::as_const(m_rows)) {
+                if (!row.at(c).isNull()) {
+                    m_columns[c].type = row.at(c).metaType();
+                    break;
+                }
+            }
+            if (!m_columns[c].type.isValid())
+                m_columns[c].type = QMetaType::fromType<QString>();
+        }
+
+        m_changes = columnCount == 0 ? sqlite3_changes(db) : -1;
+        m_lastInsertId = sqlite3_last_insert_rowid(db);
+        setSelect(columnCount > 0);
+        setActive(true);
+        setAt(QSql::BeforeFirstRow);
+        return true;
+    }
+
+    bool fetch(int i) override
+    {
+        if (i < 0 || i >= m_rows.size())
+            return false;
+        setAt(i);
+        return true;
+    }
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchLast() override { return fetch(int(m_rows.size()) - 1); }
+
+    int size() override { return isSelect() ? int(m_rows.size()) : -1; }
+    int numRowsAffected() override { return m_changes; }
+
+    QSqlRecord record() const override
+    {
+        QSqlRecord rec;
+        for (const Column &c : m_columns)
+            rec.append(QSqlField(c.name, c.type, c.table));
+        return rec;
+    }
+
+    QVariant lastInsertId() const override
+    {
+        return m_lastInsertId > 0 ? QVariant(qlonglong(m_lastInsertId)) : QVariant();
+    }
+
+    QVariant handle() const override
+    {
+        return QVariant::fromValue(static_cast<void *>(m_stmt));
+    }
+
+    void detachFromResultSet() override
+    {
+        if (m_stmt)
+            sqlite3_reset(m_stmt);
+    }
+
+private:
+    struct Column {
+        QString name;
+        QString table;
+        QMetaType type;
+    };
+
+    sqlite3 *connection() const
+    {
+        auto *d = static_cast<const SqlCipherDriver *>(driver());
+        return d ? d->connection() : nullptr;
+    }
+
+    void finalize()
+    {
+        if (m_stmt) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+    }
+
+    void clearResults()
+    {
+        m_rows.clear();
+        m_columns.clear();
+        m_changes = -1;
+        setAt(QSql::BeforeFirstRow);
+        setActive(false);
+    }
+
+    bool bindText(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        // A null pointer would bind SQL NULL: blank values are stored as the empty text.
+        return sqlite3_bind_text(m_stmt, index, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
+                                 SQLITE_TRANSIENT)
+            == SQLITE_OK;
+    }
+
+    bool bind(int index, const QVariant &v, QString *problem)
+    {
+        if (!v.isValid() || v.isNull())
+            return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+        switch (v.metaType().id()) {
+        case QMetaType::QString:
+            return bindText(index, v.toString());
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return sqlite3_bind_int64(m_stmt, index, v.toLongLong()) == SQLITE_OK;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return sqlite3_bind_double(m_stmt, index, v.toDouble()) == SQLITE_OK;
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            if (!d.isValid())
+                return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+            return bindText(index, d.toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        case QMetaType::QTime: {
+            const QTime t = v.toTime();
+            if (!t.isValid())
+                return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+            return bindText(index, t.toString(QStringLiteral("HH:mm")));
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            return sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT)
+                == SQLITE_OK;
+        }
+        default:
+            // A date-time is ambiguous here: the program stores dates and times of day apart.
+            *problem = QStringLiteral("unsupported parameter type %1 at position %2")
+                           .arg(QString::fromLatin1(v.typeName()))
+                           .arg(index);
+            return false;
+        }
+    }
+
+    QVariant columnValue(int c) const
+    {
+        const QMetaType declared = m_columns.at(c).type;
+        const int storage = sqlite3_column_type(m_stmt, c);
+        if (storage == SQLITE_NULL)
+            return QVariant(declared.isValid() ? declared : QMetaType::fromType<QString>());
+
+        auto text = [&] {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
+                                     sqlite3_column_bytes(m_stmt, c));
+        };
+        if (declared == QMetaType::fromType<QDate>()) {
+            const QString s = text();
+            const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+            return d.isValid() ? QVariant(d) : QVariant(s);
+        }
+        if (declared == QMetaType::fromType<QTime>()) {
+            const QString s = text();
+            QTime t = QTime::fromString(s, QStringLiteral("HH:mm"));
+            if (!t.isValid())
+                t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
+            return t.isValid() ? QVariant(t) : QVariant(s);
+        }
+        switch (storage) {
+        case SQLITE_INTEGER:
+            if (declared == QMetaType::fromType<double>())
+                return QVariant(double(sqlite3_column_int64(m_stmt, c)));
+            return QVariant(qlonglong(sqlite3_column_int64(m_stmt, c)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_stmt, c));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, c)),
+                                       sqlite3_column_bytes(m_stmt, c)));
+        default:
+            return QVariant(text());
+        }
+    }
+
+    sqlite3_stmt *m_stmt = nullptr;
+    QVector<Column> m_columns;
+    QVector<QVariantList> m_rows;
+    int m_changes = -1;
+    sqlite3_int64 m_lastInsertId = 0;
+};
+
+}  // namespace
+
+SqlCipherDriver::SqlCipherDriver(QObject *parent) : QSqlDriver(parent) {}
+
+SqlCipherDriver::~SqlCipherDriver()
+{
+    close();
+}
+
+void SqlCipherDriver::registerDriver()
+{
+    static const bool registered = [] {
+        QSqlDatabase::registerSqlDriver(QString::fromLatin1(Name),
+                                        new QSqlDriverCreator<SqlCipherDriver>());
+        return true;
+    }();
+    (void)registered;
+}
+
+bool SqlCipherDriver::hasFeature(DriverFeature feature) const
+{
+    switch (feature) {
+    case Transactions:
+    case QuerySize:
+    case BLOB:
+    case Unicode:
+    case PreparedQueries:
+    case PositionalPlaceholders:
+    case LastInsertId:
+    case FinishQuery:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SqlCipherDriver::fail(const QString &text, QSqlError::ErrorType type)
+{
+    setLastError(QSqlError(text, QString(), type));
+}
+
+bool SqlCipherDriver::execSimple(const char *sql, QSqlError::ErrorType type)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    const QString text = message ? QString::fromUtf8(message) : engineText(m_db);
+    sqlite3_free(message);
+    setLastError(QSqlError(QString(), text, type));
+    return false;
+}
+
+bool SqlCipherDriver::open(const QString &db, const QString &, const QString &password, const QString &,
+                           int, const QString &connOpts)
+{
+    if (isOpen())
+        close();
+    const bool create = connOpts.split(QLatin1Char(';')).contains(QString::fromLatin1(CreateOption));
+    const QFileInfo info(db);
+
+    auto refuse = [&](const QString &text) {
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+        fail(text, QSqlError::ConnectionError);
+        setOpenError(true);
+        return false;
+    };
+
+    if (create && info.exists())
+        return refuse(QStringLiteral("データベースファイルはすでにあります。上書きしません: %1").arg(db));
+    if (!create && !info.exists())
+        return refuse(QStringLiteral("データベースファイルが見つかりません: %1").arg(db));
+    if (!create && !info.isFile())
+        return refuse(QStringLiteral("データベースファイルを開けません（ファイルではありません）: %1").arg(db));
+    // An empty key would leave the file unencrypted.
+    if (password.isEmpty())
+        return refuse(QStringLiteral("データベースのパスワードが設定されていません。"));
+    if (!create && !info.isReadable())
+        return refuse(QStringLiteral("データベースファイルを読み込めません: %1").arg(db));
+
+    // Never create a file on open: a missing database is an error, not an empty new one.
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(db.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        return refuse(QStringLiteral("データベースファイルを開けません: %1\n%2").arg(db, engineText(m_db)));
+
+    // The plain SQLite library would accept the key silently and write an unencrypted file.
+    sqlite3_stmt *stmt = nullptr;
+    bool encrypted = false;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA cipher_version", -1, &stmt, nullptr) == SQLITE_OK)
+        encrypted = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    if (!encrypted)
+        return refuse(QStringLiteral("暗号化に対応したデータベースエンジンが読み込まれていません。"));
+
+    const QByteArray key = password.toUtf8();
+    if (sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK)
+        return refuse(QStringLiteral("データベースファイルを開けません: %1").arg(db));
+
+    // A wrong key shows only when the first page is read: probe at once.
+    if (!execSimple("PRAGMA cipher_page_size = 4096", QSqlError::ConnectionError)
+        || !execSimple("SELECT count(*) FROM sqlite_master", QSqlError::ConnectionError))
+        return refuse(QStringLiteral("データベースを開けません。パスワードが違うか、データベースファイルではありません: %1")
+                          .arg(db));
+
+    if (!execSimple("PRAGMA journal_mode = DELETE", QSqlError::ConnectionError)
+        || !execSimple("PRAGMA synchronous = FULL", QSqlError::ConnectionError))
+        return refuse(QStringLiteral("データベースファイルを開けません: %1\n%2").arg(db, lastError().databaseText()));
+    sqlite3_busy_timeout(m_db, 5000);
+
+    setOpen(true);
+    setOpenError(false);
+    return true;
+}
+
+void SqlCipherDriver::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    if (isOpen()) {
+        setOpen(false);
+        setOpenError(false);
+    }
+}
+
+QSqlResult *SqlCipherDriver::createResult() const
+{
+    return new SqlCipherResult(this);
+}
+
+bool SqlCipherDriver::beginTransaction()
+{
+    return isOpen() && execSimple("BEGIN", QSqlError::TransactionError);
+}
+
+bool SqlCipherDriver::commitTransaction()
+{
+    return isOpen() && execSimple("COMMIT", QSqlError::TransactionError);
+}
+
+bool SqlCipherDriver::rollbackTransaction()
+{
+    if (!isOpen())
+        return false;
+    // An error may already have ended the transaction inside the engine.
+    if (sqlite3_get_autocommit(m_db))
+        return true;
+    return execSimple("ROLLBACK", QSqlError::TransactionError);
+}
+
+QStringList SqlCipherDriver::tables(QSql::TableType type) const
+{
+    QStringList out;
+    if (!m_db || !(type & QSql::Tables))
+        return out;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                           "ORDER BY name",
+                           -1, &stmt, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+QSqlRecord SqlCipherDriver::record(const QString &tableName) const
+{
+    QSqlRecord rec;
+    if (!m_db)
+        return rec;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = "PRAGMA table_info(" + escapeIdentifier(tableName, TableName).toUtf8() + ")";
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+            const char *decl = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2));
+            QMetaType t = typeFromDeclaration(decl);
+            rec.append(QSqlField(name, t.isValid() ? t : QMetaType::fromType<QString>(), tableName));
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rec;
+}
+
+QString SqlCipherDriver::escapeIdentifier(const QString &identifier, IdentifierType) const
+{
+    if (identifier.startsWith(QLatin1Char('"')) && identifier.endsWith(QLatin1Char('"')))
+        return identifier;
+    QString id = identifier;
+    id.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + id + QLatin1Char('"');
+}
+
+QVariant SqlCipherDriver::handle() const
+{
+    return QVariant::fromValue(static_cast<void *>(m_db));
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A Qt SQL driver over the sqlite3 C API of SQLCipher: the database file is encrypted with the
+// password given at open. Results are read completely at execution (the program's result sets are
+// small), so queries can move forwards, backwards and seek, and report their size.
+
+#include <QSqlDriver>
+#include <QSqlError>
+
+struct sqlite3;
+
+class SqlCipherDriver : public QSqlDriver {
+    Q_OBJECT
+public:
+    // The name under which the driver is registered with QSqlDatabase.
+    static constexpr const char *Name = "SITELOG_SQLCIPHER";
+    // Connect option that lets open() create a new, empty file (and refuse an existing one).
+    static constexpr const char *CreateOption = "SITELOG_CREATE_NEW";
+
+    explicit SqlCipherDriver(QObject *parent = nullptr);
+    ~SqlCipherDriver() override;
+
+    // Registers the driver once per process.
+    static void registerDriver();
+
+    bool hasFeature(DriverFeature feature) const override;
+    bool open(const QString &db, const QString &user, const QString &password, const QString &host,
+              int port, const QString &connOpts) override;
+    void close() override;
+    QSqlResult *createResult() const override;
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    bool rollbackTransaction() override;
+    QStringList tables(QSql::TableType type) const override;
+    QSqlRecord record(const QString &tableName) const override;
+    QString escapeIdentifier(const QString &identifier, IdentifierType type) const override;
+    QVariant handle() const override;
+
+    sqlite3 *connection() const { return m_db; }
+
+private:
+    bool execSimple(const char *sql, QSqlError::ErrorType type);
+    void fail(const QString &text, QSqlError::ErrorType type);
+
+    sqlite3 *m_db = nullptr;
+};
