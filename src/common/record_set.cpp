@@ -66,9 +66,10 @@ void RecordSet::first()
         m_bof = m_eof = true;
         return;
     }
-    changeCurrent(0);
+    // Markers first: a window that follows the row may test them when the row changes.
     m_bof = true;
     m_eof = false;
+    changeCurrent(0);
 }
 
 bool RecordSet::prior()
