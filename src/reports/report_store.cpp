@@ -1,9 +1,12 @@
 #include "reports/report_store.h"
 
 #include "app/db.h"
+#include "common/prompter.h"
+#include "reports/detail_row_store.h"
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <iterator>
 
 namespace {
 
@@ -52,4 +55,124 @@ void insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, con
                  QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(17, 0)),
                  QDateTime(day, QTime(17, 0)), QDateTime(day, QTime(17, 0)), now.addDays(1),
                  QString(), QString(), QString(), QString());
+}
+
+// ---- The report list and deleting reports ----
+
+namespace {
+
+enum class Kind { Int, Double, Date, Time, Text };
+
+struct ListColumn {
+    const char *name;
+    Kind kind;
+};
+
+// The columns of a report-list row with the type each is read as.
+const ListColumn kListColumns[] = {
+    {"NikkeiID", Kind::Int},          {"ExecutionManagementNumber", Kind::Text},
+    {"WorkingDate", Kind::Date},      {"InputMan", Kind::Text},
+    {"Weather", Kind::Text},          {"Suryou", Kind::Double},
+    {"Tani", Kind::Text},             {"WorkDetail", Kind::Text},
+    {"WorkingStart", Kind::Time},     {"WorkingEnd", Kind::Time},
+    {"OverWorkingFlg", Kind::Int},    {"OverWorkingStart", Kind::Time},
+    {"OverWorkingEnd", Kind::Time},   {"Kousyu", Kind::Text},
+    {"Syubetu", Kind::Text},          {"Saibetu", Kind::Text},
+    {"NextWorkSchedule", Kind::Text}, {"WorkingPlanDate", Kind::Date},
+};
+
+QVariant readAs(Kind kind, const QVariant &v)
+{
+    switch (kind) {
+    case Kind::Int:
+        return readInt(v);
+    case Kind::Double:
+        return readDouble(v);
+    case Kind::Date:
+        return readDate(v);
+    case Kind::Time:
+        return readTime(v);
+    case Kind::Text:
+        break;
+    }
+    return readText(v);
+}
+
+}  // namespace
+
+const QStringList &reportListColumns()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const ListColumn &c : kListColumns)
+            n << QString::fromLatin1(c.name);
+        return n;
+    }();
+    return names;
+}
+
+QVector<QVariantList> selectReports(const QSqlDatabase &db, const QString &projectNumber, int sortOrder)
+{
+    const QString order = sortOrder == SortByKousyu
+                              ? QStringLiteral("Kousyu DESC, WorkingDate DESC, NikkeiID")
+                              : QStringLiteral("WorkingDate DESC, Kousyu DESC, NikkeiID");
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT %1 FROM T_ConstructionSitelog "
+                                          "WHERE ExecutionManagementNumber = ? ORDER BY %2")
+                               .arg(reportListColumns().join(QStringLiteral(", ")), order),
+                           {text(projectNumber)});
+    QVector<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(int(std::size(kListColumns)));
+        for (int i = 0; i < int(std::size(kListColumns)); ++i)
+            row << readAs(kListColumns[i].kind, q.value(i));
+        rows << row;
+    }
+    return rows;
+}
+
+bool reportExists(const QSqlDatabase &db, int nikkeiId)
+{
+    QSqlQuery q = runQuery(db, QStringLiteral("SELECT NikkeiID FROM T_ConstructionSitelog WHERE NikkeiID = ?"),
+                           {nikkeiId});
+    return q.next();
+}
+
+void deleteReportRow(const QSqlDatabase &db, int nikkeiId)
+{
+    Transaction tx(db);
+    runQuery(db, QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {nikkeiId});
+    tx.commit();
+}
+
+void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)
+{
+    Transaction tx(db);
+    QString step = QStringLiteral("T_ConstructionSitelog");
+    try {
+        runQuery(db, QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {nikkeiId});
+        for (const DetailTable &t : detailTables()) {
+            step = t.table;
+            deleteDetailRows(db, t.family, nikkeiId);
+        }
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("%1: %2").arg(step, e.text()));
+    }
+    tx.commit();
+}
+
+RowPresence NikkeiDeleteCount(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
+{
+    bool ok = false;
+    const int id = NikkeiID.trimmed().toInt(&ok);
+    if (!ok)
+        return RowPresence::Absent;
+    try {
+        return reportExists(db, id) ? RowPresence::Present : RowPresence::Absent;
+    } catch (const DbError &) {
+        // The message names the NikkeiID of the query's current row; a failed query has none.
+        prompter.information(dbInvalidMessage() + QStringLiteral("\r"));
+        return RowPresence::Failed;
+    }
 }

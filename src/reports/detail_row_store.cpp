@@ -1,0 +1,142 @@
+#include "reports/detail_row_store.h"
+
+#include "app/db.h"
+#include "common/prompter.h"
+
+#include <QSqlQuery>
+#include <optional>
+
+const QVector<DetailTable> &detailTables()
+{
+    static const QVector<DetailTable> tables = {
+        {DetailFamily::Mrk, QStringLiteral("T_MrkLaborer"),
+         {QStringLiteral("NikkeiID"), QStringLiteral("ExecutionManagementNumber"),
+          QStringLiteral("WorkingDate"), QStringLiteral("LaborType"), QStringLiteral("Laborer"),
+          QStringLiteral("RomuId"), QStringLiteral("NormalTime"), QStringLiteral("OverTime"),
+          QStringLiteral("ShinyaTime"), QStringLiteral("StartTime"), QStringLiteral("EndTime")}},
+        {DetailFamily::Outsourcing, QStringLiteral("T_OutsourcingLaborer"),
+         {QStringLiteral("NikkeiID"), QStringLiteral("ExecutionManagementNumber"),
+          QStringLiteral("WorkingDate"), QStringLiteral("Outsourcing_Type"), QStringLiteral("VendorName"),
+          QStringLiteral("LaborType"), QStringLiteral("Laborer"), QStringLiteral("RomuId"),
+          QStringLiteral("NormalTime"), QStringLiteral("OverTime"), QStringLiteral("ShinyaTime"),
+          QStringLiteral("StartTime"), QStringLiteral("EndTime")}},
+        {DetailFamily::ExistsQualification, QStringLiteral("T_ExistsQualificationPerson"),
+         {QStringLiteral("NikkeiID"), QStringLiteral("ExecutionManagementNumber"),
+          QStringLiteral("WorkingDate"), QStringLiteral("VendorName"), QStringLiteral("RomuId"),
+          QStringLiteral("QualificationName"), QStringLiteral("QualificationPersonName")}},
+        {DetailFamily::UsingHeavyMachine, QStringLiteral("T_UsingHeavyMachinery"),
+         {QStringLiteral("NikkeiID"), QStringLiteral("ExecutionManagementNumber"),
+          QStringLiteral("WorkingDate"), QStringLiteral("VendorName"),
+          QStringLiteral("HeavyMachineryType"), QStringLiteral("Laborer"), QStringLiteral("RomuId"),
+          QStringLiteral("NormalTime"), QStringLiteral("OverTime"), QStringLiteral("ShinyaTime"),
+          QStringLiteral("StartTime"), QStringLiteral("EndTime")}},
+    };
+    return tables;
+}
+
+const DetailTable &detailTable(DetailFamily family)
+{
+    for (const DetailTable &t : detailTables())
+        if (t.family == family)
+            return t;
+    return detailTables().front();  // not reached: every family is in the table
+}
+
+bool detailRowsExist(const QSqlDatabase &db, DetailFamily family, int nikkeiId)
+{
+    // Selecting the row's columns (not just a count) also fails loudly when the table lacks one.
+    const DetailTable &t = detailTable(family);
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ?")
+                               .arg(t.columns.join(QStringLiteral(", ")), t.table),
+                           {nikkeiId});
+    return q.next();
+}
+
+void deleteDetailRows(const QSqlDatabase &db, DetailFamily family, int nikkeiId)
+{
+    runQuery(db, QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ?").arg(detailTable(family).table),
+             {nikkeiId});
+}
+
+namespace {
+
+std::optional<int> reportId(const QString &text)
+{
+    bool ok = false;
+    const int id = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(id) : std::nullopt;
+}
+
+}  // namespace
+
+RowPresence detailDeleteCount(const QSqlDatabase &db, Prompter &prompter, DetailFamily family,
+                              const QString &NikkeiID)
+{
+    const std::optional<int> id = reportId(NikkeiID);
+    if (!id)
+        return RowPresence::Absent;
+    try {
+        return detailRowsExist(db, family, *id) ? RowPresence::Present : RowPresence::Absent;
+    } catch (const DbError &) {
+        // The message names the NikkeiID of the query's current row; a failed query has none.
+        prompter.information(dbInvalidMessage() + QStringLiteral("\r"));
+        return RowPresence::Failed;
+    }
+}
+
+bool detailDelete(const QSqlDatabase &db, Prompter &prompter, DetailFamily family, const QString &NikkeiID)
+{
+    const std::optional<int> id = reportId(NikkeiID);
+    if (!id)
+        return true;
+    try {
+        deleteDetailRows(db, family, *id);
+        return true;
+    } catch (const DbError &) {
+        prompter.information(dbInvalidMessage());
+        return false;
+    }
+}
+
+RowPresence MRKDeleteCount(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
+{
+    return detailDeleteCount(db, prompter, DetailFamily::Mrk, NikkeiID);
+}
+
+bool MRKDelete(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
+{
+    return detailDelete(db, prompter, DetailFamily::Mrk, NikkeiID);
+}
+
+RowPresence OutsourcingDeleteCount(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
+{
+    return detailDeleteCount(db, prompter, DetailFamily::Outsourcing, NikkeiID);
+}
+
+bool OutsourcingDelete(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
+{
+    return detailDelete(db, prompter, DetailFamily::Outsourcing, NikkeiID);
+}
+
+RowPresence ExistsQualificationDeleteCount(const QSqlDatabase &db, Prompter &prompter,
+                                           const QString &NikkeiID)
+{
+    return detailDeleteCount(db, prompter, DetailFamily::ExistsQualification, NikkeiID);
+}
+
+bool ExistsQualificationDelete(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
+{
+    return detailDelete(db, prompter, DetailFamily::ExistsQualification, NikkeiID);
+}
+
+RowPresence UsingHeavyMachineDeleteCount(const QSqlDatabase &db, Prompter &prompter,
+                                         const QString &NikkeiID)
+{
+    return detailDeleteCount(db, prompter, DetailFamily::UsingHeavyMachine, NikkeiID);
+}
+
+bool UsingHeavyMachineDelete(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
+{
+    return detailDelete(db, prompter, DetailFamily::UsingHeavyMachine, NikkeiID);
+}

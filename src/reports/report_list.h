@@ -1,0 +1,75 @@
+#pragma once
+// A project's report list: the one result set that the report list window and the report editor
+// share. It remembers its project and sort order, so it can be re-run (refresh()); its RecordSet
+// carries the current row and the start/end markers that the editor's day navigation tests.
+// Reading the list never leaves a project without a report: NikkeiShow creates the first one.
+
+#include "common/record_set.h"
+#include "reports/report_store.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Prompter;
+
+class ReportList {
+public:
+    ReportList(const QSqlDatabase &db, Prompter &prompter, const QString &projectNumber,
+               int sortOrder = SortByDate);
+    ReportList(const ReportList &) = delete;
+    ReportList &operator=(const ReportList &) = delete;
+
+    RecordSet &records() { return m_records; }
+    const RecordSet &records() const { return m_records; }
+
+    const QString &projectNumber() const { return m_projectNumber; }
+    int sortOrder() const { return m_sortOrder; }
+    // Takes effect at the next read.
+    void setSortOrder(int sortOrder) { m_sortOrder = sortOrder; }
+
+    // Re-runs the last query (same project, same order); the first row is current and the start
+    // marker set. The list is empty when the query fails. Throws DbError.
+    void refresh();
+
+    // Re-reads the project's reports; when there are none, inserts the first report (dated today)
+    // and reads again. A database error shows "無効な状態　データベース接続が無効です。" + "\r" + the
+    // current row's WorkingDate (none after a failed read) and leaves the list as read so far.
+    // Then, when the editor is open (`editorNikkeiId` given), walks forward from the current row
+    // to the report with that id, or to the last row when none has it.
+    void NikkeiShow(const std::optional<QString> &editorNikkeiId = std::nullopt);
+
+    // Re-reads the reports of `ExecutionManagementNumber` in the current order without creating
+    // one; the list stays open on its first row and becomes that project's list. True when the
+    // project has exactly one report; false for none, several, or a database error (shown as in
+    // NikkeiShow).
+    bool NikkeiCount(const QString &ExecutionManagementNumber);
+
+    // Deletes the report row with this id (decimal text) alone and re-reads the list, first row
+    // current. A database error shows "無効な状態　データベース接続が無効です。" and deletes nothing.
+    void NikkeiDelete(const QString &NikkeiID);
+
+    // Deletes the report and all its detail rows in one transaction, then re-reads the list with
+    // its first row current. A database error deletes nothing and shows
+    // "無効な状態　データベース接続が無効です。" + "\r" + what failed; the result is then false.
+    bool deleteReport(const QString &NikkeiID);
+
+    // The current row's id and project number as text; empty when there is no current row.
+    QString currentNikkeiId() const;
+    QString currentProjectNumber() const;
+
+    // The clock that dates a first report (tests set a fixed one).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+private:
+    void showReadError();
+
+    QSqlDatabase m_db;
+    Prompter &m_prompter;
+    QString m_projectNumber;
+    int m_sortOrder;
+    RecordSet m_records;
+    std::function<QDateTime()> m_clock;
+};

@@ -1,0 +1,337 @@
+#include "reports/report_list_window.h"
+
+#include "common/prompter.h"
+
+#include <QGroupBox>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+struct GridColumn {
+    const char *field;
+    const char *title;
+    int width;  // 0 hides the column
+    bool design; // width given once at creation; the user's later resizing stays
+};
+
+// The grid's columns in display order. Only the date, the weather and the three work-type levels
+// are visible; the rest are carried for the windows that read the selected row.
+const GridColumn kGridColumns[] = {
+    {"NikkeiID", "日計表ID", 0, false},
+    {"ExecutionManagementNumber", "製番", 0, false},
+    {"WorkingDate", "作業日", 150, false},
+    {"InputMan", "記入者", 0, false},
+    {"Weather", "天気", 150, false},
+    {"WorkDetail", "作業内容", 0, false},
+    {"WorkingStart", "作業開始時間", 0, false},
+    {"WorkingEnd", "作業終了時間", 0, false},
+    {"OverWorkingStart", "時間外作業開始時間", 0, false},
+    {"OverWorkingEnd", "時間外作業終了時間", 0, false},
+    {"NextWorkSchedule", "次回作業予定", 0, false},
+    {"WorkingPlanDate", "作業予定日付", 0, false},
+    {"Kousyu", "工種", 150, true},
+    {"Syubetu", "種別", 200, true},
+    {"Saibetu", "細別", 200, true},
+};
+
+// Titles of all columns of the report list (the stored columns' labels).
+QStringList listTitles(const QStringList &columns)
+{
+    static const QHash<QString, QString> extra = {
+        {QStringLiteral("Suryou"), QStringLiteral("数　量")},
+        {QStringLiteral("Tani"), QStringLiteral("単位")},
+        {QStringLiteral("OverWorkingFlg"), QStringLiteral("時間外作業時間あり")},
+    };
+    QStringList titles;
+    for (const QString &c : columns) {
+        QString t = extra.value(c);
+        for (const GridColumn &g : kGridColumns)
+            if (c == QLatin1String(g.field))
+                t = QString::fromUtf8(g.title);
+        titles << (t.isEmpty() ? c : t);
+    }
+    return titles;
+}
+
+QPushButton *button(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *hiddenBox(const char *name, const QString &accessibleName, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setAccessibleName(accessibleName);
+    e->setVisible(false);
+    return e;
+}
+
+}  // namespace
+
+TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
+                                 const QString &projectTitle, const QString &companyName, QWidget *parent)
+    : QDialog(parent),
+      m_db(db),
+      m_prompter(prompter),
+      m_projectNumber(projectNumber),
+      m_projectTitle(projectTitle),
+      m_companyName(companyName),
+      m_list(std::make_unique<ReportList>(db, prompter, projectNumber, SortByDate))
+{
+    setObjectName(QStringLiteral("F_NikkeiItiran"));
+    setWindowTitle(QStringLiteral("工事日報一覧"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowState(Qt::WindowMaximized);
+    buildWindow();
+}
+
+TF_NikkeiItiran::~TF_NikkeiItiran() = default;
+
+void TF_NikkeiItiran::buildWindow()
+{
+    auto *root = new QVBoxLayout(this);
+
+    // Top panel: the project's title, the sort choice and the hidden boxes.
+    pn_Top = new QWidget(this);
+    pn_Top->setObjectName(QStringLiteral("pn_Top"));
+    auto *top = new QHBoxLayout(pn_Top);
+    m_caption = new QLabel(pn_Top);
+    m_caption->setObjectName(QStringLiteral("lb_ProjectTitle"));
+    QFont titleFont = m_caption->font();
+    titleFont.setPointSize(20);
+    titleFont.setBold(true);
+    titleFont.setItalic(true);
+    m_caption->setFont(titleFont);
+    m_caption->setAlignment(Qt::AlignCenter);
+
+    Rg_Sort = new QGroupBox(QStringLiteral("並び順"), pn_Top);
+    Rg_Sort->setObjectName(QStringLiteral("Rg_Sort"));
+    auto *sortLayout = new QHBoxLayout(Rg_Sort);
+    m_byDate = new QRadioButton(QStringLiteral("日付順"), Rg_Sort);
+    m_byDate->setObjectName(QStringLiteral("rb_SortByDate"));
+    m_byKousyu = new QRadioButton(QStringLiteral("工種順"), Rg_Sort);
+    m_byKousyu->setObjectName(QStringLiteral("rb_SortByKousyu"));
+    m_byDate->setChecked(true);
+    sortLayout->addWidget(m_byDate);
+    sortLayout->addWidget(m_byKousyu);
+
+    DB_NikkeiID = hiddenBox("DB_NikkeiID", QStringLiteral("選択中の日計表ID"), pn_Top);
+    DB_NikkeiID->setReadOnly(true);
+    DB_ExecutionManagementNumber =
+        hiddenBox("DB_ExecutionManagementNumber", QStringLiteral("選択中の日報の製番"), pn_Top);
+    DB_ExecutionManagementNumber->setReadOnly(true);
+    e_ExecutionManagementNumber = hiddenBox("e_ExecutionManagementNumber", QStringLiteral("工事番号"), pn_Top);
+    E_NikkeiID = hiddenBox("E_NikkeiID", QStringLiteral("削除する日計表ID"), pn_Top);
+
+    top->addWidget(m_caption, 1);
+    top->addWidget(Rg_Sort);
+    for (QWidget *w : {static_cast<QWidget *>(DB_NikkeiID), static_cast<QWidget *>(DB_ExecutionManagementNumber),
+                       static_cast<QWidget *>(e_ExecutionManagementNumber), static_cast<QWidget *>(E_NikkeiID)})
+        top->addWidget(w);
+    root->addWidget(pn_Top);
+
+    // The grid over the shared report list.
+    RecordSet &records = m_list->records();
+    dbg_NikkeiItiran = new QTableView(this);
+    dbg_NikkeiItiran->setObjectName(QStringLiteral("dbg_NikkeiItiran"));
+    dbg_NikkeiItiran->setAccessibleName(QStringLiteral("日報一覧"));
+    dbg_NikkeiItiran->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbg_NikkeiItiran->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbg_NikkeiItiran->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbg_NikkeiItiran->verticalHeader()->setVisible(false);
+    dbg_NikkeiItiran->setModel(&records);
+    // Display order of the grid; the list's other columns (quantity, unit, overtime flag) are
+    // not shown.
+    QHeaderView *header = dbg_NikkeiItiran->horizontalHeader();
+    for (int visual = 0; visual < int(std::size(kGridColumns)); ++visual) {
+        const int logical = records.columnIndex(QString::fromLatin1(kGridColumns[visual].field));
+        header->moveSection(header->visualIndex(logical), visual);
+        if (kGridColumns[visual].design)
+            dbg_NikkeiItiran->setColumnWidth(logical, kGridColumns[visual].width);
+    }
+    for (int c = int(std::size(kGridColumns)); c < records.columnCount(); ++c)
+        dbg_NikkeiItiran->setColumnHidden(header->logicalIndex(c), true);
+    root->addWidget(dbg_NikkeiItiran, 1);
+
+    // Bottom panel.
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("pn_Bottom"));
+    auto *buttons = new QHBoxLayout(bottom);
+    bt_SELECT = button("bt_SELECT", QStringLiteral("選　択"), bottom);
+    bt_Dezura = button("bt_Dezura", QStringLiteral("出面出力"), bottom);
+    bt_KousyuPrint = button("bt_KousyuPrint", QStringLiteral("実工数量出力"), bottom);
+    bt_DELETE = button("bt_DELETE", QStringLiteral("削　除"), bottom);
+    bt_Close = button("bt_Close", QStringLiteral("閉じる"), bottom);
+    for (QPushButton *b : {bt_SELECT, bt_Dezura, bt_KousyuPrint, bt_DELETE})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(bt_Close);
+    root->addWidget(bottom);
+
+    connect(m_byDate, &QRadioButton::clicked, this, [this] { Rg_SortClick(); });
+    connect(m_byKousyu, &QRadioButton::clicked, this, [this] { Rg_SortClick(); });
+    connect(dbg_NikkeiItiran, &QTableView::clicked, this, [this] { dbg_NikkeiItiranCellClick(); });
+    connect(dbg_NikkeiItiran->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { gridRowChanged(current); });
+    connect(&records, &RecordSet::currentRowChanged, this, [this](int row) { followCurrentRow(row); });
+    connect(bt_SELECT, &QPushButton::clicked, this, [this] { bt_SELECTClick(); });
+    connect(bt_Dezura, &QPushButton::clicked, this, [this] { bt_DezuraClick(); });
+    connect(bt_KousyuPrint, &QPushButton::clicked, this, [this] { bt_KousyuPrintClick(); });
+    connect(bt_DELETE, &QPushButton::clicked, this, [this] { bt_DELETEClick(); });
+    connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
+}
+
+QString TF_NikkeiItiran::selectedNikkeiId() const
+{
+    return DB_NikkeiID->text();
+}
+
+QString TF_NikkeiItiran::selectedProjectNumber() const
+{
+    return DB_ExecutionManagementNumber->text();
+}
+
+// The hidden boxes and the grid's selection follow the list's current row, whoever moves it.
+void TF_NikkeiItiran::followCurrentRow(int row)
+{
+    const RecordSet &records = m_list->records();
+    DB_NikkeiID->setText(RecordSet::displayText(records.value(row, QStringLiteral("NikkeiID"))));
+    DB_ExecutionManagementNumber->setText(
+        RecordSet::displayText(records.value(row, QStringLiteral("ExecutionManagementNumber"))));
+    m_syncing = true;
+    if (row >= 0) {
+        const int column = records.columnIndex(QStringLiteral("WorkingDate"));
+        dbg_NikkeiItiran->selectionModel()->setCurrentIndex(
+            records.index(row, column), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dbg_NikkeiItiran->scrollTo(records.index(row, column));
+    } else {
+        dbg_NikkeiItiran->selectionModel()->clear();
+    }
+    m_syncing = false;
+}
+
+// A row picked in the grid becomes the list's current row.
+void TF_NikkeiItiran::gridRowChanged(const QModelIndex &current)
+{
+    if (m_syncing || !current.isValid() || current.row() == m_list->records().currentRow())
+        return;
+    m_list->records().setCurrentRow(current.row());
+}
+
+void TF_NikkeiItiran::setGridColumns()
+{
+    RecordSet &records = m_list->records();
+    records.setTitles(listTitles(records.columns()));
+    for (const GridColumn &g : kGridColumns) {
+        if (g.design)
+            continue;
+        const int logical = records.columnIndex(QString::fromLatin1(g.field));
+        dbg_NikkeiItiran->setColumnHidden(logical, g.width == 0);
+        if (g.width > 0)
+            dbg_NikkeiItiran->setColumnWidth(logical, g.width);
+    }
+}
+
+void TF_NikkeiItiran::FormShow(const std::optional<QString> &editorNikkeiId)
+{
+    // A message box shown while re-reading must not start a second re-read.
+    if (m_inFormShow)
+        return;
+    m_inFormShow = true;
+    m_list->setSortOrder(m_byKousyu->isChecked() ? SortByKousyu : SortByDate);
+    m_list->NikkeiShow(editorNikkeiId);
+    e_ExecutionManagementNumber->setText(m_projectNumber);
+    m_caption->setText(m_projectTitle);
+    setGridColumns();
+    m_inFormShow = false;
+}
+
+void TF_NikkeiItiran::showAgain(const std::optional<QString> &editorNikkeiId)
+{
+    if (isVisible()) {
+        FormShow(editorNikkeiId);
+        return;
+    }
+    m_pendingEditorId = editorNikkeiId;
+    show();
+}
+
+void TF_NikkeiItiran::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    std::optional<QString> editorId;
+    editorId.swap(m_pendingEditorId);
+    FormShow(editorId);
+}
+
+void TF_NikkeiItiran::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (isVisible())
+        FormShow();
+}
+
+void TF_NikkeiItiran::Rg_SortClick()
+{
+    FormShow();
+}
+
+void TF_NikkeiItiran::dbg_NikkeiItiranCellClick()
+{
+    E_NikkeiID->setText(DB_NikkeiID->text());
+}
+
+void TF_NikkeiItiran::bt_SELECTClick()
+{
+    // Opens the report editor on the selected report (not part of this window yet).
+}
+
+void TF_NikkeiItiran::bt_DezuraClick()
+{
+    // Opens the attendance sheet window (not part of this window yet).
+}
+
+void TF_NikkeiItiran::bt_KousyuPrintClick()
+{
+    // Opens the output-period dialog of the work-type quantity list (not part of this window yet).
+}
+
+void TF_NikkeiItiran::bt_DELETEClick()
+{
+    // The id is taken first: counting re-reads the list and moves it to its first row.
+    E_NikkeiID->setText(DB_NikkeiID->text());
+    if (m_list->NikkeiCount(e_ExecutionManagementNumber->text())) {
+        m_prompter.information(QStringLiteral("削除対象が１件の場合はメイン画面で工事を削除してください。"));
+        return;
+    }
+    if (!m_prompter.question(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認")))
+        return;
+    if (E_NikkeiID->text().isEmpty())
+        return;
+    // The report and its detail rows go together or not at all, so no labour rows of a deleted
+    // report are left behind.
+    m_list->deleteReport(E_NikkeiID->text());
+}
+
+void TF_NikkeiItiran::bt_CloseClick()
+{
+    close();
+}

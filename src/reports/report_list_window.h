@@ -1,0 +1,94 @@
+#pragma once
+// The list of one project's daily reports ("工事日報一覧"): the hub of a project's work. It owns the
+// project's report list, which it hands to the windows it opens (the editor shares it, so moving
+// in the editor moves this list).
+
+#include "reports/report_list.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class Prompter;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QWidget;
+
+class TF_NikkeiItiran : public QDialog {
+    Q_OBJECT
+public:
+    TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
+                    const QString &projectTitle, const QString &companyName, QWidget *parent = nullptr);
+    ~TF_NikkeiItiran() override;
+
+    // What the windows opened from here need.
+    ReportList &reportList() { return *m_list; }
+    QSqlDatabase db() const { return m_db; }
+    Prompter &prompter() { return m_prompter; }
+    const QString &projectNumber() const { return m_projectNumber; }
+    const QString &projectTitle() const { return m_projectTitle; }
+    const QString &companyName() const { return m_companyName; }
+    // The selected report (the list's current row): id and project number, as the hidden boxes
+    // DB_NikkeiID and DB_ExecutionManagementNumber show them.
+    QString selectedNikkeiId() const;
+    QString selectedProjectNumber() const;
+
+    // Shows this window again after a window opened from it has closed. The list is re-read; when
+    // the editor closes it passes the id of the report it showed last and the list returns to it.
+    void showAgain(const std::optional<QString> &editorNikkeiId = std::nullopt);
+
+    // Handlers.
+    // Re-reads the list (returning to the editor's report when one is given), copies the project
+    // number and title, sets the grid's columns, titles and widths. Runs at show and at resize.
+    void FormShow(const std::optional<QString> &editorNikkeiId = std::nullopt);
+    void Rg_SortClick();
+    void dbg_NikkeiItiranCellClick();
+    void bt_SELECTClick();
+    void bt_DezuraClick();
+    void bt_KousyuPrintClick();
+    void bt_DELETEClick();
+    void bt_CloseClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildWindow();
+    void setGridColumns();
+    void followCurrentRow(int row);
+    void gridRowChanged(const QModelIndex &current);
+
+    QSqlDatabase m_db;
+    Prompter &m_prompter;
+    QString m_projectNumber;
+    QString m_projectTitle;
+    QString m_companyName;
+    std::unique_ptr<ReportList> m_list;
+    std::optional<QString> m_pendingEditorId;
+    bool m_inFormShow = false;
+    bool m_syncing = false;
+
+    QWidget *pn_Top = nullptr;
+    QLabel *m_caption = nullptr;
+    QGroupBox *Rg_Sort = nullptr;
+    QRadioButton *m_byDate = nullptr;
+    QRadioButton *m_byKousyu = nullptr;
+    QLineEdit *DB_NikkeiID = nullptr;
+    QLineEdit *DB_ExecutionManagementNumber = nullptr;
+    QLineEdit *e_ExecutionManagementNumber = nullptr;
+    QLineEdit *E_NikkeiID = nullptr;
+    QTableView *dbg_NikkeiItiran = nullptr;
+    QPushButton *bt_SELECT = nullptr;
+    QPushButton *bt_Dezura = nullptr;
+    QPushButton *bt_KousyuPrint = nullptr;
+    QPushButton *bt_DELETE = nullptr;
+    QPushButton *bt_Close = nullptr;
+};
