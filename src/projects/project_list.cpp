@@ -1,0 +1,40 @@
+#include "projects/project_list.h"
+
+#include "app/db.h"
+#include "projects/project_store.h"
+
+ProjectList::ProjectList(QSqlDatabase db, QObject *parent)
+    : QObject(parent), m_db(std::move(db)), m_rows(projectListColumns())
+{
+    m_rows.setTitles({QStringLiteral("工事番号"), QStringLiteral("工事種別"), QStringLiteral("客先名"),
+                      QStringLiteral("工事件名"), QStringLiteral("納入先"), QStringLiteral("着工"),
+                      QStringLiteral("竣工"), QStringLiteral("備考"), QStringLiteral("工事完了"),
+                      QStringLiteral("現場代理人"), QStringLiteral("会社名")});
+}
+
+void ProjectList::refresh()
+{
+    // A failed query leaves the list closed: no rows rather than the old ones.
+    m_rows.clear();
+    m_rows.setRows(HyoushiShow(m_db, m_showFinished));
+}
+
+void ProjectList::refreshKeeping(const QString &number)
+{
+    refresh();
+    if (number.isEmpty())
+        return;
+    const int row = m_rows.find(QStringLiteral("ExecutionManagementNumber"), number);
+    if (row >= 0)
+        m_rows.setCurrentRow(row);
+}
+
+QString ProjectList::currentNumber() const
+{
+    return currentText(QStringLiteral("ExecutionManagementNumber"));
+}
+
+QString ProjectList::currentText(const QString &column) const
+{
+    return RecordSet::displayText(m_rows.current(column));
+}

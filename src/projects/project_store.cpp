@@ -1,0 +1,149 @@
+#include "projects/project_store.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QString ProjectTable = QStringLiteral("T_ConstructionInformation");
+
+QVariant textValue(const QString &s)
+{
+    // Blank values are stored as the empty text, never as null.
+    return s.isNull() ? QString(QLatin1String("")) : s;
+}
+
+// The project numbers that equal `number` in the database's own comparison (letter case ignored).
+QStringList numbersMatchingIgnoringCase(const QSqlDatabase &db, const QString &number)
+{
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT ExecutionManagementNumber FROM T_ConstructionInformation"
+                                          " WHERE ExecutionManagementNumber = ?"),
+                           {number});
+    QStringList out;
+    while (q.next())
+        out << readText(q.value(0));
+    return out;
+}
+
+} // namespace
+
+QStringList projectListColumns()
+{
+    return {QStringLiteral("ExecutionManagementNumber"), QStringLiteral("TargetEquipmentName"),
+            QStringLiteral("ClientName"),                QStringLiteral("ConstructionSubject"),
+            QStringLiteral("DeliveryDestination"),       QStringLiteral("Start"),
+            QStringLiteral("End"),                       QStringLiteral("Biko"),
+            QStringLiteral("KojiEnd"),                   QStringLiteral("FieldAgent"),
+            QStringLiteral("CompanyName")};
+}
+
+QVector<QVariantList> HyoushiShow(const QSqlDatabase &db, bool showFinished)
+{
+    QString sql = QStringLiteral(
+        "SELECT ExecutionManagementNumber,TargetEquipmentName,ClientName,ConstructionSubject"
+        ",DeliveryDestination,Start,\"End\",Biko,KojiEnd,FieldAgent,CompanyName"
+        " FROM T_ConstructionInformation WHERE ((KojiEnd=0)");
+    if (showFinished)
+        sql += QStringLiteral(" OR (KojiEnd=1)");
+    sql += QStringLiteral(")");
+    sql += QStringLiteral(" ORDER BY ExecutionManagementNumber");
+
+    QSqlQuery q = runQuery(db, sql);
+    QVector<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row << readText(q.value(0)) << readText(q.value(1)) << readText(q.value(2))
+            << readText(q.value(3)) << readText(q.value(4)) << QVariant(readDate(q.value(5)))
+            << QVariant(readDate(q.value(6))) << readText(q.value(7)) << readInt(q.value(8))
+            << readText(q.value(9)) << readText(q.value(10));
+        rows << row;
+    }
+    return rows;
+}
+
+bool projectNumberTaken(const QSqlDatabase &db, const QString &number)
+{
+    if (number.isEmpty())
+        return false;
+    // The database compares texts ignoring letter case; this check is exact, so it compares in
+    // memory. Only the numbers are read.
+    QSqlQuery q = runQuery(db, QStringLiteral("SELECT ExecutionManagementNumber FROM T_ConstructionInformation"));
+    while (q.next())
+        if (readText(q.value(0)) == number)
+            return true;
+    return false;
+}
+
+void insertProject(const QSqlDatabase &db, const ProjectFields &f)
+{
+    try {
+        runQuery(db,
+                 QStringLiteral("INSERT INTO T_ConstructionInformation"
+                                " (ExecutionManagementNumber,TargetEquipmentName,ClientName,ConstructionSubject"
+                                ",DeliveryDestination,Start,\"End\",Biko,CompanyName,FieldAgent)"
+                                " VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                 {textValue(f.ExecutionManagementNumber), textValue(f.TargetEquipmentName),
+                  textValue(f.ClientName), textValue(f.ConstructionSubject),
+                  textValue(f.DeliveryDestination), f.Start.isValid() ? QVariant(f.Start) : nullDate(),
+                  f.End.isValid() ? QVariant(f.End) : nullDate(), textValue(f.Biko),
+                  textValue(f.CompanyName), textValue(f.FieldAgent)});
+    } catch (const DbError &e) {
+        // Tell a refused number apart from other failures, so the form can say what is wrong.
+        QStringList existing;
+        try {
+            existing = numbersMatchingIgnoringCase(db, f.ExecutionManagementNumber);
+        } catch (const DbError &) {
+        }
+        if (!existing.isEmpty())
+            throw ProjectNumberConflict(e.text(), existing.first());
+        throw;
+    }
+}
+
+void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &f, bool finished)
+{
+    runQuery(db,
+             QStringLiteral("UPDATE T_ConstructionInformation SET TargetEquipmentName=?,ClientName=?"
+                            ",ConstructionSubject=?,DeliveryDestination=?,CompanyName=?,FieldAgent=?"
+                            ",Start=?,\"End\"=?,Biko=?,KojiEnd=? WHERE ExecutionManagementNumber=?"),
+             {textValue(f.TargetEquipmentName), textValue(f.ClientName), textValue(f.ConstructionSubject),
+              textValue(f.DeliveryDestination), textValue(f.CompanyName), textValue(f.FieldAgent),
+              f.Start.isValid() ? QVariant(f.Start) : nullDate(),
+              f.End.isValid() ? QVariant(f.End) : nullDate(), textValue(f.Biko), finished ? 1 : 0,
+              number});
+}
+
+bool HyoushiDeleteCount(const QSqlDatabase &db, const QString &ExecutionManagementNumber)
+{
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT ExecutionManagementNumber FROM T_ConstructionInformation"
+                                          " WHERE ExecutionManagementNumber = ?"),
+                           {ExecutionManagementNumber});
+    return q.next();
+}
+
+QStringList projectDeletionTables()
+{
+    return {ProjectTable,
+            QStringLiteral("T_ConstructionSitelog"),
+            QStringLiteral("T_MrkLaborer"),
+            QStringLiteral("T_OutsourcingLaborer"),
+            QStringLiteral("T_ExistsQualificationPerson"),
+            QStringLiteral("T_UsingHeavyMachinery")};
+}
+
+void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNumber)
+{
+    // A project goes as a whole or not at all: committing the deletes that happened to succeed
+    // would leave reports without their project, or a listed project without its reports.
+    Transaction tx(db);
+    for (const QString &table : projectDeletionTables()) {
+        try {
+            runQuery(db, QStringLiteral("DELETE FROM %1 WHERE ExecutionManagementNumber = ?").arg(table),
+                     {ExecutionManagementNumber});
+        } catch (const DbError &e) {
+            throw DbError(table + QStringLiteral(": ") + e.text());
+        }
+    }
+    tx.commit();
+}

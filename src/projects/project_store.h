@@ -1,0 +1,72 @@
+#pragma once
+// Construction projects (T_ConstructionInformation): the list, registration, correction, the
+// number lookup and the deletion of a project with everything recorded for it.
+
+#include "app/db.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+// What the project forms write. The number is only written at registration.
+struct ProjectFields {
+    QString ExecutionManagementNumber;
+    QString TargetEquipmentName;
+    QString ClientName;
+    QString ConstructionSubject;
+    QString DeliveryDestination;
+    QDate Start;
+    QDate End;
+    QString CompanyName;
+    QString FieldAgent;
+    QString Biko;
+};
+
+// Columns of the project list, in the order the main window's grid shows them.
+QStringList projectListColumns();
+
+// The project list: running projects (KojiEnd 0), and finished ones (KojiEnd 1) too when
+// `showFinished`, in text order of the project number ("10" before "9"). One row per project,
+// values in the order of projectListColumns(): texts as QString, Start/End as QDate, KojiEnd as int.
+// Throws DbError.
+QVector<QVariantList> HyoushiShow(const QSqlDatabase &db, bool showFinished);
+
+// True when a project carries exactly this number (same characters, same letter case). The
+// numbers are read afresh on every call, so a project registered a moment ago counts. An empty
+// number is never reported. Throws DbError.
+bool projectNumberTaken(const QSqlDatabase &db, const QString &number);
+
+// Raised by insertProject when the database refuses the number because a project with the same
+// number up to letter case exists ("a-100" beside "A-100").
+class ProjectNumberConflict : public DbError {
+public:
+    ProjectNumberConflict(const QString &text, QString existing)
+        : DbError(text), m_existing(std::move(existing)) {}
+    QString existing() const { return m_existing; }
+
+private:
+    QString m_existing;
+};
+
+// Registers a project. KojiEnd is left to its database default (0, running). Writes nothing when
+// it fails: ProjectNumberConflict for a number taken up to letter case, DbError otherwise.
+void insertProject(const QSqlDatabase &db, const ProjectFields &fields);
+
+// Corrects the project `number` (its number never changes; fields.ExecutionManagementNumber is
+// ignored) and marks it finished (KojiEnd 1) or running (0). Throws DbError.
+void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &fields,
+                   bool finished);
+
+// True when a project with this number exists. Throws DbError.
+bool HyoushiDeleteCount(const QSqlDatabase &db, const QString &ExecutionManagementNumber);
+
+// The tables from which a project deletion removes rows, in the order it deletes them.
+QStringList projectDeletionTables();
+
+// Deletes the project and every row carrying its number in the report and detail tables (also
+// detail rows whose report is already gone), all in one transaction: when one delete fails,
+// nothing is deleted and DbError is thrown with the table that failed and the engine's text.
+void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNumber);
