@@ -1,0 +1,488 @@
+#include "projects/main_window.h"
+
+#include "app/db.h"
+#include "common/prompter.h"
+#include "common/window_helpers.h"
+#include "projects/project_forms.h"
+#include "projects/project_store.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ColNumber = QStringLiteral("ExecutionManagementNumber");
+const QString DeleteFailedText = QStringLiteral("無効な状態　データベース接続が無効です。");
+
+// Paints finished projects lime green and the selected row in the highlight colours, which win
+// over the lime so the user always sees where the cursor is.
+class ProjectRowDelegate : public QStyledItemDelegate {
+public:
+    ProjectRowDelegate(RecordSet &rows, QObject *parent) : QStyledItemDelegate(parent), m_rows(rows) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const bool finished =
+            RecordSet::displayText(m_rows.value(index.row(), QStringLiteral("KojiEnd"))) == QLatin1String("1");
+        const QPalette::ColorGroup group = (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        if (selected) {
+            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
+            opt.palette.setColor(QPalette::Text, opt.palette.color(group, QPalette::HighlightedText));
+        } else if (finished) {
+            painter->fillRect(opt.rect, QColor(0, 255, 0));
+        }
+        // The background is done; let the style draw the text only.
+        opt.state &= ~QStyle::State_Selected;
+        opt.state &= ~QStyle::State_HasFocus;
+        opt.backgroundBrush = Qt::NoBrush;
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        else
+            QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+private:
+    RecordSet &m_rows;
+};
+
+// Our mark: a yellow hard hat on a dark blue tile.
+QPixmap drawLogo(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 50, 110));
+    p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.15, s * 0.15);
+
+    const QColor yellow(250, 200, 20);
+    const QColor shade(200, 150, 0);
+    // Dome.
+    QPainterPath dome;
+    dome.moveTo(s * 0.18, s * 0.66);
+    dome.cubicTo(s * 0.18, s * 0.22, s * 0.82, s * 0.22, s * 0.82, s * 0.66);
+    dome.closeSubpath();
+    p.setBrush(yellow);
+    p.drawPath(dome);
+    // Ridge along the top of the dome.
+    p.setBrush(shade);
+    p.drawRoundedRect(QRectF(s * 0.45, s * 0.30, s * 0.10, s * 0.36), s * 0.03, s * 0.03);
+    // Brim.
+    p.setBrush(yellow);
+    p.drawRoundedRect(QRectF(s * 0.10, s * 0.64, s * 0.80, s * 0.10), s * 0.04, s * 0.04);
+    // A beam underneath, the crane's jib.
+    p.setBrush(QColor(230, 230, 230));
+    p.drawRect(QRectF(s * 0.14, s * 0.82, s * 0.72, s * 0.05));
+    return pm;
+}
+
+QLineEdit *detailBox(const QString &name, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setEnabled(false);
+    return box;
+}
+
+} // namespace
+
+TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_db(std::move(db)), m_prompter(prompter), m_list(m_db)
+{
+    setObjectName(QStringLiteral("F_Main"));
+    setWindowTitle(QStringLiteral("工事日報"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    buildWindow();
+    setWindowState(Qt::WindowMaximized);
+
+    RecordSet &rows = m_list.rows();
+    connect(&rows, &RecordSet::currentRowChanged, this, [this](int row) {
+        showCurrentRow(row);
+        selectGridRow(row);
+    });
+    connect(&rows, &QAbstractItemModel::modelReset, this, [this] { applyColumnLayout(); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { gridCurrentChanged(current.isValid() ? current.row() : -1); });
+
+    HyoushiShow();
+}
+
+TF_Main::~TF_Main() = default;
+
+void TF_Main::buildWindow()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildTopPanel());
+
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("dbg_Main"));
+    m_grid->setAccessibleName(QStringLiteral("工事一覧"));
+    m_grid->setModel(&m_list.rows());
+    m_grid->setItemDelegate(new ProjectRowDelegate(m_list.rows(), m_grid));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->verticalHeader()->setVisible(true);  // the row indicator
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
+    applyColumnLayout();
+    middle->addWidget(m_grid, 1);
+    middle->addWidget(buildRightPanel());
+    layout->addLayout(middle, 1);
+
+    layout->addWidget(buildBottomPanel());
+}
+
+QWidget *TF_Main::buildTopPanel()
+{
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("pn_Top"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QHBoxLayout(panel);
+
+    auto *logo = new QLabel(panel);
+    logo->setObjectName(QStringLiteral("img_Logo"));
+    logo->setPixmap(drawLogo(72));
+    logo->setAccessibleName(QStringLiteral("ロゴ"));
+    layout->addWidget(logo);
+
+    auto *title = new QLabel(QStringLiteral("工事日報管理システム"), panel);
+    title->setObjectName(QStringLiteral("lb_Title"));
+    QFont f = title->font();
+    f.setPointSize(28);
+    f.setBold(true);
+    f.setItalic(true);
+    title->setFont(f);
+    layout->addWidget(title);
+    layout->addStretch(1);
+
+    // Hidden boxes that follow the current project for the windows below this one.
+    m_emNumber = detailBox(QStringLiteral("dbe_EMNumber"), panel);
+    m_emNumber->setAccessibleName(QStringLiteral("工事番号"));
+    m_emNumber->hide();
+    m_companyName = new QLineEdit(panel);
+    m_companyName->setObjectName(QStringLiteral("DB_CompanyName"));
+    m_companyName->setReadOnly(true);
+    m_companyName->setAccessibleName(QStringLiteral("会社名"));
+    m_companyName->hide();
+
+    m_showEnd = new QCheckBox(QStringLiteral("終了した工事も表示する。"), panel);
+    m_showEnd->setObjectName(QStringLiteral("chk_ShowEnd"));
+    m_showEnd->setFocusPolicy(Qt::ClickFocus);
+    QFont cf = m_showEnd->font();
+    cf.setBold(true);
+    m_showEnd->setFont(cf);
+    m_showEnd->setStyleSheet(QStringLiteral("QCheckBox { color: rgb(255, 0, 0); }"));
+    layout->addWidget(m_showEnd, 0, Qt::AlignBottom | Qt::AlignRight);
+    connect(m_showEnd, &QCheckBox::clicked, this, &TF_Main::chk_ShowEndClick);
+    return panel;
+}
+
+QWidget *TF_Main::buildRightPanel()
+{
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("pn_Right"));
+    panel->setFixedWidth(350);
+    auto *outer = new QVBoxLayout(panel);
+
+    auto *scroll = new QScrollArea(panel);
+    scroll->setObjectName(QStringLiteral("sb_Detail"));
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    auto *grid = new QGridLayout(content);
+
+    m_number = detailBox(QStringLiteral("dbe_ExecutionManagementNumber"), content);
+    m_kind = detailBox(QStringLiteral("dbe_TargetEquipmentName"), content);
+    m_client = detailBox(QStringLiteral("dbe_ClientName"), content);
+    m_subject = detailBox(QStringLiteral("dbe_ConstructionSubject"), content);
+    m_destination = detailBox(QStringLiteral("dbe_DeliveryDestination"), content);
+    m_agent = detailBox(QStringLiteral("dbe_FieldAgent"), content);
+    m_start = detailBox(QStringLiteral("dbe_Koji_Start"), content);
+    m_end = detailBox(QStringLiteral("dbe_Koji_End"), content);
+    m_biko = new QPlainTextEdit(content);
+    m_biko->setObjectName(QStringLiteral("DBM_Biko"));
+    m_biko->setReadOnly(true);
+    m_biko->setEnabled(false);
+
+    int r = 0;
+    const auto addRow = [&](const QString &label, QWidget *box) {
+        grid->addWidget(buddyLabel(label, box, content), r, 0, Qt::AlignTop);
+        grid->addWidget(box, r, 1, 1, 3);
+        ++r;
+    };
+    addRow(QStringLiteral("工事番号"), m_number);
+    addRow(QStringLiteral("工事種別"), m_kind);
+    addRow(QStringLiteral("客　　先　　名"), m_client);
+    addRow(QStringLiteral("工　事　件　名"), m_subject);
+    addRow(QStringLiteral("納　　入　　先"), m_destination);
+    addRow(QStringLiteral("現場代理人"), m_agent);
+    grid->addWidget(buddyLabel(QStringLiteral("工　　　期"), m_start, content), r, 0);
+    grid->addWidget(m_start, r, 1);
+    grid->addWidget(new QLabel(QStringLiteral("～"), content), r, 2);
+    grid->addWidget(m_end, r, 3);
+    m_end->setAccessibleName(QStringLiteral("工期（竣工）"));
+    ++r;
+    addRow(QStringLiteral("備　　　考"), m_biko);
+    grid->setRowStretch(r, 1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    auto *select = new QPushButton(QStringLiteral("工事日報入力"), panel);
+    select->setObjectName(QStringLiteral("bt_KojiSELECT"));
+    select->setMinimumHeight(48);
+    connect(select, &QPushButton::clicked, this, &TF_Main::bt_KojiSELECTClick);
+    outer->addWidget(select);
+    m_rightPanel = panel;
+    return panel;
+}
+
+QWidget *TF_Main::buildBottomPanel()
+{
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("pn_Bottom"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *grid = new QGridLayout(panel);
+    const auto button = [&](const char *name, const QString &caption, void (TF_Main::*handler)()) {
+        auto *b = new QPushButton(caption, panel);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumHeight(40);
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
+    };
+    grid->addWidget(button("bt_KojiNew", QStringLiteral("工事新規登録"), &TF_Main::bt_KojiNewClick), 0, 0);
+    grid->addWidget(button("bt_KojiEdit", QStringLiteral("工事修正登録"), &TF_Main::bt_KojiEditClick), 0, 1);
+    grid->addWidget(button("bt_LaborCost", QStringLiteral("自社労務時数"), &TF_Main::bt_LaborCostClick), 0, 2);
+    grid->addWidget(button("bt_LaborDuplication", QStringLiteral("労務重複データ確認"),
+                           &TF_Main::bt_LaborDuplicationClick), 0, 3);
+    grid->setColumnStretch(4, 1);
+    grid->addWidget(button("bt_Close", QStringLiteral("終　　了"), &TF_Main::bt_CloseClick), 0, 5);
+    grid->addWidget(button("bt_KojiDlete", QStringLiteral("工事削除"), &TF_Main::bt_KojiDleteClick), 1, 5);
+    return panel;
+}
+
+void TF_Main::applyColumnLayout()
+{
+    // Only number, kind, client and title are shown; the other columns feed the detail boxes.
+    const int widths[] = {200, 328, 300, 500};
+    const int count = m_list.rows().columnCount();
+    for (int c = 0; c < count; ++c) {
+        if (c < 4) {
+            m_grid->setColumnHidden(c, false);
+            m_grid->setColumnWidth(c, widths[c]);
+        } else {
+            m_grid->setColumnHidden(c, true);
+        }
+    }
+}
+
+QString TF_Main::currentProjectNumber() const
+{
+    return m_number->text();
+}
+
+QString TF_Main::currentProjectTitle() const
+{
+    return m_subject->text();
+}
+
+QString TF_Main::currentCompanyName() const
+{
+    return m_companyName->text();
+}
+
+void TF_Main::HyoushiShow()
+{
+    try {
+        m_list.refresh();
+    } catch (const DbError &e) {
+        m_prompter.error(e.text());
+    }
+}
+
+void TF_Main::showCurrentRow(int)
+{
+    const auto text = [this](const char *column) { return m_list.currentText(QLatin1String(column)); };
+    m_number->setText(text("ExecutionManagementNumber"));
+    m_emNumber->setText(text("ExecutionManagementNumber"));
+    m_kind->setText(text("TargetEquipmentName"));
+    m_client->setText(text("ClientName"));
+    m_subject->setText(text("ConstructionSubject"));
+    m_destination->setText(text("DeliveryDestination"));
+    m_agent->setText(text("FieldAgent"));
+    m_start->setText(text("Start"));
+    m_end->setText(text("End"));
+    m_biko->setPlainText(text("Biko").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_companyName->setText(text("CompanyName"));
+}
+
+void TF_Main::selectGridRow(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    QItemSelectionModel *sel = m_grid->selectionModel();
+    if (row < 0) {
+        sel->clear();
+    } else {
+        const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+        sel->setCurrentIndex(m_list.rows().index(row, column),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_syncing = false;
+}
+
+void TF_Main::gridCurrentChanged(int row)
+{
+    if (m_syncing || row < 0)
+        return;
+    m_syncing = true;
+    m_list.rows().setCurrentRow(row);
+    m_syncing = false;
+}
+
+void TF_Main::goBackTo(const QString &number)
+{
+    const int row = m_list.rows().find(ColNumber, number);
+    if (row >= 0)
+        m_list.rows().setCurrentRow(row);
+}
+
+void TF_Main::chk_ShowEndClick()
+{
+    m_list.setShowFinished(m_showEnd->isChecked());
+    HyoushiShow();
+}
+
+namespace {
+// Holds the grid and the detail boxes still while a child window works on the list.
+class FreezeDisplay {
+public:
+    explicit FreezeDisplay(std::initializer_list<QWidget *> widgets) : m_widgets(widgets)
+    {
+        for (QWidget *w : m_widgets)
+            w->setUpdatesEnabled(false);
+    }
+    ~FreezeDisplay()
+    {
+        for (QWidget *w : m_widgets)
+            w->setUpdatesEnabled(true);
+    }
+
+private:
+    QList<QWidget *> m_widgets;
+};
+} // namespace
+
+void TF_Main::bt_KojiNewClick()
+{
+    Tf_KojiNew form(m_db, m_prompter, m_list, this);
+    form.exec();
+}
+
+void TF_Main::bt_KojiEditClick()
+{
+    if (m_list.rows().isEmpty()) {
+        m_prompter.information(QStringLiteral("修正できる工事データはありません"));
+        return;
+    }
+    const QString number = currentProjectNumber();
+    {
+        FreezeDisplay freeze({m_grid, m_rightPanel});
+        TF_KojiEdit form(m_db, m_prompter, m_list, this);
+        form.exec();
+        goBackTo(number);
+    }
+}
+
+void TF_Main::bt_KojiSELECTClick()
+{
+    if (m_list.rows().isEmpty()) {
+        m_prompter.information(QStringLiteral("現場データはありません"));
+        return;
+    }
+    const QString number = currentProjectNumber();
+    {
+        FreezeDisplay freeze({m_grid, m_rightPanel});
+        // The daily report list is wired here once it exists.
+        goBackTo(number);
+    }
+}
+
+void TF_Main::bt_LaborCostClick()
+{
+    // The own-company labour hours summary is not part of the program yet.
+}
+
+void TF_Main::bt_LaborDuplicationClick()
+{
+    // The labour duplicate check is wired here once it exists.
+}
+
+void TF_Main::bt_KojiDleteClick()
+{
+    if (!m_prompter.question(QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?"),
+                             QStringLiteral("工事削除"))) {
+        m_prompter.information(QStringLiteral("削除は取り消しました。"));
+        return;
+    }
+    const QString number = currentProjectNumber();
+    if (number.isEmpty()) {
+        m_prompter.information(QStringLiteral("削除対象工事を選択して下さい。"));
+        return;
+    }
+    bool found = false;
+    try {
+        found = HyoushiDeleteCount(m_db, number);
+    } catch (const DbError &) {
+        // The failed lookup has no row to name after the line break.
+        m_prompter.information(DeleteFailedText + QLatin1Char('\n'));
+    }
+    if (!found) {
+        m_prompter.information(QStringLiteral("削除対象工事は存在しません。"));
+        return;
+    }
+    try {
+        HyoushiDelete(m_db, number);
+    } catch (const DbError &e) {
+        // Nothing was deleted: stay on the project, which is still listed.
+        m_prompter.information(DeleteFailedText + QLatin1Char('\n') + e.text());
+        try {
+            m_list.refreshKeeping(number);
+        } catch (const DbError &e2) {
+            m_prompter.error(e2.text());
+        }
+        return;
+    }
+    HyoushiShow();
+}
+
+void TF_Main::bt_CloseClick()
+{
+    close();
+}

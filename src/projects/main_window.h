@@ -1,0 +1,78 @@
+#pragma once
+// The main window: the list of construction projects, the current project's details, and the
+// buttons that register, correct and delete projects and open the tools below.
+
+#include "projects/project_list.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QWidget>
+
+class Prompter;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+class TF_Main : public QWidget {
+    Q_OBJECT
+public:
+    // Reads the project list at once. When the database is not open (start-up could not open
+    // it) or the list cannot be read, the error is shown and the window opens with an empty list.
+    TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent = nullptr);
+    ~TF_Main() override;
+
+    // The current project, as the detail boxes show it; empty texts when the list is empty.
+    QString currentProjectNumber() const;   // dbe_ExecutionManagementNumber
+    QString currentProjectTitle() const;    // dbe_ConstructionSubject
+    QString currentCompanyName() const;     // DB_CompanyName
+
+    ProjectList &projectList() { return m_list; }
+
+    // Re-reads the list with the "show finished" choice; the first row becomes current. A
+    // database error is shown and leaves the list empty.
+    void HyoushiShow();
+
+private slots:
+    void chk_ShowEndClick();
+    void bt_KojiNewClick();
+    void bt_KojiEditClick();
+    void bt_KojiSELECTClick();
+    void bt_LaborCostClick();
+    void bt_LaborDuplicationClick();
+    void bt_KojiDleteClick();
+    void bt_CloseClick();
+
+private:
+    void buildWindow();
+    QWidget *buildTopPanel();
+    QWidget *buildRightPanel();
+    QWidget *buildBottomPanel();
+    void applyColumnLayout();
+    void showCurrentRow(int row);
+    void selectGridRow(int row);
+    void gridCurrentChanged(int row);
+    // Puts the project `number` back as the current row when it is still listed.
+    void goBackTo(const QString &number);
+
+    QSqlDatabase m_db;
+    Prompter &m_prompter;
+    ProjectList m_list;
+    bool m_syncing = false;
+
+    QTableView *m_grid = nullptr;
+    QCheckBox *m_showEnd = nullptr;
+    QLineEdit *m_emNumber = nullptr;      // dbe_EMNumber (hidden)
+    QLineEdit *m_companyName = nullptr;   // DB_CompanyName (hidden)
+    QLineEdit *m_number = nullptr;
+    QLineEdit *m_kind = nullptr;
+    QLineEdit *m_client = nullptr;
+    QLineEdit *m_subject = nullptr;
+    QLineEdit *m_destination = nullptr;
+    QLineEdit *m_agent = nullptr;
+    QLineEdit *m_start = nullptr;
+    QLineEdit *m_end = nullptr;
+    QPlainTextEdit *m_biko = nullptr;
+    QWidget *m_rightPanel = nullptr;
+};

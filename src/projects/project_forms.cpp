@@ -1,0 +1,339 @@
+#include "projects/project_forms.h"
+
+#include "app/db.h"
+#include "common/combo_routines.h"
+#include "common/date_helpers.h"
+#include "common/prompter.h"
+#include "common/window_helpers.h"
+#include "projects/project_list.h"
+#include "reports/report_store.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ProjectTable = QStringLiteral("T_ConstructionInformation");
+constexpr int TextColumnLength = 255;
+
+QLineEdit *textBox(const char *name, bool inputMethod, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setMaxLength(TextColumnLength);
+    setInputMethod(box, inputMethod);
+    return box;
+}
+
+DropDownComboBox *suggestionBox(const char *name, QWidget *parent)
+{
+    auto *box = new DropDownComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->lineEdit()->setMaxLength(TextColumnLength);
+    setInputMethod(box, true);
+    setInputMethod(box->lineEdit(), true);
+    return box;
+}
+
+QDateEdit *datePicker(const char *name, QWidget *parent)
+{
+    auto *picker = new QDateEdit(parent);
+    picker->setObjectName(QLatin1String(name));
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    setInputMethod(picker, false);
+    return picker;
+}
+
+} // namespace
+
+ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectList &list, QWidget *parent)
+    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_list(list)
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
+
+    e_ExecutionManagementNumber = textBox("e_ExecutionManagementNumber", false, this);
+    e_TargetEquipmentName = textBox("e_TargetEquipmentName", true, this);
+    cb_ClientName = suggestionBox("cb_ClientName", this);
+    e_ConstructionSubject = textBox("e_ConstructionSubject", true, this);
+    e_DeliveryDestination = textBox("e_DeliveryDestination", true, this);
+    dtp_kohkiStart = datePicker("dtp_kohkiStart", this);
+    dtp_kohkiEnd = datePicker("dtp_kohkiEnd", this);
+    cb_CompanyName = suggestionBox("cb_CompanyName", this);
+    cb_FieldAgent = suggestionBox("cb_FieldAgent", this);
+    m_biko = new QPlainTextEdit(this);
+    m_biko->setObjectName(QStringLiteral("m_biko"));
+    m_biko->setTabChangesFocus(true);
+    setInputMethod(m_biko, true);
+
+    int r = 0;
+    m_numberRow = new QHBoxLayout;
+    m_numberRow->addWidget(e_ExecutionManagementNumber, 1);
+    grid->addWidget(buddyLabel(QStringLiteral("工　事　番　号"), e_ExecutionManagementNumber, this), r, 0);
+    grid->addLayout(m_numberRow, r++, 1, 1, 3);
+    const auto addRow = [&](const QString &label, QWidget *box) {
+        grid->addWidget(buddyLabel(label, box, this), r, 0, Qt::AlignTop);
+        grid->addWidget(box, r++, 1, 1, 3);
+    };
+    addRow(QStringLiteral("工　事　種　別"), e_TargetEquipmentName);
+    addRow(QStringLiteral("客　　先　　名"), cb_ClientName);
+    addRow(QStringLiteral("工　事　件　名"), e_ConstructionSubject);
+    addRow(QStringLiteral("納　　入　　先"), e_DeliveryDestination);
+    grid->addWidget(buddyLabel(QStringLiteral("工　　　期"), dtp_kohkiStart, this), r, 0);
+    grid->addWidget(dtp_kohkiStart, r, 1);
+    grid->addWidget(new QLabel(QStringLiteral("～"), this), r, 2);
+    grid->addWidget(dtp_kohkiEnd, r++, 3);
+    dtp_kohkiEnd->setAccessibleName(QStringLiteral("工期（竣工）"));
+    addRow(QStringLiteral("会　　社　　名"), cb_CompanyName);
+    addRow(QStringLiteral("現 場 代 理 人"), cb_FieldAgent);
+    addRow(QStringLiteral("備　　　考"), m_biko);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    bt_Registration = new QPushButton(QStringLiteral("登　　録"), this);
+    bt_Registration->setObjectName(QStringLiteral("bt_Registration"));
+    bt_Cancel = new QPushButton(QStringLiteral("取り消し"), this);
+    bt_Cancel->setObjectName(QStringLiteral("bt_Cancel"));
+    bt_Cancel->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    for (QPushButton *b : {bt_Registration, bt_Cancel}) {
+        // Enter moves between fields; it never presses a button on its own.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setMinimumHeight(36);
+        buttons->addWidget(b);
+    }
+    outer->addLayout(buttons);
+
+    QWidget *order[] = {e_ExecutionManagementNumber, e_TargetEquipmentName, cb_ClientName,
+                        e_ConstructionSubject, e_DeliveryDestination, dtp_kohkiStart, dtp_kohkiEnd,
+                        cb_CompanyName, cb_FieldAgent, m_biko, bt_Registration};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    // Enter moves to the next field, except in the remarks, where it starts a new line.
+    new EnterMovesFocus(this);
+
+    // A new form starts blank, dated today.
+    dtp_kohkiStart->setDate(QDate::currentDate());
+    dtp_kohkiEnd->setDate(QDate::currentDate());
+
+    connect(bt_Registration, &QPushButton::clicked, this, [this] { bt_RegistrationClick(); });
+    connect(bt_Cancel, &QPushButton::clicked, this, &ProjectFormBase::bt_CancelClick);
+    connect(cb_ClientName, &DropDownComboBox::dropDown, this, &ProjectFormBase::cb_ClientNameDropDown);
+    connect(cb_CompanyName, &DropDownComboBox::dropDown, this, &ProjectFormBase::cb_CompanyNameDropDown);
+    connect(cb_FieldAgent, &DropDownComboBox::dropDown, this, &ProjectFormBase::cb_FieldAgentDropDown);
+}
+
+void ProjectFormBase::done(int result)
+{
+    // However the form closes, the main list shows what the database now holds.
+    try {
+        m_list.refresh();
+    } catch (const DbError &e) {
+        m_prompter.error(e.text());
+    }
+    QDialog::done(result);
+}
+
+bool ProjectFormBase::fieldsFilled()
+{
+    const struct {
+        QWidget *box;
+        QString text;
+        const char *message;
+    } checks[] = {
+        {e_ExecutionManagementNumber, e_ExecutionManagementNumber->text(), "工事番号を入力してください！！"},
+        {e_TargetEquipmentName, e_TargetEquipmentName->text(), "工事種別を入力してください！！"},
+        {cb_ClientName, cb_ClientName->currentText(), "客先名を入力してください！！"},
+        {e_ConstructionSubject, e_ConstructionSubject->text(), "工事件名を入力してください！！"},
+        {e_DeliveryDestination, e_DeliveryDestination->text(), "納入先を入力してください！！"},
+        {cb_FieldAgent, cb_FieldAgent->currentText(), "現場代理人を入力してください！！"},
+    };
+    for (const auto &c : checks) {
+        if (!RegistrationCheckFlg(c.text)) {
+            m_prompter.information(QString::fromUtf8(c.message));
+            c.box->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+ProjectFields ProjectFormBase::fields() const
+{
+    ProjectFields f;
+    f.ExecutionManagementNumber = e_ExecutionManagementNumber->text();
+    f.TargetEquipmentName = e_TargetEquipmentName->text();
+    f.ClientName = cb_ClientName->currentText();
+    f.ConstructionSubject = e_ConstructionSubject->text();
+    f.DeliveryDestination = e_DeliveryDestination->text();
+    f.Start = dtp_kohkiStart->date();
+    f.End = dtp_kohkiEnd->date();
+    f.CompanyName = cb_CompanyName->currentText();
+    f.FieldAgent = cb_FieldAgent->currentText();
+    // Remarks are kept with Windows line ends, as the rest of the office's data.
+    f.Biko = m_biko->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return f;
+}
+
+void ProjectFormBase::fillSuggestions(QComboBox *box, const QString &column)
+{
+    Clear_ComboBoxitems(box);
+    Add_ComboBoxitems(m_db, m_prompter, column, ProjectTable, box);
+}
+
+void ProjectFormBase::bt_CancelClick()
+{
+    reject();
+}
+
+void ProjectFormBase::cb_ClientNameDropDown()
+{
+    fillSuggestions(cb_ClientName, QStringLiteral("ClientName"));
+}
+
+void ProjectFormBase::cb_CompanyNameDropDown()
+{
+    fillSuggestions(cb_CompanyName, QStringLiteral("CompanyName"));
+}
+
+void ProjectFormBase::cb_FieldAgentDropDown()
+{
+    fillSuggestions(cb_FieldAgent, QStringLiteral("FieldAgent"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Tf_KojiNew::Tf_KojiNew(QSqlDatabase db, Prompter &prompter, ProjectList &list, QWidget *parent)
+    : ProjectFormBase(std::move(db), prompter, list, parent)
+{
+    setObjectName(QStringLiteral("f_KojiNew"));
+    setWindowTitle(QStringLiteral("現場新規登録"));
+    // Minimise and maximise, but no close button: the form closes through its own buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint);
+    e_ExecutionManagementNumber->installEventFilter(this);
+    e_ExecutionManagementNumber->setFocus();
+}
+
+bool Tf_KojiNew::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == e_ExecutionManagementNumber && event->type() == QEvent::FocusOut) {
+        // Only a move to another control of this form counts as leaving the box, not a message
+        // box or another window taking the focus.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            e_ExecutionManagementNumberExit();
+    }
+    return ProjectFormBase::eventFilter(watched, event);
+}
+
+void Tf_KojiNew::e_ExecutionManagementNumberExit()
+{
+    const QString number = e_ExecutionManagementNumber->text();
+    bool taken = false;
+    try {
+        taken = projectNumberTaken(m_db, number);
+    } catch (const DbError &e) {
+        m_prompter.error(e.text());
+        return;
+    }
+    if (!taken)
+        return;
+    m_prompter.information(QStringLiteral("工事番号") + number + QStringLiteral("は、すでに登録されています。"));
+    e_ExecutionManagementNumber->clear();
+    e_ExecutionManagementNumber->setFocus();
+}
+
+void Tf_KojiNew::bt_RegistrationClick()
+{
+    if (!fieldsFilled())
+        return;
+    const ProjectFields f = fields();
+    try {
+        insertProject(m_db, f);
+    } catch (const ProjectNumberConflict &e) {
+        if (e.existing() == f.ExecutionManagementNumber)
+            m_prompter.error(QStringLiteral("工事番号") + f.ExecutionManagementNumber
+                             + QStringLiteral("は、すでに登録されています。"));
+        else
+            m_prompter.error(QStringLiteral("工事番号") + f.ExecutionManagementNumber
+                             + QStringLiteral("は、登録済みの工事番号") + e.existing()
+                             + QStringLiteral("と英字の大文字・小文字だけが違うため、登録できません。"));
+        e_ExecutionManagementNumber->setFocus();
+        return;
+    } catch (const DbError &e) {
+        m_prompter.error(e.text());
+        return;
+    }
+    // The project is registered now. Without its first report it is still a sound project: the
+    // report list creates the report when it finds none.
+    try {
+        insertFirstReport(m_db, f.ExecutionManagementNumber, QDateTime::currentDateTime());
+    } catch (const DbError &e) {
+        m_prompter.error(QStringLiteral("工事は登録しましたが、最初の日報を作成できませんでした。\n") + e.text());
+    }
+    accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TF_KojiEdit::TF_KojiEdit(QSqlDatabase db, Prompter &prompter, ProjectList &list, QWidget *parent)
+    : ProjectFormBase(std::move(db), prompter, list, parent)
+{
+    setObjectName(QStringLiteral("F_KojiEdit"));
+    setWindowTitle(QStringLiteral("現場修正登録"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("工事終了"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    m_numberRow->addWidget(CheckBox1);
+    e_ExecutionManagementNumber->setEnabled(false);
+
+    const RecordSet &rows = list.rows();
+    const auto text = [&](const char *column) { return list.currentText(QLatin1String(column)); };
+    m_number = list.currentNumber();
+    e_ExecutionManagementNumber->setText(m_number);
+    e_TargetEquipmentName->setText(text("TargetEquipmentName"));
+    cb_ClientName->setEditText(text("ClientName"));
+    e_ConstructionSubject->setText(text("ConstructionSubject"));
+    e_DeliveryDestination->setText(text("DeliveryDestination"));
+    const QDate start = rows.current(QStringLiteral("Start")).toDate();
+    const QDate end = rows.current(QStringLiteral("End")).toDate();
+    if (start.isValid())
+        dtp_kohkiStart->setDate(start);
+    if (end.isValid())
+        dtp_kohkiEnd->setDate(end);
+    m_biko->setPlainText(text("Biko").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    cb_CompanyName->setEditText(text("CompanyName"));
+    cb_FieldAgent->setEditText(text("FieldAgent"));
+    CheckBox1->setChecked(text("KojiEnd") == QLatin1String("1"));
+    e_TargetEquipmentName->setFocus();
+}
+
+void TF_KojiEdit::bt_RegistrationClick()
+{
+    if (!fieldsFilled())
+        return;
+    try {
+        updateProject(m_db, m_number, fields(), CheckBox1->isChecked());
+    } catch (const DbError &e) {
+        m_prompter.error(e.text());
+        return;
+    }
+    accept();
+}
