@@ -165,7 +165,7 @@ QString RecordSet::displayText(const QVariant &v)
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
     case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("h:mm"));
+        return v.toTime().toString(QStringLiteral("HH:mm"));
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd h:mm"));
     case QMetaType::Double:

@@ -55,7 +55,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Display text of a value: dates "yyyy/MM/dd", times "h:mm", numbers in plain form.
+    // Display text of a value: dates "yyyy/MM/dd", times "HH:mm", numbers in plain form.
     static QString displayText(const QVariant &v);
 
 signals:

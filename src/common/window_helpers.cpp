@@ -43,7 +43,14 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
             || qobject_cast<QAbstractItemView *>(p))
             return false;
     }
-    m_window->focusNextChild();
+    // The next control in tab order that takes keyboard focus, as Tab would choose it.
+    for (QWidget *next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
+        if (next->window() == m_window && next->isVisible() && next->isEnabled()
+            && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
     return true;
 }
 
