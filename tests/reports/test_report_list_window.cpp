@@ -1,0 +1,169 @@
+#include "report_fixture.h"
+
+#include "reports/report_list_window.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+const QString kQuestion = QStringLiteral("日報データを削除しますか？");
+
+class ReportListWindow : public ReportFixture {
+protected:
+    int first = 0, second = 0, third = 0, other = 0;
+
+    // Project P1 with three reports (newest first: third, second, first), each with two rows in
+    // every detail table, and project P2 with one report and its rows.
+    void SetUp() override
+    {
+        first = addReport(QStringLiteral("P1"), QDate(2024, 5, 1), QStringLiteral("土工"));
+        second = addReport(QStringLiteral("P1"), QDate(2024, 5, 2), QStringLiteral("型枠工"));
+        third = addReport(QStringLiteral("P1"), QDate(2024, 5, 3), QStringLiteral("土工"));
+        other = addReport(QStringLiteral("P2"), QDate(2024, 5, 2));
+        for (int id : {first, second, third})
+            addDetailRows(id, QStringLiteral("P1"));
+        addDetailRows(other, QStringLiteral("P2"));
+    }
+
+    std::unique_ptr<TF_NikkeiItiran> open(const QString &project)
+    {
+        auto w = std::make_unique<TF_NikkeiItiran>(db(), prompter, project, QStringLiteral("市道改良工事"),
+                                                   QStringLiteral("山田建設"));
+        w->show();
+        return w;
+    }
+
+    template <typename T>
+    static T *child(QWidget &w, const char *name)
+    {
+        T *c = w.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    static void clickRow(QWidget &w, int row)
+    {
+        auto *grid = child<QTableView>(w, "dbg_NikkeiItiran");
+        const int dateColumn = grid->horizontalHeader()->logicalIndex(2);
+        const QRect r = grid->visualRect(grid->model()->index(row, dateColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    static QString ids(TF_NikkeiItiran &w)
+    {
+        QStringList out;
+        const RecordSet &r = w.reportList().records();
+        for (int i = 0; i < r.count(); ++i)
+            out << RecordSet::displayText(r.value(i, QStringLiteral("NikkeiID")));
+        return out.join(QLatin1Char(','));
+    }
+
+    QString id(int n) const { return QString::number(n); }
+};
+
+}  // namespace
+
+TEST_F(ReportListWindow, ShowsTheProjectsReportsNewestFirstWithFiveVisibleColumns)
+{
+    auto w = open(QStringLiteral("P1"));
+    EXPECT_EQ(child<QLabel>(*w, "lb_ProjectTitle")->text(), QStringLiteral("市道改良工事"));
+    EXPECT_EQ(child<QLineEdit>(*w, "e_ExecutionManagementNumber")->text(), QStringLiteral("P1"));
+    EXPECT_EQ(ids(*w), QStringList({id(third), id(second), id(first)}).join(','));
+    EXPECT_EQ(child<QLineEdit>(*w, "DB_NikkeiID")->text(), id(third));
+    EXPECT_EQ(w->selectedProjectNumber(), QStringLiteral("P1"));
+
+    auto *grid = child<QTableView>(*w, "dbg_NikkeiItiran");
+    QHeaderView *h = grid->horizontalHeader();
+    QStringList visible;
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            visible << grid->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+    EXPECT_EQ(visible, (QStringList{"作業日", "天気", "工種", "種別", "細別"}));
+    EXPECT_EQ(grid->columnWidth(h->logicalIndex(2)), 150);
+    EXPECT_EQ(grid->columnWidth(h->logicalIndex(13)), 200);
+
+    // A click selects the report for the windows opened from here and for deletion.
+    clickRow(*w, 1);
+    EXPECT_EQ(w->selectedNikkeiId(), id(second));
+    EXPECT_EQ(child<QLineEdit>(*w, "E_NikkeiID")->text(), id(second));
+    EXPECT_EQ(w->reportList().records().currentRow(), 1);
+}
+
+TEST_F(ReportListWindow, SortByWorkTypeGroupsEachTypeNewestFirst)
+{
+    auto w = open(QStringLiteral("P1"));
+    QTest::mouseClick(child<QRadioButton>(*w, "rb_SortByKousyu"), Qt::LeftButton);
+    // "型枠工" (U+578B) sorts after "土工" (U+571F), so it comes first when descending.
+    EXPECT_EQ(ids(*w), QStringList({id(second), id(third), id(first)}).join(','));
+    QTest::mouseClick(child<QRadioButton>(*w, "rb_SortByDate"), Qt::LeftButton);
+    EXPECT_EQ(ids(*w), QStringList({id(third), id(second), id(first)}).join(','));
+}
+
+TEST_F(ReportListWindow, DeletingRemovesTheReportAndAllItsRowsAndListsTheRestFromTheFirst)
+{
+    auto w = open(QStringLiteral("P1"));
+    clickRow(*w, 1);
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(*w, "bt_DELETE"), Qt::LeftButton);
+
+    ASSERT_EQ(prompter.entries.size(), 1);
+    EXPECT_EQ(prompter.entries.front().text, kQuestion);
+    EXPECT_EQ(prompter.entries.front().caption, QStringLiteral("削除確認"));
+    EXPECT_EQ(reports(second), 0);
+    for (const DetailTable &t : detailTables()) {
+        EXPECT_EQ(rows(t.table, second), 0) << qPrintable(t.table);
+        for (int kept : {first, third, other})
+            EXPECT_EQ(rows(t.table, kept), 2) << qPrintable(t.table);
+    }
+    EXPECT_EQ(ids(*w), QStringList({id(third), id(first)}).join(','));
+    EXPECT_EQ(w->reportList().records().currentRow(), 0);
+    EXPECT_EQ(w->selectedNikkeiId(), id(third));
+}
+
+TEST_F(ReportListWindow, AnsweringNoChangesNothing)
+{
+    auto w = open(QStringLiteral("P1"));
+    const QString before = snapshot();
+    clickRow(*w, 2);
+    QTest::mouseClick(child<QPushButton>(*w, "bt_DELETE"), Qt::LeftButton);  // unscripted: No
+    EXPECT_EQ(prompter.texts(), QStringList{kQuestion});
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ReportListWindow, TheOnlyReportOfAProjectIsNotDeleted)
+{
+    auto w = open(QStringLiteral("P2"));
+    const QString before = snapshot();
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(*w, "bt_DELETE"), Qt::LeftButton);
+    EXPECT_EQ(prompter.texts(),
+              QStringList{QStringLiteral("削除対象が１件の場合はメイン画面で工事を削除してください。")});
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ReportListWindow, ADeleteThatFailsHalfWayDeletesNothing)
+{
+    // The report row and two detail tables are deleted before this table refuses.
+    tdb.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON T_ExistsQualificationPerson "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    auto w = open(QStringLiteral("P1"));
+    const QString before = snapshot();
+    clickRow(*w, 1);
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(*w, "bt_DELETE"), Qt::LeftButton);
+
+    EXPECT_EQ(snapshot(), before);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    const QString msg = prompter.messages().front();
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("無効な状態　データベース接続が無効です。\r"))) << qPrintable(msg);
+    EXPECT_TRUE(msg.contains(QStringLiteral("T_ExistsQualificationPerson"))) << qPrintable(msg);
+    EXPECT_EQ(ids(*w), QStringList({id(third), id(second), id(first)}).join(','));
+    EXPECT_EQ(w->reportList().records().currentRow(), 0);
+}
