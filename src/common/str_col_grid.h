@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -77,8 +78,10 @@ private:
 
 // Event handler types. Handlers may throw to refuse a move of the current cell.
 using TSCGMoveEvent = std::function<void(TStrColGrid &grid, int oldCol, int oldRow, int newCol, int newRow)>;
+// May change the text and the painter's font and pen; with resetCanvas set the grid puts its own
+// font and text colour back before drawing.
 using TSCGOutCellTextEvent =
-    std::function<void(TStrColGrid &grid, int col, int row, QString &text, bool &resetCanvas)>;
+    std::function<void(TStrColGrid &grid, QPainter &painter, int col, int row, QString &text, bool &resetCanvas)>;
 using TSCGDrawTextOneLineEvent = std::function<void(TStrColGrid &grid, int col, int row, int line, QString &text,
                                                     TAlignment &alignment, TTextLayout &layout, bool &separator)>;
 using TSCGDrawCellEvent = std::function<void(TStrColGrid &grid, QPainter &painter, int col, int row, const QRect &rect)>;
@@ -154,6 +157,8 @@ public:
     TSCGDrawCellEvent OnDrawCell;
 
 private:
+    friend class TStrColGrid;
+    friend class TSCGCellFont;
     void checkRange(int col, int row, int colMax, int rowMax) const;
 
     TStrColGrid *m_grid;
@@ -235,7 +240,6 @@ public:
     void Clear();
 
 private:
-    friend class TStrColGrid;
     TStrColGrid *m_grid;
     std::vector<std::unique_ptr<TSCGCellFont>> m_items;
 };
@@ -274,6 +278,9 @@ public:
     // stored beyond the last column).
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString &text);
+    // All stored texts of a row (may be longer than colCount()), and replacing them.
+    QStringList rowTexts(int row) const;
+    void setRowTexts(int row, const QStringList &texts);
 
     // ---- current cell and selection
     int col() const { return m_curCol; }
@@ -312,15 +319,15 @@ public:
     TAlignment alignment() const { return m_alignment; }
     void setAlignment(TAlignment a) { m_alignment = a; viewport()->update(); }
     TAlignment fixedAlignment() const { return m_fixedAlignment; }
-    void setFixedAlignment(TAlignment a) { m_fixedAlignment = a; m_header->viewport()->update(); }
+    void setFixedAlignment(TAlignment a) { m_fixedAlignment = a; updateTitle(); }
     TTextLayout layout() const { return m_layout; }
     void setLayout(TTextLayout l) { m_layout = l; viewport()->update(); }
     TTextLayout fixedLayout() const { return m_fixedLayout; }
-    void setFixedLayout(TTextLayout l) { m_fixedLayout = l; m_header->viewport()->update(); }
+    void setFixedLayout(TTextLayout l) { m_fixedLayout = l; updateTitle(); }
     QColor color() const { return m_color; }  // background of data cells ("the grid's colour")
     void setColor(const QColor &c) { m_color = c; viewport()->update(); }
     QColor fixedColor() const { return m_fixedColor; }  // background of the title row
-    void setFixedColor(const QColor &c) { m_fixedColor = c; m_header->viewport()->update(); }
+    void setFixedColor(const QColor &c) { m_fixedColor = c; updateTitle(); }
     QColor fontColor() const { return m_fontColor; }  // colour of the grid's font
     void setFontColor(const QColor &c) { m_fontColor = c; viewport()->update(); }
     bool focusDraw() const { return m_focusDraw; }
@@ -423,6 +430,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyboardSearch(const QString &search) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
 
@@ -435,13 +444,22 @@ private:
     friend class TSCGCellFont;
 
     void checkPos(int col, int row) const;
-    TSCGCellParam *paramForSet(int col, int row);
+    void updateTitle();
+    // Checks the position, finds or appends the cell's parameter and lets `set` change it; a
+    // parameter appended for a change that fails is taken away again.
+    void setParam(int col, int row, const std::function<void(TSCGCellParam &)> &set);
     void applyOptions(TGridOptions o);
     void applyCellParam(int col, int row);
     // Runs the move events for a move to (col,row); false (and the error kept) when refused.
     bool beforeMove(int col, int row);
     void afterMove(int oldCol, int oldRow);
     void syncCurrentToView();
+    // Moves the current cell without asking the handlers (the grid shrank under it).
+    void forceCurrent(int col, int row);
+    int lineW() const;  // width of the vertical grid line after each data cell (0 or 1)
+    int lineH() const;  // height of the horizontal grid line below each data row
+    int fixedLineH() const;
+    void relayoutSections(TGridOptions oldOptions);
     void restoreSelection();
     QString shownText(const TSCGCellParam *param, int col, int row) const;
     bool isFocusedForDrawing() const;
@@ -472,6 +490,8 @@ private:
     bool m_cellDivide = true;
     bool m_defaultDrawing = false;
     bool m_currentCellMoved = false;
+    int m_titleHeight = 24;
+    bool m_syncing = false;       // the view follows the grid's own current cell; no events
     bool m_moving = false;        // inside a move the grid itself started
     bool m_moveRefused = false;   // the last asked move was refused
     std::exception_ptr m_moveError;

@@ -1,0 +1,155 @@
+#include "common/grid_routines.h"
+
+#include "common/str_col_grid.h"
+
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
+#include <QList>
+#include <QPalette>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Columns that hold bookkeeping values (report id, project number, date, row number, and in the
+// machinery list the two times) and are never shown.
+const QHash<QString, QList<int>> &hiddenColumns()
+{
+    static const QHash<QString, QList<int>> table{
+        {QStringLiteral("scg_MRK"), {0, 1, 2, 5}},
+        {QStringLiteral("scg_Outsourcing"), {0, 1, 2, 7}},
+        {QStringLiteral("scg_ExistsQualificationPerson"), {0, 1, 2, 4}},
+        {QStringLiteral("scg_UsingHeavyMachinery"), {0, 1, 2, 6, 10, 11}},
+        {QStringLiteral("SG_NippouCOPY"), {0, 1, 3, 4}},
+    };
+    return table;
+}
+
+int textWidth(const QFontMetrics &fm, const QString &text)
+{
+    // A cell with several lines is as wide as its widest line.
+    int w = 0;
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString &line : t.split(QLatin1Char('\n')))
+        w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+}  // namespace
+
+void insRows(TStrColGrid *theGrid, int InsAt, int InsCount)
+{
+    if (InsCount < 1 || InsAt < 0)
+        return;
+    const int oldCount = theGrid->rowCount();
+    InsAt = std::clamp(InsAt, int(TStrColGrid::fixedRows), oldCount);
+    theGrid->setRowCount(oldCount + InsCount);
+    for (int r = theGrid->rowCount() - 1; r >= InsAt + InsCount; --r)
+        theGrid->setRowTexts(r, theGrid->rowTexts(r - InsCount));
+    for (int r = InsAt; r < InsAt + InsCount; ++r)
+        theGrid->setRowTexts(r, QStringList());
+}
+
+void DelRows(TStrColGrid *theGrid, int DelFrom, int DelTo)
+{
+    if (DelFrom > DelTo)
+        std::swap(DelFrom, DelTo);
+    const int last = theGrid->rowCount() - 1;
+    if (DelFrom > last)
+        return;
+    if (DelTo > last)
+        DelTo = last;
+    if (DelFrom < TStrColGrid::fixedRows)
+        DelFrom = TStrColGrid::fixedRows;
+    int count = DelTo - DelFrom + 1;
+    if (count <= 0)
+        return;
+    const int dataRows = theGrid->rowCount() - TStrColGrid::fixedRows;
+    if (dataRows == 1 || theGrid->rowCount() - count <= TStrColGrid::fixedRows) {
+        // The grid always keeps one data row: it is emptied instead of removed.
+        theGrid->setRowTexts(TStrColGrid::fixedRows, QStringList());
+        --count;
+    } else {
+        for (int r = DelTo + 1; r <= last; ++r)
+            theGrid->setRowTexts(r - count, theGrid->rowTexts(r));
+    }
+    theGrid->setRowCount(theGrid->rowCount() - count);
+}
+
+void AutoSizeColumnSG(TStrColGrid *SG, int DefaultColWidth)
+{
+    const QFontMetrics fm(SG->font());
+    for (int c = 0; c < SG->colCount(); ++c) {
+        int w = DefaultColWidth;
+        for (int r = 0; r < SG->rowCount(); ++r)
+            w = std::max(w, textWidth(fm, SG->cell(c, r)) + 10);
+        SG->setColWidth(c, w);
+    }
+    const auto it = hiddenColumns().constFind(SG->objectName());
+    if (it != hiddenColumns().constEnd())
+        for (int c : *it)
+            SG->setColWidth(c, 0);
+}
+
+void SGAllClear(TStrColGrid *SG)
+{
+    const QColor windowText = SG->palette().color(QPalette::Text);
+    for (int r = TStrColGrid::fixedRows; r < SG->rowCount(); ++r)
+        for (int c = 0; c < SG->colCount(); ++c) {
+            SG->setCell(c, r, QString());
+            SG->SetCellFontColors(c, r, windowText);
+        }
+}
+
+void SGCopy(TStrColGrid *SG)
+{
+    const QRect sel = SG->selection();
+    QString text;
+    for (int r = sel.top(); r <= sel.bottom(); ++r) {
+        for (int c = sel.left(); c <= sel.right(); ++c) {
+            if (c > sel.left())
+                text += QLatin1Char('\t');
+            text += SG->cell(c, r);
+        }
+        text += QLatin1String("\r\n");
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void PasteFromClipboardToStringGrid(TStrColGrid *SGrid, int Col, int Row)
+{
+    Col = std::max(0, Col);
+    Row = std::max(0, Row);
+    const QString text = QGuiApplication::clipboard()->text();
+    QString current;
+    int colOffset = 0, rowOffset = 0;
+    auto write = [&] {
+        const int c = Col + colOffset, r = Row + rowOffset;
+        if (c < SGrid->colCount() && r < SGrid->rowCount())
+            SGrid->setCell(c, r, current);
+        current.clear();
+    };
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\t')) {
+            write();
+            ++colOffset;
+        } else if (ch == QLatin1Char('\n')) {
+            // Line feeds follow carriage returns; the return already ended the row.
+        } else if (ch == QLatin1Char('\r')) {
+            write();
+            colOffset = 0;
+            ++rowOffset;
+            if (SGrid->row() == SGrid->rowCount() - 1)
+                SGrid->setRowCount(SGrid->rowCount() + 1);
+            SGrid->setRow(SGrid->row() + 1);
+        } else {
+            current += ch;
+        }
+    }
+    AutoSizeColumnSG(SGrid, 100);
+}
