@@ -167,3 +167,18 @@ TEST_F(ReportListWindow, ADeleteThatFailsHalfWayDeletesNothing)
     EXPECT_EQ(ids(*w), QStringList({id(third), id(second), id(first)}).join(','));
     EXPECT_EQ(w->reportList().records().currentRow(), 0);
 }
+
+TEST_F(ReportListWindow, ResizingReReadsTheListAndResetsTheWidths)
+{
+    auto w = open(QStringLiteral("P1"));
+    auto *grid = child<QTableView>(*w, "dbg_NikkeiItiran");
+    const int dateColumn = grid->horizontalHeader()->logicalIndex(2);
+    grid->setColumnWidth(dateColumn, 40);
+    const int added = addReport(QStringLiteral("P1"), QDate(2024, 6, 1));
+
+    w->showNormal();
+    w->resize(w->width() / 2, w->height() / 2);
+    QTRY_COMPARE(w->reportList().records().count(), 4);
+    EXPECT_EQ(w->selectedNikkeiId(), id(added));
+    EXPECT_EQ(grid->columnWidth(dateColumn), 150);
+}
