@@ -1,11 +1,18 @@
 #pragma once
 // Daily report header rows (T_ConstructionSitelog): insert, list, count, delete.
 
+#include "reports/row_presence.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTime>
+#include <QVariantList>
+#include <QVector>
+
+class Prompter;
 
 // Adds one report row; the database assigns NikkeiID. The working date and planned date keep
 // only their date, the four times only hours and minutes. OverWorkingFlg is written as 0.
@@ -23,14 +30,6 @@ void NikkeiInsert(const QSqlDatabase &db, const QString &ExecutionManagementNumb
 void insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, const QDateTime &now);
 
 // ---- The report list and deleting reports ----
-
-#include "reports/row_presence.h"
-
-#include <QStringList>
-#include <QVariantList>
-#include <QVector>
-
-class Prompter;
 
 // Orders of the report list, by the index of the "並び順" choice. Both put the newest day first.
 enum ReportSortOrder : int {
