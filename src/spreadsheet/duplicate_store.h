@@ -1,0 +1,47 @@
+#pragma once
+// The labour duplicate check: workers booked for more than a normal day's regular hours.
+//
+// For every worker and day of a period the regular hours (NormalTime) of all the worker's labour
+// rows are added up across all projects and reports. A day total that counts as more than 8
+// hours (taken as a whole number, halves going to the even neighbour) is listed with the single
+// rows behind it. Own-company labour (T_MrkLaborer) is totalled per worker and day,
+// subcontracted labour (T_OutsourcingLaborer) per vendor, worker and day; the two tables are
+// never added together. Overtime and late-night hours never count.
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <vector>
+
+// One listed labour row.
+struct DuplicateEntry {
+    QDate date;        // WorkingDate
+    QString project;   // ExecutionManagementNumber
+    QString company;   // "自社" for own-company labour, else the VendorName
+    QString laborer;   // Laborer
+    double hours = 0;  // NormalTime
+
+    bool operator==(const DuplicateEntry &) const = default;
+};
+
+// The company text of own-company rows.
+QString ownCompanyName();  // "自社"
+
+// The day limit: a day total that counts as more than this many hours is listed.
+constexpr long long DuplicateHourLimit = 8;
+
+// True when a day total counts as more than the limit (8.5 counts as 8, 8.6 as 9).
+bool exceedsDayLimit(double dayTotal);
+
+// Runs the search over the period `start`..`end` (both days included) and hands every entry to
+// `onEntry` as soon as it is read, in display order: all own-company entries first, then all
+// subcontracted ones; within each, group by group in the order the grouped query returns them,
+// and within a group in the order its row query returns the rows. Throws DbError; the entries
+// handed over until then stay with the caller.
+void searchDuplicateLabour(const QSqlDatabase &db, const QDate &start, const QDate &end,
+                           const std::function<void(const DuplicateEntry &)> &onEntry);
+
+// The same search collected into a list.
+std::vector<DuplicateEntry> findDuplicateLabour(const QSqlDatabase &db, const QDate &start,
+                                                const QDate &end);
