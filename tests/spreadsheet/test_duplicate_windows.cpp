@@ -1,0 +1,273 @@
+// The period window and the result list, driven like a user under the offscreen platform.
+#include "spreadsheet/duplicate_windows.h"
+
+#include "common/str_col_grid.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_database.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+class DuplicateWindows : public ::testing::Test {
+protected:
+    TempDatabase tdb;
+    ScriptedPrompter prompter;
+    int nextId = 1;
+
+    void own(const QString &project, const QDate &date, const QString &laborer, double normal)
+    {
+        tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, "
+                                "WorkingDate, Laborer, RomuId, NormalTime, OverTime, ShinyaTime) "
+                                "VALUES (?, ?, ?, ?, 1, ?, 0, 0)"),
+                 {nextId++, project, date, laborer, normal});
+    }
+
+    void sub(const QString &project, const QDate &date, const QString &vendor,
+             const QString &laborer, int normal)
+    {
+        tdb.exec(QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID, "
+                                "ExecutionManagementNumber, WorkingDate, VendorName, Laborer, "
+                                "RomuId, NormalTime, OverTime, ShinyaTime) "
+                                "VALUES (?, ?, ?, ?, ?, 1, ?, 0, 0)"),
+                 {nextId++, project, date, vendor, laborer, normal});
+    }
+};
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+// Waits for a modal window of type T to be the active modal one, then hands it to `act`.
+template <class T>
+void whenModal(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start();
+}
+
+// What the result list showed, read while it was open.
+struct Shown {
+    QString caption;
+    bool maximized = false;
+    bool periodVisible = true;
+    QStringList titles;
+    QList<QStringList> rows;  // data rows 1 .. rowCount-1
+    int rowCount = 0;
+    int currentRow = 0;
+    QStringList prompts;      // what the prompter had recorded when the list became visible
+};
+
+Shown readResult(TF_RepetitionData *w, QWidget *period, const ScriptedPrompter &prompter)
+{
+    Shown s;
+    s.caption = w->windowTitle();
+    s.maximized = w->isMaximized();
+    s.periodVisible = period->isVisible();
+    auto *g = w->findChild<TStrColGrid *>(QStringLiteral("scg_Duplicates"));
+    EXPECT_NE(g, nullptr);
+    if (!g)
+        return s;
+    for (int c = 0; c < g->colCount(); ++c)
+        s.titles << g->cell(c, 0);
+    for (int r = 1; r < g->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < g->colCount(); ++c)
+            row << g->cell(c, r);
+        s.rows << row;
+    }
+    s.rowCount = g->rowCount();
+    s.currentRow = g->row();
+    s.prompts = prompter.texts();
+    return s;
+}
+
+// Presses "重複ﾃﾞｰﾀ抽出" on a shown period window and returns what the list showed.
+Shown search(TF_Repetition &period, ScriptedPrompter &prompter, const QDate &start,
+             const QDate &end)
+{
+    child<QDateEdit>(&period, "dtp_duplicationStart")->setDate(start);
+    child<QDateEdit>(&period, "dtp_duplicationEnd")->setDate(end);
+    prompter.clear();
+    Shown shown;
+    bool seen = false;
+    whenModal<TF_RepetitionData>([&](TF_RepetitionData *w) {
+        shown = readResult(w, &period, prompter);
+        seen = true;
+        w->close();
+    });
+    QTest::mouseClick(child<QPushButton>(&period, "bt_duplication"), Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    return shown;
+}
+
+const QStringList Titles = {QStringLiteral("記入年月日"), QStringLiteral("工 事 番 号"),
+                            QStringLiteral("会　社　名"), QStringLiteral("氏　　  名"),
+                            QStringLiteral("就 業 時 間")};
+
+QStringList emptyRow()
+{
+    return QStringList(5, QString());
+}
+
+}  // namespace
+
+TEST_F(DuplicateWindows, PeriodWindowStartsOnTheCurrentMonth)
+{
+    TF_Repetition period(tdb.db(), prompter);
+    EXPECT_EQ(period.windowTitle(), QStringLiteral("労務重複データ確認"));
+    EXPECT_EQ(period.minimumSize(), period.maximumSize());
+
+    const QDate today = QDate::currentDate();
+    auto *start = child<QDateEdit>(&period, "dtp_duplicationStart");
+    auto *end = child<QDateEdit>(&period, "dtp_duplicationEnd");
+    EXPECT_EQ(start->date(), QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(end->date(), QDate(today.year(), today.month(), today.daysInMonth()));
+    EXPECT_EQ(start->displayFormat(), QStringLiteral("yyyy/MM/dd"));
+    EXPECT_TRUE(start->calendarPopup());
+
+    EXPECT_EQ(child<QLabel>(&period, "lb_period")->text(), QStringLiteral("期間選択"));
+    EXPECT_EQ(child<QLabel>(&period, "lb_duplicationStart")->text(), QStringLiteral("～"));
+    EXPECT_EQ(child<QPushButton>(&period, "bt_duplication")->text(), QStringLiteral("重複ﾃﾞｰﾀ抽出"));
+    EXPECT_EQ(child<QPushButton>(&period, "bt_close")->text(), QStringLiteral("閉じる"));
+    EXPECT_NE(period.findChild<QWidget *>(QStringLiteral("bv_period")), nullptr);
+    EXPECT_TRUE(prompter.texts().isEmpty());
+}
+
+TEST_F(DuplicateWindows, EachSearchShowsAFreshListOfItsPeriod)
+{
+    // September: one worker split over two projects (5 + 4 hours).
+    own(QStringLiteral("K-001"), QDate(2024, 9, 5), QStringLiteral("山田太郎"), 5);
+    own(QStringLiteral("K-002"), QDate(2024, 9, 5), QStringLiteral("山田太郎"), 4);
+    // October: five entries, more than the grid's rows at creation.
+    own(QStringLiteral("K-001"), QDate(2024, 10, 3), QStringLiteral("鈴木一郎"), 7.5);
+    own(QStringLiteral("K-002"), QDate(2024, 10, 3), QStringLiteral("鈴木一郎"), 1.25);
+    sub(QStringLiteral("K-001"), QDate(2024, 10, 1), QStringLiteral("田中建設"), QStringLiteral("佐藤"), 4);
+    sub(QStringLiteral("K-002"), QDate(2024, 10, 1), QStringLiteral("田中建設"), QStringLiteral("佐藤"), 4);
+    sub(QStringLiteral("K-003"), QDate(2024, 10, 1), QStringLiteral("田中建設"), QStringLiteral("佐藤"), 4);
+
+    TF_Repetition period(tdb.db(), prompter);
+    period.show();
+
+    Shown sep = search(period, prompter, QDate(2024, 9, 1), QDate(2024, 9, 30));
+    EXPECT_EQ(sep.caption, QStringLiteral("労務重複データ"));
+    EXPECT_TRUE(sep.maximized);
+    EXPECT_FALSE(sep.periodVisible);
+    EXPECT_EQ(sep.titles, Titles);
+    EXPECT_EQ(sep.prompts, QStringList{QStringLiteral("検索は終了しました。")});
+    ASSERT_EQ(sep.rowCount, 5);  // the rows it was created with are enough
+    EXPECT_EQ(sep.currentRow, 3);  // the empty row below the two entries
+    QList<QStringList> sepRows = sep.rows.mid(0, 2);
+    std::sort(sepRows.begin(), sepRows.end());
+    EXPECT_EQ(sepRows, (QList<QStringList>{
+        {"2024/09/05", "K-001", "自社", "山田太郎", "5"},
+        {"2024/09/05", "K-002", "自社", "山田太郎", "4"},
+    }));
+    EXPECT_EQ(sep.rows.mid(2), (QList<QStringList>{emptyRow(), emptyRow()}));
+
+    // The period window is back with the period as left; search again with October.
+    EXPECT_TRUE(period.isVisible());
+    EXPECT_EQ(child<QDateEdit>(&period, "dtp_duplicationStart")->date(), QDate(2024, 9, 1));
+    EXPECT_EQ(child<QDateEdit>(&period, "dtp_duplicationEnd")->date(), QDate(2024, 9, 30));
+
+    Shown oct = search(period, prompter, QDate(2024, 10, 1), QDate(2024, 10, 31));
+    ASSERT_EQ(oct.rowCount, 7);  // title, five entries, one empty row
+    EXPECT_EQ(oct.currentRow, 6);
+    EXPECT_EQ(oct.rows.last(), emptyRow());
+    // Own-company entries first, then the subcontracted ones.
+    QList<QStringList> ownRows = oct.rows.mid(0, 2), subRows = oct.rows.mid(2, 3);
+    std::sort(ownRows.begin(), ownRows.end());
+    std::sort(subRows.begin(), subRows.end());
+    EXPECT_EQ(ownRows, (QList<QStringList>{
+        {"2024/10/03", "K-001", "自社", "鈴木一郎", "7.5"},
+        {"2024/10/03", "K-002", "自社", "鈴木一郎", "1.25"},
+    }));
+    EXPECT_EQ(subRows, (QList<QStringList>{
+        {"2024/10/01", "K-001", "田中建設", "佐藤", "4"},
+        {"2024/10/01", "K-002", "田中建設", "佐藤", "4"},
+        {"2024/10/01", "K-003", "田中建設", "佐藤", "4"},
+    }));
+
+    // A period without duplicates: titles and empty rows, and the message as usual.
+    Shown nov = search(period, prompter, QDate(2024, 11, 1), QDate(2024, 11, 30));
+    EXPECT_EQ(nov.titles, Titles);
+    EXPECT_EQ(nov.rowCount, 5);
+    EXPECT_EQ(nov.currentRow, 1);
+    EXPECT_EQ(nov.rows, (QList<QStringList>{emptyRow(), emptyRow(), emptyRow(), emptyRow()}));
+    EXPECT_EQ(nov.prompts, QStringList{QStringLiteral("検索は終了しました。")});
+}
+
+TEST_F(DuplicateWindows, ModalPeriodWindowComesBackAfterTheListAndClosesOnlyOnClose)
+{
+    // The main window shows the period window with exec(); hiding it for the list must not
+    // end that.
+    own(QStringLiteral("K-001"), QDate(2024, 9, 5), QStringLiteral("山田太郎"), 10);
+    TF_Repetition period(tdb.db(), prompter);
+    child<QDateEdit>(&period, "dtp_duplicationStart")->setDate(QDate(2024, 9, 1));
+    child<QDateEdit>(&period, "dtp_duplicationEnd")->setDate(QDate(2024, 9, 30));
+
+    bool periodHiddenDuringList = false;
+    int listRows = 0;
+    bool periodBack = false;
+    QTimer::singleShot(0, [&] {
+        whenModal<TF_RepetitionData>([&](TF_RepetitionData *w) {
+            periodHiddenDuringList = !period.isVisible();
+            listRows = w->findChild<TStrColGrid *>(QStringLiteral("scg_Duplicates"))->rowCount();
+            w->close();
+            whenModal<TF_Repetition>([&](TF_Repetition *p) {
+                periodBack = true;
+                QTest::mouseClick(child<QPushButton>(p, "bt_close"), Qt::LeftButton);
+            });
+        });
+        QTest::mouseClick(child<QPushButton>(&period, "bt_duplication"), Qt::LeftButton);
+    });
+    QTimer::singleShot(10000, &period, [&] { period.done(-1); });  // never hang the test run
+
+    const int result = period.exec();
+    EXPECT_TRUE(periodHiddenDuringList);
+    EXPECT_EQ(listRows, 5);
+    EXPECT_TRUE(periodBack);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(period.isVisible());
+}
+
+TEST_F(DuplicateWindows, DatabaseErrorIsShownAndTheListKeepsWhatWasFound)
+{
+    own(QStringLiteral("K-001"), QDate(2024, 9, 5), QStringLiteral("山田太郎"), 10);
+    tdb.exec(QStringLiteral("DROP TABLE T_OutsourcingLaborer"));
+
+    TF_Repetition period(tdb.db(), prompter);
+    period.show();
+    Shown shown = search(period, prompter, QDate(2024, 9, 1), QDate(2024, 9, 30));
+
+    ASSERT_EQ(shown.prompts.size(), 1);
+    EXPECT_EQ(prompter.errors(), shown.prompts);
+    EXPECT_TRUE(shown.prompts.first().contains(QStringLiteral("T_OutsourcingLaborer")))
+        << shown.prompts.first().toStdString();
+    ASSERT_FALSE(shown.rows.isEmpty());
+    EXPECT_EQ(shown.rows.first(),
+              (QStringList{"2024/09/05", "K-001", "自社", "山田太郎", "10"}));
+    EXPECT_TRUE(period.isVisible());
+}
