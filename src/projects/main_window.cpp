@@ -5,6 +5,8 @@
 #include "common/window_helpers.h"
 #include "projects/project_forms.h"
 #include "projects/project_store.h"
+#include "reports/report_list_window.h"
+#include "spreadsheet/duplicate_windows.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -272,6 +274,7 @@ QWidget *TF_Main::buildBottomPanel()
         auto *b = new QPushButton(caption, panel);
         b->setObjectName(QLatin1String(name));
         b->setMinimumHeight(40);
+        b->setMinimumWidth(150);
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };
@@ -429,7 +432,8 @@ void TF_Main::bt_KojiSELECTClick()
     const QString number = currentProjectNumber();
     {
         FreezeDisplay freeze({m_grid, m_rightPanel});
-        // The daily report list is wired here once it exists.
+        TF_NikkeiItiran reports(m_db, m_prompter, number, currentProjectTitle(), currentCompanyName(), this);
+        reports.exec();
         goBackTo(number);
     }
 }
@@ -441,7 +445,8 @@ void TF_Main::bt_LaborCostClick()
 
 void TF_Main::bt_LaborDuplicationClick()
 {
-    // The labour duplicate check is wired here once it exists.
+    TF_Repetition check(m_db, m_prompter, this);
+    check.exec();
 }
 
 void TF_Main::bt_KojiDleteClick()

@@ -116,6 +116,7 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
         buttons->addWidget(b);
     }
     outer->addLayout(buttons);
+    setMinimumWidth(520);
 
     QWidget *order[] = {e_ExecutionManagementNumber, e_TargetEquipmentName, cb_ClientName,
                         e_ConstructionSubject, e_DeliveryDestination, dtp_kohkiStart, dtp_kohkiEnd,
