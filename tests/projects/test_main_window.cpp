@@ -1,0 +1,269 @@
+// The main window driven like a user: the list, its colours, the detail boxes, the empty-list
+// messages and the deletion of a project.
+
+#include "project_fixtures.h"
+#include "projects/main_window.h"
+#include "reports/report_list_window.h"
+#include "spreadsheet/duplicate_windows.h"
+#include "support/scripted_prompter.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString DeleteQuestion = QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?");
+
+template <class T> T *child(QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(QLatin1String(name));
+    if (!c)
+        ADD_FAILURE() << "no control " << name;
+    return c;
+}
+
+QStringList listedNumbers(TF_Main &w)
+{
+    QStringList out;
+    const RecordSet &rows = w.projectList().rows();
+    for (int r = 0; r < rows.count(); ++r)
+        out << rows.value(r, QStringLiteral("ExecutionManagementNumber")).toString();
+    return out;
+}
+
+QColor cellColour(QTableView *grid, int row)
+{
+    const QImage img = grid->viewport()->grab().toImage();
+    const QRect rect = grid->visualRect(grid->model()->index(row, 0));
+    // Right end of the first cell, clear of its text.
+    return img.pixelColor(rect.right() - 4, rect.center().y());
+}
+
+} // namespace
+
+TEST(MainWindow, GridColumnsTitlesAndDetailBoxesFollowTheCurrentRow)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A-1"), 0, QStringLiteral("東和建設"), QStringLiteral("配管工事"));
+    addProject(t, QStringLiteral("A-2"), 0, QStringLiteral("北陸電機"), QStringLiteral("空調工事"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("工事日報"));
+    EXPECT_TRUE(prompter.entries.isEmpty());
+
+    auto *grid = child<QTableView>(w, "dbg_Main");
+    const QStringList titles{"工事番号", "工事種別", "客先名", "工事件名", "納入先", "着工",
+                             "竣工", "備考", "工事完了", "現場代理人", "会社名"};
+    ASSERT_EQ(grid->model()->columnCount(), titles.size());
+    for (int c = 0; c < titles.size(); ++c) {
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), titles.at(c));
+        EXPECT_EQ(grid->isColumnHidden(c), c >= 4) << c;
+    }
+    const int widths[] = {200, 328, 300, 500};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(grid->columnWidth(c), widths[c]);
+
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("A-1"));
+    EXPECT_EQ(child<QLineEdit>(w, "dbe_EMNumber")->text(), QStringLiteral("A-1"));
+    EXPECT_EQ(w.currentCompanyName(), QStringLiteral("山田工業"));
+    EXPECT_EQ(child<QLineEdit>(w, "dbe_Koji_Start")->text(), QStringLiteral("2024/04/01"));
+    EXPECT_EQ(child<QLineEdit>(w, "dbe_Koji_End")->text(), QStringLiteral("2024/09/30"));
+    EXPECT_EQ(child<QPlainTextEdit>(w, "DBM_Biko")->toPlainText(), QStringLiteral("一行目\n二行目"));
+    EXPECT_FALSE(child<QLineEdit>(w, "dbe_ClientName")->isEnabled());
+
+    // Clicking the second row moves the current project.
+    w.show();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("A-2"));
+    EXPECT_EQ(w.currentProjectTitle(), QStringLiteral("空調工事"));
+    EXPECT_EQ(child<QLineEdit>(w, "dbe_ClientName")->text(), QStringLiteral("北陸電機"));
+    EXPECT_EQ(w.projectList().rows().currentRow(), 1);
+}
+
+TEST(MainWindow, FinishedProjectsAppearLimeGreenOnlyWhenAskedForAndSelectionWins)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A"));
+    addProject(t, QStringLiteral("B"), 1);
+    addProject(t, QStringLiteral("C"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    w.show();
+    auto *grid = child<QTableView>(w, "dbg_Main");
+    auto *showEnd = child<QCheckBox>(w, "chk_ShowEnd");
+    EXPECT_FALSE(showEnd->isChecked());
+    EXPECT_EQ(showEnd->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(listedNumbers(w), (QStringList{"A", "C"}));
+
+    QTest::mouseClick(showEnd, Qt::LeftButton);
+    EXPECT_EQ(listedNumbers(w), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(grid->columnWidth(3), 500);  // widths stay after the re-read
+    EXPECT_TRUE(grid->isColumnHidden(4));
+
+    const QColor lime(0, 255, 0);
+    EXPECT_NE(cellColour(grid, 0), lime);  // running and selected
+    EXPECT_EQ(cellColour(grid, 1), lime);  // finished
+    EXPECT_NE(cellColour(grid, 2), lime);  // running
+
+    // The selected finished project shows the highlight colours, not lime.
+    w.projectList().rows().setCurrentRow(1);
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("B"));
+    const QColor selected = cellColour(grid, 1);
+    EXPECT_NE(selected, lime);
+    EXPECT_TRUE(selected == grid->palette().color(QPalette::Active, QPalette::Highlight)
+                || selected == grid->palette().color(QPalette::Inactive, QPalette::Highlight));
+    EXPECT_EQ(cellColour(grid, 0), cellColour(grid, 2));  // neither painted
+
+    QTest::mouseClick(showEnd, Qt::LeftButton);
+    EXPECT_EQ(listedNumbers(w), (QStringList{"A", "C"}));
+}
+
+TEST(MainWindow, EmptyListRefusesWithItsMessages)
+{
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    EXPECT_TRUE(w.currentProjectNumber().isEmpty());
+
+    const struct {
+        const char *button;
+        QString message;
+    } cases[] = {
+        {"bt_KojiEdit", QStringLiteral("修正できる工事データはありません")},
+        {"bt_KojiSELECT", QStringLiteral("現場データはありません")},
+    };
+    for (const auto &c : cases) {
+        prompter.clear();
+        QTest::mouseClick(child<QPushButton>(w, c.button), Qt::LeftButton);
+        EXPECT_EQ(prompter.texts(), QStringList{c.message}) << c.button;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    prompter.clear();
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiDlete"), Qt::LeftButton);
+    EXPECT_EQ(prompter.texts(), (QStringList{DeleteQuestion, QStringLiteral("削除対象工事を選択して下さい。")}));
+}
+
+TEST(MainWindow, OpensWithAnEmptyListWhenTheDatabaseIsNotOpen)
+{
+    ScriptedPrompter prompter;
+    TF_Main w(QSqlDatabase(), prompter);
+    ASSERT_EQ(prompter.errors().size(), 1);
+    EXPECT_FALSE(prompter.errors().first().isEmpty());
+    EXPECT_TRUE(w.projectList().rows().isEmpty());
+
+    prompter.clear();
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiEdit"), Qt::LeftButton);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("修正できる工事データはありません")});
+}
+
+TEST(MainWindow, AnsweringNoToTheDeletionQuestionChangesNothing)
+{
+    TempDatabase t;
+    addProjectWithReports(t, QStringLiteral("D-1"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    prompter.answers.enqueue(false);
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiDlete"), Qt::LeftButton);
+
+    ASSERT_EQ(prompter.entries.size(), 2);
+    EXPECT_EQ(prompter.entries.at(0).kind, ScriptedPrompter::Entry::Question);
+    EXPECT_EQ(prompter.entries.at(0).caption, QStringLiteral("工事削除"));
+    EXPECT_EQ(prompter.entries.at(0).text, DeleteQuestion);
+    EXPECT_EQ(prompter.entries.at(1).text, QStringLiteral("削除は取り消しました。"));
+    EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{1, 2, 3, 3, 3, 3}));
+    EXPECT_EQ(listedNumbers(w), QStringList{"D-1"});
+}
+
+TEST(MainWindow, DeletingTheSelectedProjectRemovesItsRowsAndSelectsTheFirst)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A"));
+    addProjectWithReports(t, QStringLiteral("D-1"));
+    addProject(t, QStringLiteral("Z"), 1);
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    QTest::mouseClick(child<QCheckBox>(w, "chk_ShowEnd"), Qt::LeftButton);
+    w.projectList().rows().setCurrentRow(1);
+    ASSERT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
+
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiDlete"), Qt::LeftButton);
+    EXPECT_EQ(prompter.texts(), QStringList{DeleteQuestion});  // no message on success
+    EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(listedNumbers(w), (QStringList{"A", "Z"}));  // finished ones stay listed
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("A"));
+}
+
+TEST(MainWindow, FailedDeletionKeepsEverythingAndTellsWhatFailed)
+{
+    TempDatabase t;
+    addProjectWithReports(t, QStringLiteral("D-1"));
+    addProject(t, QStringLiteral("E-1"));
+    t.exec(QStringLiteral("CREATE TRIGGER refuse_machinery_delete BEFORE DELETE ON T_UsingHeavyMachinery"
+                          " BEGIN SELECT RAISE(ABORT,'boom'); END"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    w.projectList().rows().setCurrentRow(0);
+    ASSERT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
+
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiDlete"), Qt::LeftButton);
+    ASSERT_EQ(prompter.entries.size(), 2);
+    const QString message = prompter.entries.at(1).text;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("無効な状態　データベース接続が無効です。\n"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("T_UsingHeavyMachinery"))) << message.toStdString();
+    EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{1, 2, 3, 3, 3, 3}));
+    EXPECT_EQ(listedNumbers(w), (QStringList{"D-1", "E-1"}));
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
+}
+
+TEST(MainWindow, DeletingAProjectRemovedMeanwhileSaysItDoesNotExist)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    t.exec(QStringLiteral("DELETE FROM T_ConstructionInformation"));
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiDlete"), Qt::LeftButton);
+    EXPECT_EQ(prompter.texts(), (QStringList{DeleteQuestion, QStringLiteral("削除対象工事は存在しません。")}));
+}
+
+TEST(MainWindow, OpensTheReportListOfTheCurrentProjectAndThePeriodTools)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A"));
+    addProject(t, QStringLiteral("B"), 0, QStringLiteral("北陸電機"), QStringLiteral("空調工事"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    w.projectList().rows().setCurrentRow(1);
+
+    QString opened;
+    whenModal([&opened](QWidget *dlg) {
+        auto *reports = qobject_cast<TF_NikkeiItiran *>(dlg);
+        ASSERT_NE(reports, nullptr);
+        opened = reports->projectNumber() + QLatin1Char('|') + reports->projectTitle() + QLatin1Char('|')
+                 + reports->companyName();
+    });
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiSELECT"), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringLiteral("B|空調工事|山田工業"));
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("B"));
+
+    bool repetition = false;
+    whenModal([&repetition](QWidget *dlg) { repetition = qobject_cast<TF_Repetition *>(dlg) != nullptr; });
+    QTest::mouseClick(child<QPushButton>(w, "bt_LaborDuplication"), Qt::LeftButton);
+    EXPECT_TRUE(repetition);
+
+    // The labour hours summary does not exist yet: the button opens nothing.
+    QTest::mouseClick(child<QPushButton>(w, "bt_LaborCost"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
