@@ -47,5 +47,5 @@ void Add_ComboBoxitems(const QSqlDatabase &db, Prompter &prompter, const QString
         }
     }
     if (failed)
-        prompter.information(QStringLiteral("無効な状態:\r"));
+        prompter.information(QStringLiteral("無効な状態:\n"));
 }

@@ -80,7 +80,7 @@ RowPresence detailDeleteCount(const QSqlDatabase &db, Prompter &prompter, Detail
         return detailRowsExist(db, family, *id) ? RowPresence::Present : RowPresence::Absent;
     } catch (const DbError &) {
         // The message names the NikkeiID of the query's current row; a failed query has none.
-        prompter.information(dbInvalidMessage() + QStringLiteral("\r"));
+        prompter.information(dbInvalidMessage() + QStringLiteral("\n"));
         return RowPresence::Failed;
     }
 }

@@ -35,7 +35,7 @@ void deleteDetailRows(const QSqlDatabase &db, DetailFamily family, int nikkeiId)
 
 // Reporting routines, taking the report id as decimal text (a text that is no number names no
 // report: Absent / nothing deleted). A database error is shown through the prompter:
-// count: "無効な状態　データベース接続が無効です。" + "\r" (no row is current after a failed query),
+// count: "無効な状態　データベース接続が無効です。" + "\n" (no row is current after a failed query),
 //        result Failed;
 // delete: "無効な状態　データベース接続が無効です。", result false (nothing deleted).
 RowPresence detailDeleteCount(const QSqlDatabase &db, Prompter &prompter, DetailFamily family,

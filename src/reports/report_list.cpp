@@ -22,7 +22,7 @@ void ReportList::refresh()
 
 void ReportList::showReadError()
 {
-    m_prompter.information(dbInvalidMessage() + QStringLiteral("\r") +
+    m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") +
                            RecordSet::displayText(m_records.current(QStringLiteral("WorkingDate"))));
 }
 
@@ -81,7 +81,7 @@ bool ReportList::deleteReport(const QString &NikkeiID)
         try {
             deleteReportWithDetails(m_db, id);
         } catch (const DbError &e) {
-            m_prompter.information(dbInvalidMessage() + QStringLiteral("\r") + e.text());
+            m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
             done = false;
         }
     }

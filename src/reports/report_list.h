@@ -35,7 +35,7 @@ public:
     void refresh();
 
     // Re-reads the project's reports; when there are none, inserts the first report (dated today)
-    // and reads again. A database error shows "無効な状態　データベース接続が無効です。" + "\r" + the
+    // and reads again. A database error shows "無効な状態　データベース接続が無効です。" + "\n" + the
     // current row's WorkingDate (none after a failed read) and leaves the list as read so far.
     // Then, when the editor is open (`editorNikkeiId` given), walks forward from the current row
     // to the report with that id, or to the last row when none has it.
@@ -53,7 +53,7 @@ public:
 
     // Deletes the report and all its detail rows in one transaction, then re-reads the list with
     // its first row current. A database error deletes nothing and shows
-    // "無効な状態　データベース接続が無効です。" + "\r" + what failed; the result is then false.
+    // "無効な状態　データベース接続が無効です。" + "\n" + what failed; the result is then false.
     bool deleteReport(const QString &NikkeiID);
 
     // The current row's id and project number as text; empty when there is no current row.

@@ -172,7 +172,7 @@ RowPresence NikkeiDeleteCount(const QSqlDatabase &db, Prompter &prompter, const 
         return reportExists(db, id) ? RowPresence::Present : RowPresence::Absent;
     } catch (const DbError &) {
         // The message names the NikkeiID of the query's current row; a failed query has none.
-        prompter.information(dbInvalidMessage() + QStringLiteral("\r"));
+        prompter.information(dbInvalidMessage() + QStringLiteral("\n"));
         return RowPresence::Failed;
     }
 }

@@ -58,5 +58,5 @@ void deleteReportRow(const QSqlDatabase &db, int nikkeiId);
 void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId);
 
 // Reporting form of reportExists for an id given as decimal text. A database error shows
-// "無効な状態　データベース接続が無効です。" + "\r" and gives Failed; a text that is no number is Absent.
+// "無効な状態　データベース接続が無効です。" + "\n" and gives Failed; a text that is no number is Absent.
 RowPresence NikkeiDeleteCount(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID);

@@ -99,7 +99,7 @@ TEST_F(ComboRoutines, DatabaseErrorShowsMessageAndKeepsItems)
     box.setEditable(true);
     box.addItems({QStringLiteral("old1"), QStringLiteral("old2")});
     Add_ComboBoxitems(tdb.db(), prompter, QStringLiteral("InputMan"), QStringLiteral("T_NoSuchTable"), &box);
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("無効な状態:\r")});
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("無効な状態:\n")});
     EXPECT_EQ(items(box), (QStringList{QStringLiteral("old1"), QStringLiteral("old2")}));
 
     EXPECT_THROW(suggestionValues(tdb.db(), QStringLiteral("NoColumn"), QStringLiteral("T_ConstructionSitelog")), DbError);

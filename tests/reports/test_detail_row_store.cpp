@@ -71,7 +71,7 @@ TEST_F(DetailRowStore, AFailedQueryIsReportedAndNotReadAsNoRows)
     tdb.exec(QStringLiteral("ALTER TABLE T_ExistsQualificationPerson RENAME TO T_Gone"));
 
     EXPECT_EQ(ExistsQualificationDeleteCount(db(), prompter, QString::number(a)), RowPresence::Failed);
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("無効な状態　データベース接続が無効です。\r")});
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("無効な状態　データベース接続が無効です。\n")});
     prompter.clear();
     EXPECT_FALSE(ExistsQualificationDelete(db(), prompter, QString::number(a)));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("無効な状態　データベース接続が無効です。")});

@@ -162,7 +162,7 @@ TEST_F(ReportListWindow, ADeleteThatFailsHalfWayDeletesNothing)
     EXPECT_EQ(snapshot(), before);
     ASSERT_EQ(prompter.messages().size(), 1);
     const QString msg = prompter.messages().front();
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("無効な状態　データベース接続が無効です。\r"))) << qPrintable(msg);
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("無効な状態　データベース接続が無効です。\n"))) << qPrintable(msg);
     EXPECT_TRUE(msg.contains(QStringLiteral("T_ExistsQualificationPerson"))) << qPrintable(msg);
     EXPECT_EQ(ids(*w), QStringList({id(third), id(second), id(first)}).join(','));
     EXPECT_EQ(w->reportList().records().currentRow(), 0);

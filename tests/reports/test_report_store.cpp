@@ -136,7 +136,7 @@ TEST_F(ReportStore, AFailedReadIsReportedAndCreatesNoReport)
     list.NikkeiShow();
     EXPECT_FALSE(list.NikkeiCount(QStringLiteral("P1")));
     EXPECT_EQ(NikkeiDeleteCount(db(), prompter, QStringLiteral("1")), RowPresence::Failed);
-    const QString msg = QStringLiteral("無効な状態　データベース接続が無効です。\r");
+    const QString msg = QStringLiteral("無効な状態　データベース接続が無効です。\n");
     EXPECT_EQ(prompter.messages(), (QStringList{msg, msg, msg}));
     EXPECT_EQ(list.records().count(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Gone")).toInt(), 0);
