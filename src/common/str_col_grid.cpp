@@ -1438,7 +1438,13 @@ void TStrColGrid::keyPressEvent(QKeyEvent *e)
         e->ignore();
         return;
     }
+    m_moveRefused = false;
     QTableView::keyPressEvent(e);
+    if (m_moveRefused) {
+        // Shift+arrow selects before it asks to move; a refused move keeps the old selection.
+        m_moveRefused = false;
+        restoreSelection();
+    }
 }
 
 void TStrColGrid::keyboardSearch(const QString &) {}

@@ -382,6 +382,17 @@ TEST(StrColGrid, SelectionIsInGridIndexesAndARightClickKeepsIt)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r5.center());
     EXPECT_EQ(g->row(), 5);
     EXPECT_EQ(g->selection(), QRect(QPoint(0, 5), QPoint(3, 5)));
+
+    // A click on a row that a handler refuses leaves current cell and selection where they were.
+    g->OnRowChanged = [](TStrColGrid &, int, int n) {
+        if (n == 1)
+            throw GridError(QStringLiteral("no"));
+    };
+    QSignalSpy refused(g.get(), &TStrColGrid::moveRefused);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 1)).center());
+    EXPECT_EQ(g->row(), 5);
+    EXPECT_EQ(g->selection(), QRect(QPoint(0, 5), QPoint(3, 5)));
+    EXPECT_EQ(refused.count(), 1);
 }
 
 TEST(StrColGrid, EditingInPlaceWritesTheCell)
