@@ -1424,11 +1424,43 @@ void TStrColGrid::mousePressEvent(QMouseEvent *e)
         return;
     }
     m_moveRefused = false;
+    m_dragAnchor = QPersistentModelIndex();
     QTableView::mousePressEvent(e);
     if (m_moveRefused) {
         m_moveRefused = false;
         restoreSelection();
+        return;
     }
+    if (e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier &&
+        m_activeOptions.testFlag(goRangeSelect) && indexAt(e->position().toPoint()).isValid())
+        m_dragAnchor = currentIndex();
+}
+
+void TStrColGrid::mouseMoveEvent(QMouseEvent *e)
+{
+    // Dragging selects from the pressed cell to the cell under the mouse; the pressed cell stays
+    // the current cell, so the move events do not run for every row passed.
+    if (m_dragAnchor.isValid() && (e->buttons() & Qt::LeftButton) && state() != EditingState) {
+        const QModelIndex to = indexAt(e->position().toPoint());
+        if (to.isValid()) {
+            QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+            if (m_activeOptions.testFlag(goRowSelect))
+                flags |= QItemSelectionModel::Rows;
+            const QModelIndex a = m_dragAnchor;
+            const QModelIndex tl = m_model->index(std::min(a.row(), to.row()), std::min(a.column(), to.column()));
+            const QModelIndex br = m_model->index(std::max(a.row(), to.row()), std::max(a.column(), to.column()));
+            selectionModel()->select(QItemSelection(tl, br), flags);
+        }
+        e->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(e);
+}
+
+void TStrColGrid::mouseReleaseEvent(QMouseEvent *e)
+{
+    m_dragAnchor = QPersistentModelIndex();
+    QTableView::mouseReleaseEvent(e);
 }
 
 void TStrColGrid::keyPressEvent(QKeyEvent *e)

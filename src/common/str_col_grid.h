@@ -13,6 +13,7 @@
 #include <QFlags>
 #include <QFont>
 #include <QHeaderView>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -430,6 +431,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void keyboardSearch(const QString &search) override;
     void focusInEvent(QFocusEvent *e) override;
@@ -495,5 +498,6 @@ private:
     bool m_moving = false;        // inside a move the grid itself started
     bool m_moveRefused = false;   // the last asked move was refused
     std::exception_ptr m_moveError;
+    QPersistentModelIndex m_dragAnchor;  // cell where a range drag started; it stays current
     QPointer<QWidget> m_inplaceEditor;
 };

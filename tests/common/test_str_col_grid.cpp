@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -382,6 +383,17 @@ TEST(StrColGrid, SelectionIsInGridIndexesAndARightClickKeepsIt)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r5.center());
     EXPECT_EQ(g->row(), 5);
     EXPECT_EQ(g->selection(), QRect(QPoint(0, 5), QPoint(3, 5)));
+
+    // Dragging selects rows; the pressed row stays current.
+    auto centre = [&](int row) { return g->visualRect(g->model()->index(row - 1, 1)).center(); };
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, centre(2));
+    QMouseEvent move(QEvent::MouseMove, centre(4), g->viewport()->mapToGlobal(centre(4)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &move);
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, centre(4));
+    EXPECT_EQ(g->row(), 2);
+    EXPECT_EQ(g->selection(), QRect(QPoint(0, 2), QPoint(3, 4)));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r5.center());
 
     // A click on a row that a handler refuses leaves current cell and selection where they were.
     g->OnRowChanged = [](TStrColGrid &, int, int n) {
