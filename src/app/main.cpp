@@ -23,14 +23,26 @@ int initDatabase(const DbSettings &settings)
     std::printf("データベースを作成しました: %s\n", qPrintable(QDir::toNativeSeparators(settings.path)));
     return 0;
 }
+
+bool wantsInitDb(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--init-db") == 0)
+            return true;
+    return false;
+}
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    // Creating the database needs no display: it runs before any window exists.
+    if (wantsInitDb(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        return initDatabase(DbSettings::fromEnvironment(QCoreApplication::applicationDirPath()));
+    }
+
     SitelogApplication app(argc, argv);
     const DbSettings settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
-    if (QCoreApplication::arguments().contains(QStringLiteral("--init-db")))
-        return initDatabase(settings);
 
     SitelogApplication::useJapaneseInterface();
     MessagePrompter prompter;

@@ -127,7 +127,10 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { gridCurrentChanged(current.isValid() ? current.row() : -1); });
 
-    HyoushiShow();
+    // When start-up could not open the database it has already said why; the window then opens
+    // with an empty list instead of repeating the error.
+    if (m_db.isOpen())
+        HyoushiShow();
 }
 
 TF_Main::~TF_Main() = default;

@@ -18,8 +18,9 @@ class QTableView;
 class TF_Main : public QWidget {
     Q_OBJECT
 public:
-    // Reads the project list at once. When the database is not open (start-up could not open
-    // it) or the list cannot be read, the error is shown and the window opens with an empty list.
+    // Reads the project list at once. When the database is not open (start-up could not open it
+    // and has shown why) the window opens with an empty list; when the list cannot be read, the
+    // error is shown and the list stays empty.
     TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent = nullptr);
     ~TF_Main() override;
 

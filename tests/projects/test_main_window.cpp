@@ -156,6 +156,11 @@ TEST(MainWindow, OpensWithAnEmptyListWhenTheDatabaseIsNotOpen)
 {
     ScriptedPrompter prompter;
     TF_Main w(QSqlDatabase(), prompter);
+    EXPECT_TRUE(prompter.errors().isEmpty()) << "start-up has already reported why the database is not open";
+    EXPECT_TRUE(w.projectList().rows().isEmpty());
+
+    // A later re-read says that there is no connection.
+    QTest::mouseClick(child<QCheckBox>(w, "chk_ShowEnd"), Qt::LeftButton);
     ASSERT_EQ(prompter.errors().size(), 1);
     EXPECT_FALSE(prompter.errors().first().isEmpty());
     EXPECT_TRUE(w.projectList().rows().isEmpty());
