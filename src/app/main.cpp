@@ -9,6 +9,8 @@
 #include "projects/main_window.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstdio>
 
 namespace {
@@ -58,6 +60,9 @@ int main(int argc, char **argv)
     }
 
     TF_Main mainWindow(dataModule.db(), prompter);
+    // Fill the screen also where no window manager maximises it (a bare X server, a kiosk).
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        mainWindow.setGeometry(screen->availableGeometry());
     mainWindow.showMaximized();
     return app.exec();
 }
