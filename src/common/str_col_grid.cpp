@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -78,7 +80,7 @@ public:
         if (!index.isValid())
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (g->m_activeOptions.testFlag(goEditing))
+        if (g->canEditInPlace())
             f |= Qt::ItemIsEditable;
         return f;
     }
@@ -737,6 +739,7 @@ void TStrColGrid::afterMove(int oldCol, int oldRow)
 {
     m_currentCellMoved = true;
     viewport()->update();
+    showEditorIfAlways();
     if (oldCol != m_curCol || oldRow != m_curRow)
         emit currentCellChanged(oldCol, oldRow, m_curCol, m_curRow);
     if (oldCol != m_curCol)
@@ -882,14 +885,16 @@ void TStrColGrid::applyOptions(TGridOptions o)
     setSelectionBehavior(o.testFlag(goRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     setSelectionMode(o.testFlag(goRangeSelect) ? QAbstractItemView::ContiguousSelection
                                                : QAbstractItemView::SingleSelection);
-    setEditTriggers(o.testFlag(goEditing) ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                             QAbstractItemView::AnyKeyPressed)
-                                          : QAbstractItemView::NoEditTriggers);
+    // A click on the cell that is already current opens its editor, as do a double click, F2 and
+    // typing; Enter opens it too (see keyPressEvent).
+    setEditTriggers(canEditInPlace() ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                        QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked)
+                                     : QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(o.testFlag(goTabs));
     m_header->setSectionResizeMode(o.testFlag(goColSizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
     if (old != o) {
         relayoutSections(old);
-        if (old.testFlag(goEditing) != o.testFlag(goEditing))
+        if (old.testFlag(goEditing) != o.testFlag(goEditing) || old.testFlag(goRowSelect) != o.testFlag(goRowSelect))
             m_model->flagsChanged();
         viewport()->update();
         m_header->viewport()->update();
@@ -1463,12 +1468,82 @@ void TStrColGrid::mouseReleaseEvent(QMouseEvent *e)
     QTableView::mouseReleaseEvent(e);
 }
 
+void TStrColGrid::showEditorIfAlways()
+{
+    if (!m_activeOptions.testFlag(goAlwaysShowEditor) || !canEditInPlace())
+        return;
+    // Later, when the view has finished its own work for the move (it closes the old editor).
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus() && state() != EditingState && canEditInPlace() &&
+            m_activeOptions.testFlag(goAlwaysShowEditor) && currentIndex().isValid())
+            edit(currentIndex());
+    });
+}
+
+QModelIndex TStrColGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // A row-selecting list shows no current column: Left and Right scroll its columns instead of
+    // moving an invisible column, and Home and End go to the first and last row.
+    if (m_activeOptions.testFlag(goRowSelect) && currentIndex().isValid()) {
+        const QModelIndex cur = currentIndex();
+        switch (action) {
+        case MoveLeft:
+        case MoveRight:
+            horizontalScrollBar()->triggerAction(action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
+                                                                    : QAbstractSlider::SliderSingleStepAdd);
+            return cur;
+        case MoveHome:
+            return m_model->index(0, cur.column());
+        case MoveEnd:
+            return m_model->index(m_model->rowCount() - 1, cur.column());
+        default:
+            break;
+        }
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void TStrColGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // The current column of a row-selecting list is not shown; moving between rows must not
+    // scroll back to it and undo a sideways scroll.
+    if (m_activeOptions.testFlag(goRowSelect)) {
+        const int x = horizontalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(x);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+}
+
+void TStrColGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Without goTabs, Tab in the editor finishes the edit and leaves the grid, as Tab does when no
+    // editor is open.
+    if ((hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) &&
+        !m_activeOptions.testFlag(goTabs)) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
 void TStrColGrid::keyPressEvent(QKeyEvent *e)
 {
     // Copy and paste belong to the window's menu (tab-separated blocks), not to the view.
     if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Paste)) {
         e->ignore();
         return;
+    }
+    // Enter opens the current cell's editor; in the editor it finishes the edit.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && canEditInPlace() && state() != EditingState &&
+        currentIndex().isValid()) {
+        if (edit(currentIndex(), QAbstractItemView::EditKeyPressed, e)) {
+            e->accept();
+            return;
+        }
     }
     m_moveRefused = false;
     QTableView::keyPressEvent(e);
@@ -1489,6 +1564,7 @@ void TStrColGrid::focusInEvent(QFocusEvent *e)
     } catch (const GridError &) {
     }
     viewport()->update();
+    showEditorIfAlways();
 }
 
 void TStrColGrid::focusOutEvent(QFocusEvent *e)

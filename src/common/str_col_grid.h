@@ -315,6 +315,12 @@ public:
     void setRowSelect(bool on);
     bool editing() const { return m_ownOptions.testFlag(goEditing); }
     void setEditing(bool on);
+    // Whether cells open an in-place editor now: editing is on and whole rows are not selected
+    // (a row-selecting list shows no current column, so it is never edited in place).
+    bool canEditInPlace() const
+    {
+        return m_activeOptions.testFlag(goEditing) && !m_activeOptions.testFlag(goRowSelect);
+    }
 
     // ---- look of cells without parameters
     TAlignment alignment() const { return m_alignment; }
@@ -435,8 +441,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void keyboardSearch(const QString &search) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+public:
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TStrColGridModel;
@@ -457,6 +468,8 @@ private:
     bool beforeMove(int col, int row);
     void afterMove(int oldCol, int oldRow);
     void syncCurrentToView();
+    // With goAlwaysShowEditor, opens the current cell's editor once the event loop is back.
+    void showEditorIfAlways();
     // Moves the current cell without asking the handlers (the grid shrank under it).
     void forceCurrent(int col, int row);
     int lineW() const;  // width of the vertical grid line after each data cell (0 or 1)

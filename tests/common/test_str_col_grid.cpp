@@ -424,6 +424,56 @@ TEST(StrColGrid, EditingInPlaceWritesTheCell)
     EXPECT_EQ(edited.count(), 1);
 }
 
+TEST(StrColGrid, KeysOfARowListAndOfInPlaceEditing)
+{
+    QWidget window;
+    auto *g = new TStrColGrid(&window);
+    auto *next = new QLineEdit(&window);
+    g->setGeometry(0, 0, 300, 200);
+    next->setGeometry(0, 210, 100, 20);
+    g->setColCount(3);
+    g->setRowCount(8);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    g->setFocus();
+
+    // A row list: Home and End go to the first and last row; Left and Right leave the (unseen)
+    // current column alone; a row list is never edited in place.
+    g->setRowSelect(true);
+    g->setEditing(true);
+    g->setCurrentCell(1, 3);
+    QTest::keyClick(g, Qt::Key_End);
+    EXPECT_EQ(g->row(), 7);
+    QTest::keyClick(g, Qt::Key_Home);
+    EXPECT_EQ(g->row(), 1);
+    QTest::keyClick(g, Qt::Key_Right);
+    EXPECT_EQ(g->col(), 1);
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(g->InplaceEditor(), nullptr);
+
+    // Cells: Enter opens the editor and finishes it; Tab in the editor keeps the text and leaves
+    // the grid when Tab does not move between cells.
+    g->setRowSelect(false);
+    g->setCurrentCell(1, 2);
+    QTest::keyClick(g, Qt::Key_Return);
+    auto *editor = qobject_cast<QLineEdit *>(g->InplaceEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("山田"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(g->cell(1, 2), QStringLiteral("山田"));
+    EXPECT_TRUE(g->hasFocus());
+    QTest::keyClick(g, Qt::Key_Return);
+    editor = qobject_cast<QLineEdit *>(g->InplaceEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("8.00"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_COMPARE(g->cell(1, 2), QStringLiteral("8.00"));
+    QTRY_VERIFY(next->hasFocus());
+    EXPECT_EQ(g->col(), 1);
+}
+
 // ---- painting, checked on grabbed pixels
 
 namespace {
