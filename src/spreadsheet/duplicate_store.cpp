@@ -4,6 +4,7 @@
 #include "common/number_text.h"
 
 #include <QSqlQuery>
+#include <cmath>
 
 namespace {
 
@@ -95,7 +96,11 @@ QString ownCompanyName()
 
 bool exceedsDayLimit(double dayTotal)
 {
-    return roundHalfEven(dayTotal) > DuplicateHourLimit;
+    // Hours carry a few decimals at most, but their sum in binary floating point can land a hair
+    // beside the true value: 7.9 + 0.3 + 0.3 gives 8.500000000000002, which would count as 9.
+    // The total is settled to millionths first, so a day of exactly 8.5 hours always counts as 8.
+    const double settled = std::round(dayTotal * 1e6) / 1e6;
+    return roundHalfEven(settled) > DuplicateHourLimit;
 }
 
 void searchDuplicateLabour(const QSqlDatabase &db, const QDate &start, const QDate &end,

@@ -98,6 +98,7 @@ TEST_F(DuplicateStore, DayTotalCountsAsWholeNumberWithHalvesToEven)
         {{4.3, 4.3}, true},
         {{9.5}, true},      // counts as 10
         {{0.25, 8.25}, false},
+        {{7.9, 0.3, 0.3}, false},  // 8.5, though the sum in floating point is a hair above it
     };
     // Each case on its own day of the period, so one database holds them all.
     std::vector<DuplicateEntry> expected;
