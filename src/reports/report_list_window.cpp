@@ -3,6 +3,7 @@
 #include "common/prompter.h"
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,9 +13,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -69,6 +73,7 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent)
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
+    b->setMinimumSize(120, 36);
     return b;
 }
 
@@ -97,8 +102,12 @@ TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QStr
     setWindowTitle(QStringLiteral("工事日報一覧"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    // Fill the screen also where no window manager maximises the window.
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     buildWindow();
+    dbg_NikkeiItiran->setFocus();
 }
 
 TF_NikkeiItiran::~TF_NikkeiItiran() = default;
@@ -184,8 +193,13 @@ void TF_NikkeiItiran::buildWindow()
     buttons->addWidget(bt_Close);
     root->addWidget(bottom);
 
-    connect(m_byDate, &QRadioButton::clicked, this, [this] { Rg_SortClick(); });
-    connect(m_byKousyu, &QRadioButton::clicked, this, [this] { Rg_SortClick(); });
+    // Only a change of the order re-reads the list (a click on the order already chosen does not
+    // send the list back to its first row).
+    for (QRadioButton *rb : {m_byDate, m_byKousyu})
+        connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                Rg_SortClick();
+        });
     connect(dbg_NikkeiItiran, &QTableView::clicked, this, [this] { dbg_NikkeiItiranCellClick(); });
     connect(dbg_NikkeiItiran->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { gridRowChanged(current); });
@@ -269,7 +283,47 @@ void TF_NikkeiItiran::showAgain(const std::optional<QString> &editorNikkeiId)
         return;
     }
     m_pendingEditorId = editorNikkeiId;
-    show();
+    // A window opened through runHidden is still on its way out: the list reappears after it.
+    if (!m_childOpen)
+        show();
+}
+
+void TF_NikkeiItiran::runChild(const std::function<void()> &openChild)
+{
+    m_childOpen = true;
+    const auto reset = qScopeGuard([this] { m_childOpen = false; });
+    openChild();
+}
+
+void TF_NikkeiItiran::runHidden(std::function<void()> openChild)
+{
+    if (m_inExec) {
+        // Hiding ends the modal loop: exec() opens the child and then shows the list again.
+        m_pendingChild = std::move(openChild);
+        hide();
+        return;
+    }
+    hide();
+    runChild(openChild);
+    if (!isVisible())
+        show();
+}
+
+int TF_NikkeiItiran::exec()
+{
+    m_inExec = true;
+    const auto reset = qScopeGuard([this] {
+        m_inExec = false;
+        m_pendingChild = nullptr;
+    });
+    for (;;) {
+        const int result = QDialog::exec();
+        if (!m_pendingChild)
+            return result;
+        // The loop was left because the list was hidden for a child window; entering it again
+        // shows the list (re-read) as a modal window once more.
+        runChild(std::exchange(m_pendingChild, nullptr));
+    }
 }
 
 void TF_NikkeiItiran::showEvent(QShowEvent *event)
@@ -301,17 +355,20 @@ void TF_NikkeiItiran::dbg_NikkeiItiranCellClick()
 
 void TF_NikkeiItiran::bt_SELECTClick()
 {
-    // Opens the report editor on the selected report (not part of this window yet).
+    // Opens the report editor on the selected report, with this window hidden (runHidden); the
+    // editor is not part of the program yet.
 }
 
 void TF_NikkeiItiran::bt_DezuraClick()
 {
-    // Opens the attendance sheet window (not part of this window yet).
+    // Opens the attendance sheet window, with this window hidden (runHidden); that window is not
+    // part of the program yet.
 }
 
 void TF_NikkeiItiran::bt_KousyuPrintClick()
 {
-    // Opens the output-period dialog of the work-type quantity list (not part of this window yet).
+    // Opens the output-period dialog of the work-type quantity list while this window stays
+    // visible; that dialog is not part of the program yet.
 }
 
 void TF_NikkeiItiran::bt_DELETEClick()

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,7 +43,19 @@ public:
 
     // Shows this window again after a window opened from it has closed. The list is re-read; when
     // the editor closes it passes the id of the report it showed last and the list returns to it.
+    // While a window opened through runHidden is still open, the list reappears as soon as that
+    // window has returned.
     void showAgain(const std::optional<QString> &editorNikkeiId = std::nullopt);
+
+    // Hides this window while `openChild` shows a window opened from here modally (the editor,
+    // the attendance sheet window), then shows it again, re-read. When the child has not called
+    // showAgain, the list comes back on its first row.
+    void runHidden(std::function<void()> openChild);
+
+    // Hiding a dialog ends its modal loop. While the list is hidden for a child window the loop
+    // is left, the child runs, and the loop is entered again with the list shown; exec() returns
+    // only when the list is really closed.
+    int exec() override;
 
     // Handlers.
     // Re-reads the list (returning to the editor's report when one is given), copies the project
@@ -65,6 +78,7 @@ private:
     void setGridColumns();
     void followCurrentRow(int row);
     void gridRowChanged(const QModelIndex &current);
+    void runChild(const std::function<void()> &openChild);
 
     QSqlDatabase m_db;
     Prompter &m_prompter;
@@ -75,6 +89,9 @@ private:
     std::optional<QString> m_pendingEditorId;
     bool m_inFormShow = false;
     bool m_syncing = false;
+    bool m_inExec = false;
+    bool m_childOpen = false;
+    std::function<void()> m_pendingChild;
 
     QWidget *pn_Top = nullptr;
     QLabel *m_caption = nullptr;

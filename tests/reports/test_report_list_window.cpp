@@ -2,6 +2,7 @@
 
 #include "reports/report_list_window.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -181,4 +184,71 @@ TEST_F(ReportListWindow, ResizingReReadsTheListAndResetsTheWidths)
     QTRY_COMPARE(w->reportList().records().count(), 4);
     EXPECT_EQ(w->selectedNikkeiId(), id(added));
     EXPECT_EQ(grid->columnWidth(dateColumn), 150);
+}
+
+TEST_F(ReportListWindow, HiddenForAChildWindowTheModalListComesBackReReadAndStaysOpen)
+{
+    // The main window runs the list with exec(); hiding it for the editor must not end that.
+    TF_NikkeiItiran w(db(), prompter, QStringLiteral("P1"), QStringLiteral("市道改良工事"),
+                      QStringLiteral("山田建設"));
+    struct Seen {
+        bool hiddenDuringChild = false;
+        bool modalAfter = false;
+        QString selectedAfter;
+        int countAfter = 0;
+    };
+    Seen editorRound, sheetRound;
+    int added = 0;
+
+    // Opens a child window from the list as a button would; `closing` runs as the child closes.
+    auto openChild = [&](Seen &seen, std::function<void()> closing, std::function<void()> next) {
+        w.runHidden([&w, &seen, closing, next] {
+            seen.hiddenDuringChild = !w.isVisible();
+            QDialog child(&w);
+            QTimer::singleShot(0, &child, [&child, closing] {
+                closing();
+                child.accept();
+            });
+            child.exec();
+            // Once the list is modal again, read what it shows and go on.
+            auto *poll = new QTimer(&w);
+            QObject::connect(poll, &QTimer::timeout, [&w, &seen, poll, next] {
+                if (!w.isVisible() || QApplication::activeModalWidget() != &w)
+                    return;
+                poll->stop();
+                seen.modalAfter = true;
+                seen.selectedAfter = w.selectedNikkeiId();
+                seen.countAfter = w.reportList().records().count();
+                next();
+            });
+            poll->start(10);
+        });
+    };
+
+    QTimer::singleShot(0, &w, [&] {
+        // The editor: moved to the second report, a report was added meanwhile.
+        openChild(
+            editorRound,
+            [&] {
+                added = addReport(QStringLiteral("P1"), QDate(2024, 4, 1));
+                w.showAgain(id(second));
+            },
+            [&] {
+                // The attendance sheet window: it does not name a report.
+                openChild(sheetRound, [] {}, [&] {
+                    QTest::mouseClick(child<QPushButton>(w, "bt_Close"), Qt::LeftButton);
+                });
+            });
+    });
+    QTimer::singleShot(10000, &w, [&] { w.done(-1); });  // never hang the test run
+
+    EXPECT_EQ(w.exec(), QDialog::Rejected);
+    EXPECT_TRUE(editorRound.hiddenDuringChild);
+    EXPECT_TRUE(editorRound.modalAfter);
+    EXPECT_EQ(editorRound.selectedAfter, id(second));
+    EXPECT_EQ(editorRound.countAfter, 4);
+    EXPECT_TRUE(sheetRound.hiddenDuringChild);
+    EXPECT_TRUE(sheetRound.modalAfter);
+    EXPECT_EQ(sheetRound.selectedAfter, id(third));
+    EXPECT_FALSE(w.isVisible());
 }
