@@ -42,6 +42,12 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scg_Duplicates);
 
+    // A list to read at full size: maximised, with the button to restore it; it fills the screen
+    // also where no window manager maximises it.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
