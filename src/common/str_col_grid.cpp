@@ -1430,6 +1430,15 @@ void TStrColGrid::mousePressEvent(QMouseEvent *e)
     }
     m_moveRefused = false;
     m_dragAnchor = QPersistentModelIndex();
+    m_pressOutside = false;
+    // A press on the empty area beside or below the cells only gives the focus: the current cell
+    // stays selected, as the grid always shows it.
+    if (!indexAt(e->position().toPoint()).isValid()) {
+        m_pressOutside = true;
+        setFocus(Qt::MouseFocusReason);
+        e->accept();
+        return;
+    }
     QTableView::mousePressEvent(e);
     if (m_moveRefused) {
         m_moveRefused = false;
@@ -1445,6 +1454,10 @@ void TStrColGrid::mouseMoveEvent(QMouseEvent *e)
 {
     // Dragging selects from the pressed cell to the cell under the mouse; the pressed cell stays
     // the current cell, so the move events do not run for every row passed.
+    if (m_pressOutside) {
+        e->accept();
+        return;
+    }
     if (m_dragAnchor.isValid() && (e->buttons() & Qt::LeftButton) && state() != EditingState) {
         const QModelIndex to = indexAt(e->position().toPoint());
         if (to.isValid()) {
@@ -1465,6 +1478,11 @@ void TStrColGrid::mouseMoveEvent(QMouseEvent *e)
 void TStrColGrid::mouseReleaseEvent(QMouseEvent *e)
 {
     m_dragAnchor = QPersistentModelIndex();
+    if (m_pressOutside) {
+        m_pressOutside = false;
+        e->accept();
+        return;
+    }
     QTableView::mouseReleaseEvent(e);
 }
 

@@ -512,5 +512,6 @@ private:
     bool m_moveRefused = false;   // the last asked move was refused
     std::exception_ptr m_moveError;
     QPersistentModelIndex m_dragAnchor;  // cell where a range drag started; it stays current
+    bool m_pressOutside = false;         // the mouse was pressed outside the cells
     QPointer<QWidget> m_inplaceEditor;
 };

@@ -383,6 +383,10 @@ TEST(StrColGrid, SelectionIsInGridIndexesAndARightClickKeepsIt)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r5.center());
     EXPECT_EQ(g->row(), 5);
     EXPECT_EQ(g->selection(), QRect(QPoint(0, 5), QPoint(3, 5)));
+    // A click below the last row changes nothing: the current row stays selected.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r5.bottomLeft() + QPoint(5, 20));
+    EXPECT_EQ(g->row(), 5);
+    EXPECT_FALSE(g->selectionModel()->selection().isEmpty());
 
     // Dragging selects rows; the pressed row stays current.
     auto centre = [&](int row) { return g->visualRect(g->model()->index(row - 1, 1)).center(); };
