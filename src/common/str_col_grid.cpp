@@ -1224,12 +1224,19 @@ QString TStrColGrid::shownText(const TSCGCellParam *prm, int col, int row) const
     return t;
 }
 
-bool TStrColGrid::isFocusedForDrawing() const { return hasFocus(); }
+bool TStrColGrid::isFocusedForDrawing() const
+{
+    // The grid counts as focused while its in-place editor has the focus.
+    return hasFocus() || (m_inplaceEditor && m_inplaceEditor->hasFocus());
+}
 
 void TStrColGrid::paintCell(QPainter &p, const QRect &rect, int col, int row)
 {
     const bool fixed = row < fixedRows;
-    const bool isCurrent = col == m_curCol && row == m_curRow;
+    const bool focused = isFocusedForDrawing();
+    // "The focused cell" is the current cell of a grid that has the focus; without the focus the
+    // current cell is painted like any other selected cell.
+    const bool isCurrent = focused && col == m_curCol && row == m_curRow;
     const bool selected = !fixed && row < m_rowCount && col < m_colCount &&
                           selectionModel()->isSelected(indexOf(col, row));
 
@@ -1237,7 +1244,7 @@ void TStrColGrid::paintCell(QPainter &p, const QRect &rect, int col, int row)
         // The plain string grid's look: no parameters at all.
         QColor text = m_fontColor;
         p.fillRect(rect, fixed ? m_fixedColor : m_color);
-        if (selected && (hasFocus() || m_focusDraw) &&
+        if (selected && (focused || m_focusDraw) &&
             (m_activeOptions & (goDrawFocusSelected | goRowSelect) || !isCurrent)) {
             p.fillRect(rect, palette().color(QPalette::Highlight));
             text = palette().color(QPalette::HighlightedText);
@@ -1275,7 +1282,7 @@ void TStrColGrid::paintCell(QPainter &p, const QRect &rect, int col, int row)
         p.fillRect(rect, prm->brush());
 
     // 3. selection
-    if (selected && (hasFocus() || m_focusDraw) &&
+    if (selected && (focused || m_focusDraw) &&
         (opts.testFlag(goDrawFocusSelected) || opts.testFlag(goRowSelect) || !isCurrent)) {
         FillCell(p, rect);
         if (m_focusCellFontColorEnabled)

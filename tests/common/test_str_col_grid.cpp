@@ -585,6 +585,21 @@ TEST(StrColGridPainting, BackgroundBrushAndSelectionColours)
     EXPECT_EQ(centre(1, 4), QColor(Qt::white));
 }
 
+TEST(StrColGridPainting, TheCurrentCellTakesTheFocusColourOnlyWhenTheGridHasNoFocus)
+{
+    auto g = makeGrid(3, 4);
+    g->setFocusCellColor(Qt::cyan);
+    g->setCurrentCell(1, 2);
+    Painted p = paint(std::move(g), true);
+    const QPoint inside = p.cellRect(1, 2).topLeft() + QPoint(3, 20);
+    // With the focus: the focused cell keeps its own background inside the dotted outline.
+    EXPECT_EQ(QColor(p.image.pixel(inside)), QColor(Qt::white));
+    // Without it (FocusDraw on): the current cell is a selected cell like any other.
+    p.grid->clearFocus();
+    p.image = p.grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QColor(p.image.pixel(inside)), QColor(Qt::cyan));
+}
+
 TEST(StrColGridPainting, RowSelectionHasOneDottedOutlineAroundTheWholeRow)
 {
     auto g = makeGrid(4, 5);
