@@ -3,6 +3,7 @@
 #include "app/db.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
+#include "projects/display_box.h"
 #include "projects/project_forms.h"
 #include "projects/project_store.h"
 #include "reports/report_list_window.h"
@@ -22,6 +23,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace {
 
@@ -102,9 +104,47 @@ QLineEdit *detailBox(const QString &name, QWidget *parent)
     auto *box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setReadOnly(true);
-    box->setEnabled(false);
+    makeDisplayBox(box);
     return box;
 }
+
+// The row indicator at the left of the grid: a small triangle beside the current project.
+class RowIndicatorHeader : public QHeaderView {
+public:
+    explicit RowIndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setHighlightSections(false);
+    }
+
+    QSize sizeHint() const override { return {Width, QHeaderView::sizeHint().height()}; }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        // The base class leaves the painter clipped; keep its state away from the triangle.
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
+        if (!current.isValid() || current.row() != logicalIndex)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        const QPointF c = QRectF(rect).center();
+        const qreal h = qMin<qreal>(rect.height(), Width) * 0.3;
+        QPolygonF triangle;
+        triangle << QPointF(c.x() - h * 0.6, c.y() - h) << QPointF(c.x() + h * 0.8, c.y())
+                 << QPointF(c.x() - h * 0.6, c.y() + h);
+        painter->drawPolygon(triangle);
+        painter->restore();
+    }
+
+private:
+    static constexpr int Width = 18;
+};
 
 } // namespace
 
@@ -123,6 +163,8 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
         showCurrentRow(row);
         selectGridRow(row);
     });
+    // A re-read rebuilds the grid's columns; the widths the user gave them survive it.
+    connect(&rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rememberColumnWidths(); });
     connect(&rows, &QAbstractItemModel::modelReset, this, [this] { applyColumnLayout(); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { gridCurrentChanged(current.isValid() ? current.row() : -1); });
@@ -154,8 +196,11 @@ void TF_Main::buildWindow()
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_grid->horizontalHeader()->setHighlightSections(false);
-    m_grid->verticalHeader()->setVisible(true);  // the row indicator
+    m_grid->setVerticalHeader(new RowIndicatorHeader(m_grid));
+    m_grid->verticalHeader()->setVisible(true);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_grid->verticalHeader()->viewport(),
+            qOverload<>(&QWidget::update));
     applyColumnLayout();
     middle->addWidget(m_grid, 1);
     middle->addWidget(buildRightPanel());
@@ -190,6 +235,7 @@ QWidget *TF_Main::buildTopPanel()
     // Hidden boxes that follow the current project for the windows below this one.
     m_emNumber = detailBox(QStringLiteral("dbe_EMNumber"), panel);
     m_emNumber->setAccessibleName(QStringLiteral("工事番号"));
+    m_emNumber->setEnabled(false);
     m_emNumber->hide();
     m_companyName = new QLineEdit(panel);
     m_companyName->setObjectName(QStringLiteral("DB_CompanyName"));
@@ -233,11 +279,13 @@ QWidget *TF_Main::buildRightPanel()
     m_biko = new QPlainTextEdit(content);
     m_biko->setObjectName(QStringLiteral("DBM_Biko"));
     m_biko->setReadOnly(true);
-    m_biko->setEnabled(false);
+    makeDisplayBox(m_biko);
 
     int r = 0;
     const auto addRow = [&](const QString &label, QWidget *box) {
-        grid->addWidget(buddyLabel(label, box, content), r, 0, Qt::AlignTop);
+        // Labels sit level with their boxes; beside the multi-line remarks, at its first line.
+        const bool multiLine = qobject_cast<QPlainTextEdit *>(box) != nullptr;
+        grid->addWidget(buddyLabel(label, box, content), r, 0, multiLine ? Qt::AlignTop : Qt::AlignVCenter);
         grid->addWidget(box, r, 1, 1, 3);
         ++r;
     };
@@ -292,15 +340,23 @@ QWidget *TF_Main::buildBottomPanel()
     return panel;
 }
 
+void TF_Main::rememberColumnWidths()
+{
+    for (int c = 0; c < int(std::size(m_columnWidths)); ++c) {
+        const int width = m_grid->columnWidth(c);
+        if (width > 0)
+            m_columnWidths[c] = width;
+    }
+}
+
 void TF_Main::applyColumnLayout()
 {
     // Only number, kind, client and title are shown; the other columns feed the detail boxes.
-    const int widths[] = {200, 328, 300, 500};
     const int count = m_list.rows().columnCount();
     for (int c = 0; c < count; ++c) {
-        if (c < 4) {
+        if (c < int(std::size(m_columnWidths))) {
             m_grid->setColumnHidden(c, false);
-            m_grid->setColumnWidth(c, widths[c]);
+            m_grid->setColumnWidth(c, m_columnWidths[c]);
         } else {
             m_grid->setColumnHidden(c, true);
         }

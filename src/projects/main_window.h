@@ -51,6 +51,7 @@ private:
     QWidget *buildRightPanel();
     QWidget *buildBottomPanel();
     void applyColumnLayout();
+    void rememberColumnWidths();
     void showCurrentRow(int row);
     void selectGridRow(int row);
     void gridCurrentChanged(int row);
@@ -61,6 +62,8 @@ private:
     Prompter &m_prompter;
     ProjectList m_list;
     bool m_syncing = false;
+    // Widths of the four visible columns: number, kind, client, title.
+    int m_columnWidths[4] = {200, 328, 300, 500};
 
     QTableView *m_grid = nullptr;
     QCheckBox *m_showEnd = nullptr;

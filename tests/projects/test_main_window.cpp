@@ -76,7 +76,15 @@ TEST(MainWindow, GridColumnsTitlesAndDetailBoxesFollowTheCurrentRow)
     EXPECT_EQ(child<QLineEdit>(w, "dbe_Koji_Start")->text(), QStringLiteral("2024/04/01"));
     EXPECT_EQ(child<QLineEdit>(w, "dbe_Koji_End")->text(), QStringLiteral("2024/09/30"));
     EXPECT_EQ(child<QPlainTextEdit>(w, "DBM_Biko")->toPlainText(), QStringLiteral("一行目\n二行目"));
-    EXPECT_FALSE(child<QLineEdit>(w, "dbe_ClientName")->isEnabled());
+    // The detail boxes only show the project: read-only in normal text, never reached by Tab.
+    for (const char *name : {"dbe_ExecutionManagementNumber", "dbe_ClientName", "dbe_Koji_End"}) {
+        auto *box = child<QLineEdit>(w, name);
+        EXPECT_TRUE(box->isEnabled() && box->isReadOnly()) << name;
+        EXPECT_EQ(box->focusPolicy() & Qt::TabFocus, 0) << name;
+    }
+    auto *biko = child<QPlainTextEdit>(w, "DBM_Biko");
+    EXPECT_TRUE(biko->isReadOnly());
+    EXPECT_EQ(biko->focusPolicy() & Qt::TabFocus, 0);
 
     // Clicking the second row moves the current project.
     w.show();
@@ -85,6 +93,16 @@ TEST(MainWindow, GridColumnsTitlesAndDetailBoxesFollowTheCurrentRow)
     EXPECT_EQ(w.currentProjectTitle(), QStringLiteral("空調工事"));
     EXPECT_EQ(child<QLineEdit>(w, "dbe_ClientName")->text(), QStringLiteral("北陸電機"));
     EXPECT_EQ(w.projectList().rows().currentRow(), 1);
+
+    // The row indicator marks the current row, and only it.
+    QHeaderView *indicator = grid->verticalHeader();
+    const QImage marks = indicator->grab().toImage();
+    const auto middleOf = [&](int row) {
+        return marks.pixelColor(indicator->width() / 2,
+                                indicator->sectionViewportPosition(row) + indicator->sectionSize(row) / 2);
+    };
+    EXPECT_LT(middleOf(1).lightness(), 100);
+    EXPECT_GT(middleOf(0).lightness(), 150);
 }
 
 TEST(MainWindow, FinishedProjectsAppearLimeGreenOnlyWhenAskedForAndSelectionWins)
@@ -102,9 +120,12 @@ TEST(MainWindow, FinishedProjectsAppearLimeGreenOnlyWhenAskedForAndSelectionWins
     EXPECT_EQ(showEnd->focusPolicy() & Qt::TabFocus, 0);
     EXPECT_EQ(listedNumbers(w), (QStringList{"A", "C"}));
 
+    // A column the user widened keeps its width when the list is re-read.
+    grid->horizontalHeader()->resizeSection(1, 250);
     QTest::mouseClick(showEnd, Qt::LeftButton);
     EXPECT_EQ(listedNumbers(w), (QStringList{"A", "B", "C"}));
-    EXPECT_EQ(grid->columnWidth(3), 500);  // widths stay after the re-read
+    EXPECT_EQ(grid->columnWidth(1), 250);
+    EXPECT_EQ(grid->columnWidth(3), 500);
     EXPECT_TRUE(grid->isColumnHidden(4));
 
     const QColor lime(0, 255, 0);
