@@ -1437,6 +1437,7 @@ void TStrColGrid::mousePressEvent(QMouseEvent *e)
     }
     m_moveRefused = false;
     m_dragAnchor = QPersistentModelIndex();
+    m_dragSelected = false;
     m_pressOutside = false;
     // A press on the empty area beside or below the cells only gives the focus: the current cell
     // stays selected, as the grid always shows it.
@@ -1466,7 +1467,26 @@ void TStrColGrid::mouseMoveEvent(QMouseEvent *e)
         return;
     }
     if (m_dragAnchor.isValid() && (e->buttons() & Qt::LeftButton) && state() != EditingState) {
-        const QModelIndex to = indexAt(e->position().toPoint());
+        // Past an edge of the view the list scrolls on; past the last row or column the
+        // selection reaches the last one.
+        QPoint pos = e->position().toPoint();
+        const QRect area = viewport()->rect();
+        if (pos.y() < area.top())
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (pos.y() > area.bottom())
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (pos.x() < area.left())
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (pos.x() > area.right())
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        pos.setX(std::clamp(pos.x(), area.left(), area.right()));
+        pos.setY(std::clamp(pos.y(), area.top(), area.bottom()));
+        int toRow = rowAt(pos.y()), toCol = columnAt(pos.x());
+        if (toRow < 0)
+            toRow = m_model->rowCount() - 1;
+        if (toCol < 0)
+            toCol = m_model->columnCount() - 1;
+        const QModelIndex to = m_model->index(toRow, toCol);
         if (to.isValid()) {
             QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
             if (m_activeOptions.testFlag(goRowSelect))
@@ -1475,6 +1495,7 @@ void TStrColGrid::mouseMoveEvent(QMouseEvent *e)
             const QModelIndex tl = m_model->index(std::min(a.row(), to.row()), std::min(a.column(), to.column()));
             const QModelIndex br = m_model->index(std::max(a.row(), to.row()), std::max(a.column(), to.column()));
             selectionModel()->select(QItemSelection(tl, br), flags);
+            m_dragSelected = true;
         }
         e->accept();
         return;
@@ -1490,7 +1511,14 @@ void TStrColGrid::mouseReleaseEvent(QMouseEvent *e)
         e->accept();
         return;
     }
+    // A press on a cell that was already selected makes the view select on release instead;
+    // after a drag that would throw the dragged range away.
+    const bool dragged = m_dragSelected;
+    m_dragSelected = false;
+    const QItemSelection dragRange = selectionModel()->selection();
     QTableView::mouseReleaseEvent(e);
+    if (dragged && selectionModel()->selection() != dragRange)
+        selectionModel()->select(dragRange, QItemSelectionModel::ClearAndSelect);
 }
 
 void TStrColGrid::showEditorIfAlways()

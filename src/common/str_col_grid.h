@@ -513,5 +513,6 @@ private:
     std::exception_ptr m_moveError;
     QPersistentModelIndex m_dragAnchor;  // cell where a range drag started; it stays current
     bool m_pressOutside = false;         // the mouse was pressed outside the cells
+    bool m_dragSelected = false;         // the current press has selected a range by dragging
     QPointer<QWidget> m_inplaceEditor;
 };

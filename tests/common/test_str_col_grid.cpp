@@ -397,6 +397,15 @@ TEST(StrColGrid, SelectionIsInGridIndexesAndARightClickKeepsIt)
     QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, centre(4));
     EXPECT_EQ(g->row(), 2);
     EXPECT_EQ(g->selection(), QRect(QPoint(0, 2), QPoint(3, 4)));
+    // Dragging on below the last row selects down to the last row.
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, centre(3));
+    const QPoint below = r5.bottomLeft() + QPoint(5, 30);
+    QMouseEvent moveBelow(QEvent::MouseMove, below, g->viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &moveBelow);
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(g->row(), 3);
+    EXPECT_EQ(g->selection(), QRect(QPoint(0, 3), QPoint(3, 5)));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r5.center());
 
     // A click on a row that a handler refuses leaves current cell and selection where they were.
