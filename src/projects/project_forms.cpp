@@ -5,6 +5,7 @@
 #include "common/date_helpers.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
+#include "projects/display_box.h"
 #include "projects/project_list.h"
 #include "reports/report_store.h"
 
@@ -14,6 +15,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,7 +85,8 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
     grid->addWidget(buddyLabel(QStringLiteral("工　事　番　号"), e_ExecutionManagementNumber, this), r, 0);
     grid->addLayout(m_numberRow, r++, 1, 1, 3);
     const auto addRow = [&](const QString &label, QWidget *box) {
-        grid->addWidget(buddyLabel(label, box, this), r, 0, Qt::AlignTop);
+        // Labels sit level with their boxes; beside the multi-line remarks, at its first line.
+        grid->addWidget(buddyLabel(label, box, this), r, 0, box == m_biko ? Qt::AlignTop : Qt::AlignVCenter);
         grid->addWidget(box, r++, 1, 1, 3);
     };
     addRow(QStringLiteral("工　事　種　別"), e_TargetEquipmentName);
@@ -136,6 +139,16 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
     connect(cb_ClientName, &DropDownComboBox::dropDown, this, &ProjectFormBase::cb_ClientNameDropDown);
     connect(cb_CompanyName, &DropDownComboBox::dropDown, this, &ProjectFormBase::cb_CompanyNameDropDown);
     connect(cb_FieldAgent, &DropDownComboBox::dropDown, this, &ProjectFormBase::cb_FieldAgentDropDown);
+}
+
+void ProjectFormBase::keyPressEvent(QKeyEvent *event)
+{
+    // The forms close only through their buttons: Escape must not throw away what was typed.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ProjectFormBase::done(int result)
@@ -303,7 +316,9 @@ TF_KojiEdit::TF_KojiEdit(QSqlDatabase db, Prompter &prompter, ProjectList &list,
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
     m_numberRow->addWidget(CheckBox1);
-    e_ExecutionManagementNumber->setEnabled(false);
+    // The number is shown but never edited here.
+    e_ExecutionManagementNumber->setReadOnly(true);
+    makeDisplayBox(e_ExecutionManagementNumber);
 
     const RecordSet &rows = list.rows();
     const auto text = [&](const char *column) { return list.currentText(QLatin1String(column)); };

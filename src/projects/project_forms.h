@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -26,6 +27,7 @@ public:
 
 protected:
     ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectList &list, QWidget *parent);
+    void keyPressEvent(QKeyEvent *event) override;
 
     // The mandatory fields in screen order; the first empty one gets its message and the focus.
     bool fieldsFilled();

@@ -228,6 +228,9 @@ TEST(ProjectForms, EnterMovesToTheNextFieldAndStartsANewLineInTheRemarks)
     QTest::keyClicks(biko, QStringLiteral("b"));
     EXPECT_EQ(biko->toPlainText(), QStringLiteral("a\nb"));
     EXPECT_EQ(QApplication::focusWidget(), biko);
+
+    // Escape does not close the form: it closes only through its buttons.
+    QTest::keyClick(child<QWidget>(&form, "e_TargetEquipmentName"), Qt::Key_Escape);
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(prompter.entries.isEmpty());
 }
@@ -268,7 +271,9 @@ TEST(ProjectForms, EditingFinishesAProjectAndTheMainWindowReturnsToTheEditedOne)
         EXPECT_EQ(form->windowTitle(), QStringLiteral("現場修正登録"));
         auto *number = child<QLineEdit>(form, "e_ExecutionManagementNumber");
         EXPECT_EQ(number->text(), QStringLiteral("C"));
-        EXPECT_FALSE(number->isEnabled());
+        EXPECT_TRUE(number->isReadOnly());
+        EXPECT_EQ(number->focusPolicy() & Qt::TabFocus, 0);
+        EXPECT_EQ(form->focusWidget(), child<QWidget>(form, "e_TargetEquipmentName"));  // first editable field
         EXPECT_EQ(child<QComboBox>(form, "cb_ClientName")->currentText(), QStringLiteral("東和建設"));
         EXPECT_EQ(child<QDateEdit>(form, "dtp_kohkiEnd")->date(), QDate(2024, 9, 30));
         EXPECT_EQ(child<QPlainTextEdit>(form, "m_biko")->toPlainText(), QStringLiteral("一行目\n二行目"));
