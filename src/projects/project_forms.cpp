@@ -112,7 +112,8 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
     bt_Cancel->setObjectName(QStringLiteral("bt_Cancel"));
     bt_Cancel->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
     for (QPushButton *b : {bt_Registration, bt_Cancel}) {
-        // Enter moves between fields; it never presses a button on its own.
+        // Enter in a field moves to the next field and never presses a button; only a button
+        // that has the focus itself takes Enter (keyPressEvent).
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setMinimumHeight(36);
@@ -127,8 +128,11 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    // Enter moves to the next field, except in the remarks, where it starts a new line.
-    new EnterMovesFocus(this);
+    // Enter moves to the next field, except in the remarks, where it starts a new line, and on
+    // a focused button, which it presses.
+    auto *enter = new EnterMovesFocus(this);
+    enter->exclude(bt_Registration);
+    enter->exclude(bt_Cancel);
 
     // A new form starts blank, dated today.
     dtp_kohkiStart->setDate(QDate::currentDate());
@@ -146,6 +150,12 @@ void ProjectFormBase::keyPressEvent(QKeyEvent *event)
     // The forms close only through their buttons: Escape must not throw away what was typed.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (focusWidget() == bt_Registration || focusWidget() == bt_Cancel)) {
+        event->accept();
+        static_cast<QPushButton *>(focusWidget())->click();
         return;
     }
     QDialog::keyPressEvent(event);

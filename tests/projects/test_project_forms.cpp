@@ -233,6 +233,17 @@ TEST(ProjectForms, EnterMovesToTheNextFieldAndStartsANewLineInTheRemarks)
     QTest::keyClick(child<QWidget>(&form, "e_TargetEquipmentName"), Qt::Key_Escape);
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(prompter.entries.isEmpty());
+
+    // Tab leaves the remarks for 登録, and Enter there registers.
+    fillForm(&form, QStringLiteral("N-3"));
+    biko->setFocus();
+    QTest::keyClick(biko, Qt::Key_Tab);
+    auto *registration = child<QPushButton>(&form, "bt_Registration");
+    ASSERT_EQ(QApplication::focusWidget(), registration);
+    QTest::keyClick(registration, Qt::Key_Return);
+    EXPECT_TRUE(prompter.entries.isEmpty());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(listedNumbers(list), QStringList{"N-3"});
 }
 
 TEST(ProjectForms, SuggestionsAreTheDistinctValuesInAscendingOrder)
