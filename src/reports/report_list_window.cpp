@@ -339,7 +339,15 @@ void TF_NikkeiItiran::showEvent(QShowEvent *event)
 void TF_NikkeiItiran::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    if (isVisible())
+    if (!isVisible())
+        return;
+    // A maximised list is resized only by the window system: when it reappears after the editor,
+    // the window manager puts it back to full size after the show. Re-reading then would send the
+    // list to its first row and lose the report the editor left selected, so that resize only
+    // resets the column widths. The user's resizing re-reads as always.
+    if (windowState() & Qt::WindowMaximized)
+        setGridColumns();
+    else
         FormShow();
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +180,17 @@ TEST_F(ReportListWindow, ResizingReReadsTheListAndResetsTheWidths)
     grid->setColumnWidth(dateColumn, 40);
     const int added = addReport(QStringLiteral("P1"), QDate(2024, 6, 1));
 
+    // The window system putting the maximised list back to full size (as after the editor closes)
+    // keeps the selected report; only the widths are reset.
+    clickRow(*w, 1);
+    ASSERT_TRUE(w->isMaximized());
+    QResizeEvent fullSize(w->size(), w->size() - QSize(0, 20));
+    QApplication::sendEvent(w.get(), &fullSize);
+    QTRY_COMPARE(grid->columnWidth(dateColumn), 150);
+    EXPECT_EQ(w->selectedNikkeiId(), id(second));
+    EXPECT_EQ(w->reportList().records().count(), 3);
+
+    grid->setColumnWidth(dateColumn, 40);
     w->showNormal();
     w->resize(w->width() / 2, w->height() / 2);
     QTRY_COMPARE(w->reportList().records().count(), 4);
