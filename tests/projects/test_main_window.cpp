@@ -56,6 +56,7 @@ TEST(MainWindow, GridColumnsTitlesAndDetailBoxesFollowTheCurrentRow)
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("工事日報"));
+    EXPECT_EQ(w.windowFlags() & Qt::WindowMinMaxButtonsHint, Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(prompter.entries.isEmpty());
 
     auto *grid = child<QTableView>(w, "dbg_Main");

@@ -79,7 +79,9 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
     TF_Main w(t.db(), prompter);
     whenModal([](QWidget *form) {
         EXPECT_EQ(form->windowTitle(), QStringLiteral("現場新規登録"));
-        EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
+        // Minimise and maximise, no close button: the form closes through its own buttons.
+        EXPECT_EQ(form->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+                  Qt::WindowMinMaxButtonsHint);
         EXPECT_EQ(child<QDateEdit>(form, "dtp_kohkiStart")->date(), QDate::currentDate());
         fillForm(form, QStringLiteral("K-001"));
         child<QDateEdit>(form, "dtp_kohkiStart")->setDate(QDate(2024, 7, 1));
@@ -280,6 +282,7 @@ TEST(ProjectForms, EditingFinishesAProjectAndTheMainWindowReturnsToTheEditedOne)
     // A correction keeps the main window on the project.
     whenModal([](QWidget *form) {
         EXPECT_EQ(form->windowTitle(), QStringLiteral("現場修正登録"));
+        EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
         auto *number = child<QLineEdit>(form, "e_ExecutionManagementNumber");
         EXPECT_EQ(number->text(), QStringLiteral("C"));
         EXPECT_TRUE(number->isReadOnly());
