@@ -885,10 +885,10 @@ void TStrColGrid::applyOptions(TGridOptions o)
     setSelectionBehavior(o.testFlag(goRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     setSelectionMode(o.testFlag(goRangeSelect) ? QAbstractItemView::ContiguousSelection
                                                : QAbstractItemView::SingleSelection);
-    // A click on the cell that is already current opens its editor, as do a double click, F2 and
-    // typing; Enter opens it too (see keyPressEvent).
+    // A double click, F2 and typing open the editor; so do Enter (keyPressEvent) and a click on the
+    // cell that is already current (mouseReleaseEvent).
     setEditTriggers(canEditInPlace() ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                        QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked)
+                                        QAbstractItemView::AnyKeyPressed)
                                      : QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(o.testFlag(goTabs));
     m_header->setSectionResizeMode(o.testFlag(goColSizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
@@ -1430,6 +1430,7 @@ void TStrColGrid::mousePressEvent(QMouseEvent *e)
 {
     // A right-click only gives the focus; the current cell and the selection stay, so a pop-up
     // menu acts on the rows selected before.
+    m_pressOnCurrent = false;
     if (e->button() == Qt::RightButton) {
         setFocus(Qt::MouseFocusReason);
         e->accept();
@@ -1447,6 +1448,12 @@ void TStrColGrid::mousePressEvent(QMouseEvent *e)
         e->accept();
         return;
     }
+    // A click that only brings the focus to the grid does not open the editor (the focus arrives
+    // just before the press).
+    const bool focusedByThisClick = m_focusedByMouse;
+    m_focusedByMouse = false;
+    m_pressOnCurrent = !focusedByThisClick && e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier &&
+                       indexAt(e->position().toPoint()) == currentIndex();
     QTableView::mousePressEvent(e);
     if (m_moveRefused) {
         m_moveRefused = false;
@@ -1519,6 +1526,11 @@ void TStrColGrid::mouseReleaseEvent(QMouseEvent *e)
     QTableView::mouseReleaseEvent(e);
     if (dragged && selectionModel()->selection() != dragRange)
         selectionModel()->select(dragRange, QItemSelectionModel::ClearAndSelect);
+    const bool onCurrent = m_pressOnCurrent;
+    m_pressOnCurrent = false;
+    if (onCurrent && !dragged && e->button() == Qt::LeftButton && canEditInPlace() && state() != EditingState &&
+        indexAt(e->position().toPoint()) == currentIndex())
+        edit(currentIndex());
 }
 
 void TStrColGrid::showEditorIfAlways()
@@ -1598,6 +1610,7 @@ void TStrColGrid::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
+    m_focusedByMouse = false;
     m_moveRefused = false;
     QTableView::keyPressEvent(e);
     if (m_moveRefused) {
@@ -1611,6 +1624,8 @@ void TStrColGrid::keyboardSearch(const QString &) {}
 
 void TStrColGrid::focusInEvent(QFocusEvent *e)
 {
+    // Returning from the own in-place editor is not a focus brought by a click.
+    m_focusedByMouse = e->reason() == Qt::MouseFocusReason;
     QTableView::focusInEvent(e);
     try {
         applyCellParam(m_curCol, m_curRow);

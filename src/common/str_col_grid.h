@@ -514,5 +514,7 @@ private:
     QPersistentModelIndex m_dragAnchor;  // cell where a range drag started; it stays current
     bool m_pressOutside = false;         // the mouse was pressed outside the cells
     bool m_dragSelected = false;         // the current press has selected a range by dragging
+    bool m_pressOnCurrent = false;       // the current press hit the cell that was current already
+    bool m_focusedByMouse = false;       // the focus came by a mouse press not yet handled
     QPointer<QWidget> m_inplaceEditor;
 };

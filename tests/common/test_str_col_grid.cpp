@@ -485,6 +485,21 @@ TEST(StrColGrid, KeysOfARowListAndOfInPlaceEditing)
     QTRY_COMPARE(g->cell(1, 2), QStringLiteral("8.00"));
     QTRY_VERIFY(next->hasFocus());
     EXPECT_EQ(g->col(), 1);
+    QTRY_COMPARE(g->InplaceEditor(), nullptr);
+
+    // The click that brings the focus back only focuses; a click on the current cell then edits
+    // it, a click on another cell only moves there.
+    const QPoint current = g->visualRect(g->currentIndex()).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, current);
+    EXPECT_TRUE(g->hasFocus());
+    EXPECT_EQ(g->InplaceEditor(), nullptr);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, current);
+    ASSERT_NE(g->InplaceEditor(), nullptr);
+    QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
+    QTRY_COMPARE(g->InplaceEditor(), nullptr);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(3, 2)).center());
+    EXPECT_EQ(g->row(), 4);
+    EXPECT_EQ(g->InplaceEditor(), nullptr);
 }
 
 // ---- painting, checked on grabbed pixels
