@@ -22,7 +22,7 @@ enum class DetailFamily { Mrk, Outsourcing, ExistsQualification, UsingHeavyMachi
 struct DetailTable {
     DetailFamily family;
     QString table;           // e.g. "T_MrkLaborer"
-    QStringList columns;     // the columns of a row, in the order the editor's grid shows them
+    QStringList columns;     // the columns the count query selects (it fails loudly when one is missing)
 };
 
 // The four families in the order the editor loads and saves them.
