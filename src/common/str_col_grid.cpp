@@ -286,6 +286,17 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QHeaderView::paintEvent(e);
+        // Beside the last title cell the grid's own colour, as below the last row.
+        const int end = length() - offset();
+        if (end < viewport()->width()) {
+            QPainter p(viewport());
+            p.fillRect(QRect(end, 0, viewport()->width() - end, viewport()->height()), g->m_color);
+        }
+    }
+
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
         if (!rect.isValid())
