@@ -134,20 +134,23 @@ void PasteFromClipboardToStringGrid(TStrColGrid *SGrid, int Col, int Row)
             SGrid->setCell(c, r, current);
         current.clear();
     };
+    QChar previous;
     for (const QChar ch : text) {
+        // A line feed after a carriage return belongs to it. A line feed on its own ends a row as
+        // well: spreadsheet programs on this platform end their lines with it alone.
+        const bool rowEnd = ch == QLatin1Char('\r') || (ch == QLatin1Char('\n') && previous != QLatin1Char('\r'));
+        previous = ch;
         if (ch == QLatin1Char('\t')) {
             write();
             ++colOffset;
-        } else if (ch == QLatin1Char('\n')) {
-            // Line feeds follow carriage returns; the return already ended the row.
-        } else if (ch == QLatin1Char('\r')) {
+        } else if (rowEnd) {
             write();
             colOffset = 0;
             ++rowOffset;
             if (SGrid->row() == SGrid->rowCount() - 1)
                 SGrid->setRowCount(SGrid->rowCount() + 1);
             SGrid->setRow(SGrid->row() + 1);
-        } else {
+        } else if (ch != QLatin1Char('\n')) {
             current += ch;
         }
     }

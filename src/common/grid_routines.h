@@ -27,6 +27,7 @@ void SGAllClear(TStrColGrid *SG);
 void SGCopy(TStrColGrid *SG);
 
 // Writes the clipboard's tab-separated text into the grid from cell (Col, Row) on. Each line break
-// moves the grid's current row down one, adding a row when it is on the last row. Text beyond the
+// (CR LF, or a lone CR or LF) moves the grid's current row down one, adding a row when it is on the
+// last row. Text beyond the
 // last column is dropped, and text after the last line break is not written.
 void PasteFromClipboardToStringGrid(TStrColGrid *SGrid, int Col, int Row);

@@ -109,6 +109,19 @@ TEST(GridRoutines, PasteAddsRowsAsTheCurrentRowPassesTheLast)
     EXPECT_EQ(g->cell(1, 3), QString());
 }
 
+TEST(GridRoutines, PasteTakesLinesEndedByALineFeedAlone)
+{
+    auto g = std::make_unique<TStrColGrid>();
+    g->setColCount(3);
+    g->setRowCount(4);
+    g->setCurrentCell(0, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\tb\nc\td\ne"));
+    PasteFromClipboardToStringGrid(g.get(), 0, 1);
+    const QStringList cells{g->cell(0, 1), g->cell(1, 1), g->cell(0, 2), g->cell(1, 2), g->cell(0, 3)};
+    EXPECT_EQ(cells, (QStringList{"a", "b", "c", "d", ""}));
+    EXPECT_EQ(g->row(), 3);
+}
+
 TEST(GridRoutines, PasteWritesOnlyWhatEndsWithASeparatorAndInsideTheColumns)
 {
     auto g = std::make_unique<TStrColGrid>();
