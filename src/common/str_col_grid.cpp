@@ -1,9 +1,11 @@
 #include "common/str_col_grid.h"
 
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -1632,6 +1634,20 @@ void TStrColGrid::keyPressEvent(QKeyEvent *e)
 }
 
 void TStrColGrid::keyboardSearch(const QString &) {}
+
+void TStrColGrid::inputMethodEvent(QInputMethodEvent *e)
+{
+    // Japanese typed on a cell opens its editor like any key, and the editor gets the text (the
+    // view would open the editor but drop this first text of the input method).
+    if (canEditInPlace() && state() != EditingState && currentIndex().isValid() &&
+        (!e->commitString().isEmpty() || !e->preeditString().isEmpty())) {
+        if (edit(currentIndex(), QAbstractItemView::AnyKeyPressed, nullptr) && m_inplaceEditor) {
+            QCoreApplication::sendEvent(m_inplaceEditor, e);
+            return;
+        }
+    }
+    QTableView::inputMethodEvent(e);
+}
 
 void TStrColGrid::focusInEvent(QFocusEvent *e)
 {

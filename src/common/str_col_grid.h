@@ -441,6 +441,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void keyboardSearch(const QString &search) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;

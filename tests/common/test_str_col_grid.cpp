@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -500,6 +501,16 @@ TEST(StrColGrid, KeysOfARowListAndOfInPlaceEditing)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(3, 2)).center());
     EXPECT_EQ(g->row(), 4);
     EXPECT_EQ(g->InplaceEditor(), nullptr);
+
+    // Japanese from the input method starts editing with that text.
+    QInputMethodEvent typed(QString(), {});
+    typed.setCommitString(QStringLiteral("鈴木"));
+    QApplication::sendEvent(g, &typed);
+    editor = qobject_cast<QLineEdit *>(g->InplaceEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("鈴木"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(g->cell(2, 4), QStringLiteral("鈴木"));
 }
 
 // ---- painting, checked on grabbed pixels
