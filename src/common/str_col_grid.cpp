@@ -1626,6 +1626,10 @@ void TStrColGrid::keyPressEvent(QKeyEvent *e)
     m_focusedByMouse = false;
     m_moveRefused = false;
     QTableView::keyPressEvent(e);
+    // Left and Right scrolled a row list (moveCursor); the view calls that no move and would pass
+    // the key on to the window.
+    if (m_activeOptions.testFlag(goRowSelect) && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right))
+        e->accept();
     if (m_moveRefused) {
         // Shift+arrow selects before it asks to move; a refused move keeps the old selection.
         m_moveRefused = false;
