@@ -43,7 +43,9 @@ public:
         const bool selected = opt.state & QStyle::State_Selected;
         const bool finished =
             RecordSet::displayText(m_rows.value(index.row(), QStringLiteral("KojiEnd"))) == QLatin1String("1");
-        const QPalette::ColorGroup group = (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        // The selected row keeps the highlight colours also while another window is active, so
+        // the current project stays plain to see.
+        const QPalette::ColorGroup group = QPalette::Active;
         if (selected) {
             painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
             opt.palette.setColor(QPalette::Text, opt.palette.color(group, QPalette::HighlightedText));
