@@ -6,11 +6,10 @@
 #include "app/data_module.h"
 #include "app/db.h"
 #include "common/message_prompter.h"
+#include "common/window_helpers.h"
 #include "projects/main_window.h"
 
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 #include <cstdio>
 
 namespace {
@@ -60,9 +59,7 @@ int main(int argc, char **argv)
     }
 
     TF_Main mainWindow(dataModule.db(), prompter);
-    // Fill the screen also where no window manager maximises it (a bare X server, a kiosk).
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        mainWindow.setGeometry(screen->availableGeometry());
-    mainWindow.showMaximized();
+    maximizeFillingScreen(&mainWindow);
+    mainWindow.show();
     return app.exec();
 }

@@ -4,6 +4,12 @@
 
 #include <QString>
 
+// The text that begins every message about a failed database operation.
+inline QString dbInvalidMessage()
+{
+    return QStringLiteral("無効な状態　データベース接続が無効です。");
+}
+
 class Prompter {
 public:
     virtual ~Prompter();

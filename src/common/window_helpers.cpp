@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -52,6 +53,13 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return true;
+}
+
+void maximizeFillingScreen(QWidget *window, QWidget *parent)
+{
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        window->setGeometry(screen->availableGeometry());
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 void setInputMethod(QWidget *w, bool on)

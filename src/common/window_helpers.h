@@ -38,6 +38,9 @@ private:
     bool m_enabled = true;
 };
 
+// Maximises a window and also gives it the whole available screen (of `parent`'s screen, or the
+// primary one), so it fills the screen where no window manager maximises it.
+void maximizeFillingScreen(QWidget *window, QWidget *parent = nullptr);
 // Switches the input method of a control on (Japanese entry) or off (numbers, codes, dates).
 void setInputMethod(QWidget *w, bool on);
 // A label with `text` tied to `buddy` (also the buddy's accessible name).

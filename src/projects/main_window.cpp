@@ -28,7 +28,6 @@
 namespace {
 
 const QString ColNumber = QStringLiteral("ExecutionManagementNumber");
-const QString DeleteFailedText = QStringLiteral("無効な状態　データベース接続が無効です。");
 
 // Paints finished projects lime green and the selected row in the highlight colours, which win
 // over the lime so the user always sees where the cursor is.
@@ -527,7 +526,7 @@ void TF_Main::bt_KojiDleteClick()
         found = HyoushiDeleteCount(m_db, number);
     } catch (const DbError &) {
         // The failed lookup has no row to name after the line break.
-        m_prompter.information(DeleteFailedText + QLatin1Char('\n'));
+        m_prompter.information(dbInvalidMessage() + QLatin1Char('\n'));
     }
     if (!found) {
         m_prompter.information(QStringLiteral("削除対象工事は存在しません。"));
@@ -537,7 +536,7 @@ void TF_Main::bt_KojiDleteClick()
         HyoushiDelete(m_db, number);
     } catch (const DbError &e) {
         // Nothing was deleted: stay on the project, which is still listed.
-        m_prompter.information(DeleteFailedText + QLatin1Char('\n') + e.text());
+        m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
         try {
             m_list.refreshKeeping(number);
         } catch (const DbError &e2) {

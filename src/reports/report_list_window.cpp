@@ -1,9 +1,9 @@
 #include "reports/report_list_window.h"
 
 #include "common/prompter.h"
+#include "common/window_helpers.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -102,10 +101,7 @@ TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QStr
     setWindowTitle(QStringLiteral("工事日報一覧"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    // Fill the screen also where no window manager maximises the window.
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    setWindowState(Qt::WindowMaximized);
+    maximizeFillingScreen(this, parent);
     buildWindow();
     dbg_NikkeiItiran->setFocus();
 }

@@ -3,7 +3,7 @@
 // caller cannot read a database error as "no rows" (a save must stop on the former and go on after
 // the latter). Deliberately not convertible to bool.
 
-#include <QString>
+#include "common/prompter.h"
 
 enum class RowPresence {
     Absent,   // the query ran and found no row
@@ -11,8 +11,3 @@ enum class RowPresence {
     Failed,   // the query failed; the error has been shown to the user
 };
 
-// The text that begins every message about a failed database operation of the report routines.
-inline QString dbInvalidMessage()
-{
-    return QStringLiteral("無効な状態　データベース接続が無効です。");
-}

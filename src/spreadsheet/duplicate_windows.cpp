@@ -42,13 +42,10 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scg_Duplicates);
 
-    // A list to read at full size: maximised, with the button to restore it; it fills the screen
-    // also where no window manager maximises it.
+    // A list to read at full size: maximised, with the button to restore it.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    setWindowState(windowState() | Qt::WindowMaximized);
+    maximizeFillingScreen(this, parent);
 }
 
 void TF_RepetitionData::showEvent(QShowEvent *event)
