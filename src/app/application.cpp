@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "app/db.h"
+#include "db/db.h"
 #include "common/prompter.h"
 
 #include <QFont>

@@ -3,8 +3,8 @@
 //   sitelog --init-db  create a new, empty database at the configured path (never overwrites)
 
 #include "app/application.h"
-#include "app/data_module.h"
-#include "app/db.h"
+#include "db/data_module.h"
+#include "db/db.h"
 #include "common/message_prompter.h"
 #include "common/window_helpers.h"
 #include "projects/main_window.h"

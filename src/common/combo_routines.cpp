@@ -1,6 +1,6 @@
 #include "common/combo_routines.h"
 
-#include "app/db.h"
+#include "db/db.h"
 #include "common/prompter.h"
 #include "common/suggestion_store.h"
 

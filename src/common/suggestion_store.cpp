@@ -1,6 +1,6 @@
 #include "common/suggestion_store.h"
 
-#include "app/db.h"
+#include "db/db.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "projects/main_window.h"
 
-#include "app/db.h"
+#include "db/db.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
 #include "projects/display_box.h"

@@ -1,6 +1,6 @@
 #include "projects/project_forms.h"
 
-#include "app/db.h"
+#include "db/db.h"
 #include "common/combo_routines.h"
 #include "common/date_helpers.h"
 #include "common/prompter.h"

@@ -1,6 +1,6 @@
 #include "projects/project_list.h"
 
-#include "app/db.h"
+#include "db/db.h"
 #include "projects/project_store.h"
 
 ProjectList::ProjectList(QSqlDatabase db, QObject *parent)

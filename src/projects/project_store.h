@@ -2,7 +2,7 @@
 // Construction projects (T_ConstructionInformation): the list, registration, correction, the
 // number lookup and the deletion of a project with everything recorded for it.
 
-#include "app/db.h"
+#include "db/db.h"
 
 #include <QDate>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #include "reports/detail_row_store.h"
 
-#include "app/db.h"
+#include "db/db.h"
 #include "common/prompter.h"
 
 #include <QSqlQuery>

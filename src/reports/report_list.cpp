@@ -1,6 +1,6 @@
 #include "reports/report_list.h"
 
-#include "app/db.h"
+#include "db/db.h"
 #include "common/prompter.h"
 
 ReportList::ReportList(const QSqlDatabase &db, Prompter &prompter, const QString &projectNumber,

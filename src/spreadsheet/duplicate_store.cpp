@@ -1,6 +1,6 @@
 #include "spreadsheet/duplicate_store.h"
 
-#include "app/db.h"
+#include "db/db.h"
 #include "common/number_text.h"
 
 #include <QSqlQuery>

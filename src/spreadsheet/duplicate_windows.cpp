@@ -1,6 +1,6 @@
 #include "spreadsheet/duplicate_windows.h"
 
-#include "app/db.h"
+#include "db/db.h"
 #include "common/date_helpers.h"
 #include "common/grid_routines.h"
 #include "common/number_text.h"

@@ -1,7 +1,7 @@
 // The program's own command line: creating a database needs no display and never overwrites.
 
-#include "app/data_module.h"
-#include "app/db.h"
+#include "db/data_module.h"
+#include "db/db.h"
 
 #include <QCryptographicHash>
 #include <QFile>

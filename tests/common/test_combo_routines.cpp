@@ -2,7 +2,7 @@
 // the items already there, without touching the text the user typed.
 #include "common/combo_routines.h"
 #include "common/suggestion_store.h"
-#include "app/db.h"
+#include "db/db.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 

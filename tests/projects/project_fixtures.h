@@ -2,7 +2,7 @@
 // Small fixtures shared by the project tests: projects, reports and detail rows written straight
 // into a temporary database, and counts read back.
 
-#include "app/db.h"
+#include "db/db.h"
 #include "support/temp_database.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Shared fixture of the report tests: a fresh database, a scripted prompter, and helpers that add
 // reports and detail rows and count what is stored.
 
-#include "app/db.h"
+#include "db/db.h"
 #include "reports/detail_row_store.h"
 #include "reports/report_store.h"
 #include "support/scripted_prompter.h"

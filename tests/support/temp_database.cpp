@@ -1,6 +1,6 @@
 #include "support/temp_database.h"
 
-#include "app/db.h"
+#include "db/db.h"
 
 #include <QAtomicInt>
 #include <stdexcept>

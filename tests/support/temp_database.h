@@ -2,7 +2,7 @@
 // A fresh encrypted database with the program's schema in a temporary folder, opened through the
 // real driver. Each instance has its own connection; the folder is removed with the instance.
 
-#include "app/data_module.h"
+#include "db/data_module.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The encrypted database driver: values of every type round-trip, results can be walked and
 // shown, transactions hold, and files that are not ours (or not for this password) are refused.
 
-#include "app/db.h"
-#include "app/sqlcipher_driver.h"
+#include "db/db.h"
+#include "db/sqlcipher_driver.h"
 #include "support/temp_database.h"
 
 #include <QFile>

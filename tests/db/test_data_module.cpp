@@ -1,8 +1,8 @@
 // Opening and creating the database file: nothing is ever created or changed by a failed open,
 // and the file the program creates is encrypted.
 
-#include "app/data_module.h"
-#include "app/db.h"
+#include "db/data_module.h"
+#include "db/db.h"
 #include "support/temp_database.h"
 
 #include <QCryptographicHash>

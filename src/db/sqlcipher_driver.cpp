@@ -1,4 +1,4 @@
-#include "app/sqlcipher_driver.h"
+#include "db/sqlcipher_driver.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,8 +1,8 @@
-#include "app/data_module.h"
+#include "db/data_module.h"
 
-#include "app/db.h"
-#include "app/schema.h"
-#include "app/sqlcipher_driver.h"
+#include "db/db.h"
+#include "db/schema.h"
+#include "db/sqlcipher_driver.h"
 
 #include <QDir>
 #include <QFile>

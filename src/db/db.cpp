@@ -1,4 +1,4 @@
-#include "app/db.h"
+#include "db/db.h"
 
 #include <QSqlError>
 

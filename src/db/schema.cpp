@@ -1,6 +1,6 @@
-#include "app/schema.h"
+#include "db/schema.h"
 
-#include "app/db.h"
+#include "db/db.h"
 
 // Column types: dates as DATE ("yyyy-MM-dd" text), times of day as TIME ("HH:mm" text), texts
 // with NOCASE collation so that =, GROUP BY and ORDER BY ignore ASCII letter case.

@@ -1,6 +1,6 @@
 // The schema's promises that the rest of the program relies on.
 
-#include "app/db.h"
+#include "db/db.h"
 #include "support/temp_database.h"
 
 #include <QSqlRecord>
