@@ -1,3 +1,4 @@
+#include "common/clock.h"
 #include "projects/project_forms.h"
 
 #include "db/db.h"
@@ -135,8 +136,8 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
     enter->exclude(bt_Cancel);
 
     // A new form starts blank, dated today.
-    dtp_kohkiStart->setDate(QDate::currentDate());
-    dtp_kohkiEnd->setDate(QDate::currentDate());
+    dtp_kohkiStart->setDate(Clock::today());
+    dtp_kohkiEnd->setDate(Clock::today());
 
     connect(bt_Registration, &QPushButton::clicked, this, [this] { bt_RegistrationClick(); });
     connect(bt_Cancel, &QPushButton::clicked, this, &ProjectFormBase::bt_CancelClick);
@@ -306,7 +307,7 @@ void Tf_KojiNew::bt_RegistrationClick()
     // The project is registered now. Without its first report it is still a sound project: the
     // report list creates the report when it finds none.
     try {
-        insertFirstReport(m_db, f.ExecutionManagementNumber, QDateTime::currentDateTime());
+        insertFirstReport(m_db, f.ExecutionManagementNumber, Clock::now());
     } catch (const DbError &e) {
         m_prompter.error(QStringLiteral("工事は登録しましたが、最初の日報を作成できませんでした。\n") + e.text());
     }

@@ -1,3 +1,4 @@
+#include "common/clock.h"
 #include "reports/report_list.h"
 
 #include "db/db.h"
@@ -10,7 +11,7 @@ ReportList::ReportList(const QSqlDatabase &db, Prompter &prompter, const QString
       m_projectNumber(projectNumber),
       m_sortOrder(sortOrder),
       m_records(reportListColumns()),
-      m_clock([] { return QDateTime::currentDateTime(); })
+      m_clock([] { return Clock::now(); })
 {
 }
 

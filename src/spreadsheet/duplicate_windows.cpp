@@ -1,3 +1,4 @@
+#include "common/clock.h"
 #include "spreadsheet/duplicate_windows.h"
 
 #include "db/db.h"
@@ -172,7 +173,7 @@ TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *paren
 
 void TF_Repetition::FormCreate()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const QDate today = now.date();
     dtp_duplicationStart->setDate(QDate(today.year(), today.month(), 1));
     dtp_duplicationEnd->setDate(Last_Day(now, m_prompter).date());
