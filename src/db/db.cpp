@@ -1,5 +1,7 @@
 #include "db/db.h"
 
+#include "db/dialect.h"
+
 #include <QSqlError>
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
@@ -9,6 +11,14 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     QSqlQuery q(db);
+    // A server cannot prepare statements that define tables or databases; without values to bind
+    // there is nothing to prepare, so such a statement runs directly.
+    if (values.isEmpty() && engineOf(db) == DbEngine::Postgres) {
+        if (!q.exec(sql))
+            throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                                  : q.lastError().databaseText());
+        return q;
+    }
     if (!q.prepare(sql))
         throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                               : q.lastError().databaseText());
