@@ -25,6 +25,7 @@ constexpr double DotsPerMm = DotsPerInch / 25.4;
 constexpr double PaddingXMm = CellPaddingMm;
 constexpr double PaddingYMm = 0.3;  // gap above and below the text
 constexpr double FrameWidthMm = 0.15;
+constexpr double MinCondense = 0.5;
 
 QRectF toDots(const QRectF &mm)
 {
@@ -212,9 +213,23 @@ void drawCell(QPainter &painter, const PlacedCell &cell)
     painter.setClipRect(rect);
     painter.setFont(font);
     painter.setPen(Qt::black);
+    const double innerWidth = rect.width() - 2 * padX;
     for (const QString &line : cell.lines) {
-        const QRectF lineRect(rect.left() + padX, y, rect.width() - 2 * padX, lineHeight);
-        painter.drawText(lineRect, alignFlags(cell.align) | Qt::AlignVCenter | Qt::TextDontClip, line);
+        const QRectF lineRect(rect.left() + padX, y, innerWidth, lineHeight);
+        const double width = metrics.horizontalAdvance(line);
+        if (width > innerWidth && innerWidth > 0) {
+            // A line wider than its cell (a label spaced out with ideographic spaces, a long name)
+            // is drawn condensed to fit, down to half its width; beyond that the cell cuts it off.
+            const double factor = std::max(MinCondense, innerWidth / width);
+            painter.save();
+            painter.translate(lineRect.left(), 0);
+            painter.scale(factor, 1);
+            painter.drawText(QRectF(0, y, innerWidth / factor, lineHeight),
+                             alignFlags(cell.align) | Qt::AlignVCenter | Qt::TextDontClip, line);
+            painter.restore();
+        } else {
+            painter.drawText(lineRect, alignFlags(cell.align) | Qt::AlignVCenter | Qt::TextDontClip, line);
+        }
         y += lineHeight;
     }
     painter.restore();

@@ -4,6 +4,10 @@
 // layout into pages of placed cells, a plain value that tests read without pixels; `renderPages`
 // draws that value on any paged paint device (QPrinter for preview and printing, QPdfWriter for PDF).
 //
+// Cell heights are fixed: lines that do not fit under each other are cut off (PlacedCell::lines holds
+// the lines that print). A line wider than its unwrapped cell is drawn condensed to fit, down to half
+// its width, and cut off beyond that.
+//
 // Pagination: the title band prints on the first page only, the page header on every page, then the
 // lists one after the other (each list: its header, its rows, its footer), and the page footer at the
 // bottom of every page. A row that does not fit on a page starts the next page. In a page-footer cell
