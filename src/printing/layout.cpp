@@ -284,7 +284,7 @@ QString g_gothic, g_mincho;
 void loadPrintFonts()
 {
     static bool done = false;
-    if (done)
+    if (done || !QCoreApplication::instance())  // fonts can be added only once the application exists
         return;
     done = true;
     QStringList dirs;

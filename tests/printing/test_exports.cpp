@@ -159,3 +159,16 @@ TEST(Xlsx, FolderThatCannotBeWrittenReportsAndLeavesNothing)
     EXPECT_FALSE(writeXlsx(dir.filePath(QStringLiteral("missing/x.xlsx")), table, XlsxOptions(), &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(Xlsx, SheetNameTheFormatRefusesFallsBackToTheDefault)
+{
+    QTemporaryDir dir;
+    TextTable table;
+    table.titles = {QStringLiteral("a")};
+    XlsxOptions options;
+    options.sheetName = QStringLiteral("期間: 2024/01/01～2024/12/31");
+    QString error;
+    const QString path = dir.filePath(QStringLiteral("x.xlsx"));
+    ASSERT_TRUE(writeXlsx(path, table, options, &error)) << error.toStdString();
+    EXPECT_TRUE(zipEntry(path, "xl/workbook.xml").contains("Sheet1"));
+}
