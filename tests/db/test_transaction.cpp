@@ -1,5 +1,7 @@
-// The transaction guard: the outermost guard owns the transaction, guards inside it are savepoints.
+// The transaction guard: the outermost guard owns the transaction, guards inside it are savepoints;
+// and the fault injector that the save tests use to fail a write half-way.
 #include "db/db.h"
+#include "support/fault_injector.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -80,4 +82,43 @@ TEST(Transaction, GuardsOfTwoConnectionsDoNotNestIntoEachOther)
     addLaborer(b, 1);
     tb.commit();
     EXPECT_EQ(laborers(b), 1);
+}
+
+TEST(FaultInjector, TheNthRowFailsAndAFailedMultiRowWriteLeavesTheDataAsItWas)
+{
+    TempDatabase t;
+    addLaborer(t, 1);
+    const auto stored = [&t] {
+        return t.scalar(QStringLiteral("SELECT group_concat(NikkeiID) FROM T_MrkLaborer")).toString();
+    };
+    {
+        FaultInjector fault(t.db(), QStringLiteral("T_MrkLaborer"), FaultInjector::Kind::Insert, 3);
+        try {
+            Transaction save(t.db());
+            t.exec(QStringLiteral("DELETE FROM T_MrkLaborer"));
+            for (int id = 10; id < 15; ++id)
+                addLaborer(t, id);
+            save.commit();
+            FAIL() << "the third insert should have failed";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().contains(FaultInjector::message())) << e.text().toStdString();
+        }
+        EXPECT_EQ(stored(), QStringLiteral("1"));
+
+        // Outside a transaction the rows before the Nth stay, the Nth and later ones fail.
+        addLaborer(t, 2);
+        addLaborer(t, 3);
+        EXPECT_EQ(fault.passed(), 2);
+        EXPECT_THROW(addLaborer(t, 4), DbError);
+        EXPECT_THROW(addLaborer(t, 5), DbError);
+        // Other kinds and tables are not touched.
+        t.exec(QStringLiteral("UPDATE T_MrkLaborer SET Laborer = 'b'"));
+        t.exec(QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID) VALUES (1)"));
+    }
+    addLaborer(t, 6);  // gone with the injector
+    EXPECT_EQ(stored(), QStringLiteral("1,2,3,6"));
+
+    FaultInjector deletes(t.db(), QStringLiteral("T_MrkLaborer"), FaultInjector::Kind::Delete, 2);
+    EXPECT_THROW(t.exec(QStringLiteral("DELETE FROM T_MrkLaborer")), DbError);  // one statement, all or nothing
+    EXPECT_EQ(stored(), QStringLiteral("1,2,3,6"));
 }

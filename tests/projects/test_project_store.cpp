@@ -1,7 +1,7 @@
 // The project store against a real encrypted database: list order and filter, the number lookup,
 // registration, correction and the deletion of a project with all its rows.
 
-#include "project_fixtures.h"
+#include "support/fixtures.h"
 #include "projects/project_list.h"
 #include "projects/project_store.h"
 

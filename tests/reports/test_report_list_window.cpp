@@ -44,14 +44,6 @@ protected:
         return w;
     }
 
-    template <typename T>
-    static T *child(QWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
-
     static void clickRow(QWidget &w, int row)
     {
         auto *grid = child<QTableView>(w, "dbg_NikkeiItiran");
