@@ -140,21 +140,3 @@ void PasteFromClipboardToStringGrid(TStrColGrid *SGrid, int Col, int Row, const 
     }
     AutoSizeColumnSG(SGrid, 100, hiddenColumns);
 }
-
-void SGShowTable(TStrColGrid *SG, const TextTable &table)
-{
-    SG->setColCount(std::max(1, table.columnCount()));
-    SG->setRowCount(TStrColGrid::fixedRows + std::max(1, table.rowCount()));
-    SG->setRowTexts(0, table.titles);
-    SG->setRowTexts(TStrColGrid::fixedRows, QStringList());
-    for (int r = 0; r < table.rowCount(); ++r)
-        SG->setRowTexts(TStrColGrid::fixedRows + r, table.rows.at(r));
-    for (int c = 0; c < table.columnCount(); ++c) {
-        const TextTable::Align a = table.alignment(c);
-        if (a == TextTable::Align::Left)
-            continue;
-        const TAlignment cell = a == TextTable::Align::Right ? taRightJustify : taCenter;
-        for (int r = 0; r < table.rowCount(); ++r)
-            SG->SetCellAlignments(c, TStrColGrid::fixedRows + r, cell);
-    }
-}

@@ -3,8 +3,6 @@
 // to and paste from the clipboard as tab-separated text (cells ended by a tab, rows by CR LF, as
 // spreadsheet programs exchange them). Row 0 is the title row; data rows start at 1.
 
-#include "common/text_table.h"
-
 #include <QList>
 
 class TStrColGrid;
@@ -36,8 +34,3 @@ void SGCopy(TStrColGrid *SG);
 // last column is dropped, and text after the last line break is not written. The columns are then
 // fitted (AutoSizeColumnSG with 100 and `hiddenColumns`).
 void PasteFromClipboardToStringGrid(TStrColGrid *SGrid, int Col, int Row, const QList<int> &hiddenColumns = {});
-
-// Shows a table of texts that a store produced: its titles in row 0, its rows from row 1 on, each
-// data cell aligned as its column. The grid takes the table's column count and one row per data
-// row (one empty data row when the table has none). Outputs read the same value, never the grid.
-void SGShowTable(TStrColGrid *SG, const TextTable &table);

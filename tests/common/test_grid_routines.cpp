@@ -197,25 +197,3 @@ TEST(GridRoutines, AllClearEmptiesDataCellsAndResetsTheirFontColour)
     EXPECT_EQ(g->cell(0, 0), QStringLiteral("T0"));
     EXPECT_EQ(g->GetCellFontColors(1, 2), g->palette().color(QPalette::Text));
 }
-
-TEST(GridRoutines, ShowTableWritesTitlesRowsAndColumnAlignments)
-{
-    auto g = gridWithRows({"old", "old", "old", "old"}, 5);
-    TextTable t;
-    t.titles = QStringList{QStringLiteral("工種"), QStringLiteral("数　量")};
-    t.rows = {{QStringLiteral("土工"), QStringLiteral("1,234.50")}, {QStringLiteral("型枠工"), QStringLiteral("2.00")}};
-    t.alignments = {TextTable::Align::Left, TextTable::Align::Right};
-    SGShowTable(g.get(), t);
-    EXPECT_EQ(g->colCount(), 2);
-    EXPECT_EQ(g->rowCount(), 3);
-    EXPECT_EQ(g->rowTexts(0).mid(0, 2), t.titles);
-    EXPECT_EQ(g->rowTexts(2).mid(0, 2), t.rows.at(1));
-    EXPECT_EQ(g->GetCellAlignments(1, 1), taRightJustify);
-    EXPECT_EQ(g->GetCellAlignments(0, 2), taLeftJustify);
-
-    // An empty table leaves the titles and one empty data row.
-    t.rows.clear();
-    SGShowTable(g.get(), t);
-    EXPECT_EQ(g->rowCount(), 2);
-    EXPECT_EQ(g->rowTexts(1).mid(0, 2), (QStringList{QString(), QString()}));
-}
