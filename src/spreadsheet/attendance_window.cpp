@@ -57,6 +57,9 @@ void TF_DeduraSettei::buildWindow()
     MonthCalendar1 = new QCalendarWidget(this);
     MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
     MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Month and weekday names as a Japanese calendar shows them, whatever the machine's locale.
+    MonthCalendar1->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    MonthCalendar1->setFirstDayOfWeek(Qt::Sunday);
     Label2 = new QLabel(QStringLiteral("出力月選択"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setBuddy(MonthCalendar1);
