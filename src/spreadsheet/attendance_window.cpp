@@ -7,6 +7,7 @@
 
 #include <QCalendarWidget>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,7 +42,7 @@ TF_DeduraSettei::TF_DeduraSettei(QSqlDatabase db, Prompter &prompter, Attendance
     setWindowTitle(QStringLiteral("出面表設定"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    m_openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_openDocument = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     buildWindow();
     MonthCalendar1->setSelectedDate(Clock::today());
     resize(640, 520);
@@ -247,11 +248,14 @@ void TF_DeduraSettei::B_DeduraSQLClick()
         return;
     }
     m_prompter.information(QStringLiteral("すべての描画が終わるまで、プログラム操作は行わないで下さい。"));
+    // The dialog starts in the folder of the template chosen last while the program runs.
+    static QString lastFolder;
     const QString templatePath =
-        m_prompter.openFile(QStringLiteral("開く"), QString(),
+        m_prompter.openFile(QStringLiteral("開く"), lastFolder,
                             QStringLiteral("Excelブック (*.xlsx);;Excelブック　97-2003 ブック (*.xls)"));
     if (templatePath.isEmpty())
         return;
+    lastFolder = QFileInfo(templatePath).absolutePath();
     request.projectNumber = m_project.selectedNumber;
     request.projectTitle = m_project.title;
     request.firstDay = DispDate;
@@ -279,6 +283,8 @@ void TF_DeduraSettei::B_DeduraSQLClick()
     if (written.isEmpty())
         return;  // cancelled: nothing was written
     m_lastOutput = written;
-    m_openDocument(written);
-    m_prompter.information(QStringLiteral("終了しました。\r\n出面表を次のファイルに保存しました。\r\n") + written);
+    QString text = QStringLiteral("終了しました。\r\n出面表を次のファイルに保存しました。\r\n") + written;
+    if (!m_openDocument(written))
+        text += QStringLiteral("\r\n（表計算ソフトで自動的に開けませんでした。このファイルを開いて下さい。）");
+    m_prompter.information(text);
 }

@@ -43,8 +43,8 @@ public:
     TF_DeduraSettei(QSqlDatabase db, Prompter &prompter, AttendanceProject project, QWidget *parent = nullptr);
 
     // How a finished workbook is opened; by default with the desktop's application for it.
-    // Tests put their own here.
-    void setOpenDocument(std::function<void(const QString &)> open) { m_openDocument = std::move(open); }
+    // Returns false when it could not be opened. Tests put their own here.
+    void setOpenDocument(std::function<bool(const QString &)> open) { m_openDocument = std::move(open); }
     // The file the last output wrote (empty when none was written).
     const QString &lastOutput() const { return m_lastOutput; }
 
@@ -79,7 +79,7 @@ private:
     QSqlDatabase m_db;
     Prompter &m_prompter;
     AttendanceProject m_project;
-    std::function<void(const QString &)> m_openDocument;
+    std::function<bool(const QString &)> m_openDocument;
     QString m_lastOutput;
     bool m_settingChecks = false;
     QDate m_dateAtPress;  // the calendar's date when the mouse was last pressed on its days

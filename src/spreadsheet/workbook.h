@@ -54,7 +54,7 @@ QString formulaR1C1ToA1(const QString &formula, int row, int column);
 
 class Workbook;
 
-// One worksheet of an open workbook.
+// One worksheet of an open workbook; valid as long as its workbook is.
 class Worksheet {
 public:
     QString name() const;

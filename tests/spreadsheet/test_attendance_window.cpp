@@ -26,6 +26,7 @@ protected:
     std::unique_ptr<TF_DeduraSettei> w;
     QTreeWidget *tree = nullptr;
     QStringList opened;
+    bool openSucceeds = true;
 
     void SetUp() override { Clock::setFixed(QDateTime(QDate(2024, 6, 10), QTime(9, 0))); }
     void TearDown() override { Clock::setFixed(QDateTime()); }
@@ -34,7 +35,10 @@ protected:
     {
         w = std::make_unique<TF_DeduraSettei>(
             tdb.db(), prompter, AttendanceProject{QStringLiteral("P1"), QStringLiteral("P1"), QStringLiteral("市道改良工事")});
-        w->setOpenDocument([this](const QString &path) { opened << path; });
+        w->setOpenDocument([this](const QString &path) {
+            opened << path;
+            return openSucceeds;
+        });
         w->show();
         tree = w->findChild<QTreeWidget *>(QStringLiteral("tv_Dedura"));
         ASSERT_NE(tree, nullptr);
@@ -221,6 +225,14 @@ TEST_F(AttendanceWindow, OutputAsksForATemplateWritesBesideItAndOpensTheFile)
     EXPECT_EQ(s.value(9, 1).text, QStringLiteral("山田"));
     EXPECT_EQ(s.value(12, 5).number, 10);
 
+    // No application to open it with: the message says so.
+    prompter.clear();
+    openSucceeds = false;
+    prompter.files.enqueue(templatePath);
+    press("B_DeduraSQL");
+    EXPECT_EQ(w->lastOutput(), dir.filePath(QStringLiteral("template_出面表_2024年06月 (2).xlsx")));
+    EXPECT_TRUE(prompter.last().endsWith(QStringLiteral("（表計算ソフトで自動的に開けませんでした。このファイルを開いて下さい。）")));
+
     // A template that cannot be read: an error box, nothing opened.
     prompter.clear();
     const QString broken = dir.filePath(QStringLiteral("broken.xlsx"));
@@ -231,7 +243,8 @@ TEST_F(AttendanceWindow, OutputAsksForATemplateWritesBesideItAndOpensTheFile)
     prompter.files.enqueue(broken);
     press("B_DeduraSQL");
     EXPECT_EQ(prompter.errors().size(), 1);
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(w->lastOutput().isEmpty());
 }
 
 TEST_F(AttendanceWindow, ReportListHidesWhileTheWindowIsOpenAndComesBack)
