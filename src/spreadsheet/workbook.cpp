@@ -1223,18 +1223,26 @@ int Workbook::copySheetToEnd(int index)
     std::function<void(pugi::xml_node)> visit = [&](pugi::xml_node n) {
         for (pugi::xml_attribute a : n.attributes())
             if (endsWith(a.name(), ":id") && !keptIds.contains(qs(a.value()))) {
-                if (std::strcmp(n.name(), "pageSetup") == 0)
-                    n.remove_attribute(a);
-                else
+                if (std::strcmp(n.name(), "pageSetup") != 0) {
                     drop.push_back(n);
+                    return;  // goes with everything inside it
+                }
+                n.remove_attribute(a);
                 break;
             }
         for (pugi::xml_node c : n.children())
             visit(c);
     };
     visit(root);
-    for (pugi::xml_node n : drop)
-        n.parent().remove_child(n);
+    for (pugi::xml_node n : drop) {
+        pugi::xml_node parent = n.parent();
+        parent.remove_child(n);
+        // A list left without its items (tableParts, controls, oleObjects) goes too.
+        if (!parent.first_child() && parent != root &&
+            (std::strcmp(parent.name(), "tableParts") == 0 || std::strcmp(parent.name(), "controls") == 0 ||
+             std::strcmp(parent.name(), "oleObjects") == 0))
+            parent.parent().remove_child(parent);
+    }
     // The copy is the active sheet.
     for (pugi::xml_node v : root.child("sheetViews").children("sheetView"))
         setAttr(v, "tabSelected", 1);
@@ -1330,8 +1338,14 @@ void Workbook::saveAs(const QString &path)
     // Formulas were written without results: the spreadsheet application computes them on
     // opening, and rebuilds its calculation order, which no longer fits.
     pugi::xml_node calc = wb.child("calcPr");
-    if (!calc)
-        calc = wb.insert_child_after("calcPr", wb.child("definedNames") ? wb.child("definedNames") : wb.child("sheets"));
+    if (!calc) {
+        // Its place in the workbook part: after the sheets and what may follow them.
+        pugi::xml_node after = wb.child("sheets");
+        for (const char *name : {"functionGroups", "externalReferences", "definedNames"})
+            if (wb.child(name))
+                after = wb.child(name);
+        calc = wb.insert_child_after("calcPr", after);
+    }
     setAttr(calc, "fullCalcOnLoad", 1);
     const QString calcChain = d->relationshipTarget(d->workbookPart, "/calcChain");
     if (!calcChain.isEmpty()) {

@@ -29,6 +29,25 @@ void replaceEntry(const QString &from, const QString &to, const char *entry, con
     ASSERT_EQ(zip_close(z), 0);
 }
 
+// The text of one entry of a zip file, or empty.
+QByteArray entryText(const QString &path, const char *entry)
+{
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return {};
+    QByteArray data;
+    zip_stat_t st;
+    if (zip_stat(z, entry, 0, &st) == 0) {
+        data.resize(qsizetype(st.size));
+        zip_file_t *f = zip_fopen(z, entry, 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    return data;
+}
+
 class WorkbookTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -191,6 +210,35 @@ TEST_F(WorkbookTest, FillByPaletteIndexKeepsFontBorderAndNumberFormat)
     EXPECT_EQ(r.fontId(4, 5), font);
     EXPECT_EQ(r.borderId(4, 5), border);
     EXPECT_EQ(r.fillIndex(4, 6), -1);
+}
+
+TEST_F(WorkbookTest, CopyOfASheetKeepsItsLinksButNotWhatItCannotShare)
+{
+    // A sheet with a note (drawn through parts of its own) and a link to a web page.
+    const QString path = dir.filePath(QStringLiteral("notes.xlsx"));
+    lxw_workbook *wb = workbook_new(path.toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+    worksheet_write_string(ws, 0, 0, "見出し", nullptr);
+    worksheet_write_comment(ws, 0, 0, "メモ");
+    worksheet_write_url(ws, 1, 0, "https://example.com/", nullptr);
+    workbook_close(wb);
+
+    auto book = Workbook::open(path);
+    const int copy = book->copySheetToEnd(0);
+    book->sheet(copy).setText(3, 1, QStringLiteral("追加"));
+    const QString out = dir.filePath(QStringLiteral("notes_out.xlsx"));
+    book->saveAs(out);
+
+    const QByteArray sheetXml = entryText(out, "xl/worksheets/sheet2.xml");
+    const QByteArray relsXml = entryText(out, "xl/worksheets/_rels/sheet2.xml.rels");
+    EXPECT_FALSE(sheetXml.contains("legacyDrawing"));
+    EXPECT_TRUE(sheetXml.contains("<hyperlink"));
+    EXPECT_TRUE(relsXml.contains("https://example.com/"));
+    EXPECT_FALSE(relsXml.contains("comments"));
+    EXPECT_TRUE(entryText(out, "xl/worksheets/sheet1.xml").contains("legacyDrawing"));
+    auto back = Workbook::open(out);
+    EXPECT_EQ(back->sheet(1).value(1, 1).text, QStringLiteral("見出し"));
+    EXPECT_EQ(back->sheet(1).value(3, 1).text, QStringLiteral("追加"));
 }
 
 TEST_F(WorkbookTest, BadInputIsRefusedWithAMessage)
