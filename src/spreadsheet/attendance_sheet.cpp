@@ -86,7 +86,9 @@ private:
     QDate dayOf(int column) const
     {
         const CellValue v = m_sheet.value(2, column);
-        if (v.kind == CellValue::Empty)
+        // A formula that leaves the day blank (as templates do for the days a month lacks) counts
+        // as an empty cell.
+        if (v.kind == CellValue::Empty || (v.kind == CellValue::Text && v.text.trimmed().isEmpty()))
             return serialToDate(0);
         if (v.kind == CellValue::Number)
             return serialToDate(v.number);

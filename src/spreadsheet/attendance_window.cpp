@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressDialog>
@@ -19,8 +18,8 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
-#include <QUrl>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>

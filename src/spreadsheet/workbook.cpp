@@ -1042,6 +1042,8 @@ void Worksheet::insertCopiedRows(int first, int count, int at)
             setAttr(cf, "sqref", shiftRangeList(attr(cf, "sqref"), at, count));
     shiftAttr(root.child("dataValidations"), "dataValidation", "sqref");
     shiftAttr(root.child("hyperlinks"), "hyperlink", "ref");
+    if (pugi::xml_node filter = root.child("autoFilter"); filter.attribute("ref"))
+        setAttr(filter, "ref", shiftRangeList(attr(filter, "ref"), at, count));
     for (pugi::xml_node brk : root.child("rowBreaks").children("brk"))
         if (brk.attribute("id").as_int() >= at)
             setAttr(brk, "id", brk.attribute("id").as_int() + count);

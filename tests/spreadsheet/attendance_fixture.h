@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <xlsxwriter.h>
@@ -22,8 +23,9 @@ inline void PrintTo(const QString &s, std::ostream *os)
 // weekday labels in row 3, six blocks of five rows from row 4 (name cells merged down the block,
 // hour labels in column B, bordered "0.0" cells for the days and the totals, rows 18 points
 // high), a note with a total below them at row 35, and a second sheet. The print area covers
-// A1:AI38.
-inline void writeAttendanceTemplate(const QString &path, const char *sheetName = "Sheet1")
+// A1:AI38. `extra` may add cells to the sheet.
+inline void writeAttendanceTemplate(const QString &path, const char *sheetName = "Sheet1",
+                                    const std::function<void(lxw_worksheet *)> &extra = {})
 {
     lxw_workbook *wb = workbook_new(path.toUtf8().constData());
     lxw_worksheet *ws = workbook_add_worksheet(wb, sheetName);
@@ -64,6 +66,8 @@ inline void writeAttendanceTemplate(const QString &path, const char *sheetName =
     worksheet_write_string(ws, 34, 0, "備考", nullptr);
     worksheet_write_formula(ws, 34, 33, "=SUM(AH4:AH33)", nullptr);
     worksheet_print_area(ws, 0, 0, 37, 34);
+    if (extra)
+        extra(ws);
     lxw_worksheet *other = workbook_add_worksheet(wb, "集計");
     worksheet_write_string(other, 0, 0, "別のシート", nullptr);
     workbook_close(wb);

@@ -150,6 +150,33 @@ TEST_F(AttendanceSheet, ThirtyDayMonthWalksTheEmptyLastColumnWithoutHours)
     EXPECT_EQ(s.value(35, 1).text, QStringLiteral("備考"));
 }
 
+TEST_F(AttendanceSheet, DayCellsBeyondTheMonthBlankOrUnreadable)
+{
+    labour.own(QStringLiteral("P1"), QDate(2024, 6, 30), QStringLiteral("山田"), 8);
+    // The template blanks the 31st day when the month has none.
+    writeAttendanceTemplate(templatePath, "Sheet1", [](lxw_worksheet *ws) {
+        worksheet_write_formula_str(ws, 1, 32, "=IF(DAY(AF2+1)=1,\"\",AF2+1)", nullptr, "");
+    });
+    const Worksheet s = write(ticked({QStringLiteral("自社労務")}), QDate(2024, 6, 1));
+    EXPECT_EQ(s.formula(2, AG), QStringLiteral("IF(DAY(AF2+1)=1,\"\",AF2+1)"));
+    EXPECT_EQ(dayHours(s, 4, AG - 1), (std::vector<double>{8, -1, -1, 8}));
+    EXPECT_EQ(dayHours(s, 4, AG), (std::vector<double>{-1, -1, -1, -1}));
+    EXPECT_EQ(s.fillIndex(4, AG), OwnLabourColour);
+
+    // A day cell that is neither a date nor a number stops the output; nothing is written.
+    const QString odd = dir.filePath(QStringLiteral("odd.xlsx"));
+    writeAttendanceTemplate(odd, "Sheet1", [](lxw_worksheet *ws) { worksheet_write_string(ws, 1, 32, "なし", nullptr); });
+    const QStringList before = files();
+    AttendanceRequest request{QStringLiteral("P1"), QString(), QDate(2024, 6, 1), ticked({QStringLiteral("自社労務")})};
+    try {
+        writeAttendanceWorkbook(odd, tdb.db(), request, prompter, [](int, int) { return true; });
+        ADD_FAILURE();
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("シート「Sheet1 (2)」のセル AG2 が日付として読めません。"));
+    }
+    EXPECT_EQ(files(), before);
+}
+
 TEST_F(AttendanceSheet, NameInTwoRolesAndVendorNamesOfOtherProjects)
 {
     const QDate june5(2024, 6, 5);
