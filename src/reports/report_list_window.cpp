@@ -2,6 +2,7 @@
 
 #include "common/prompter.h"
 #include "common/window_helpers.h"
+#include "spreadsheet/attendance_window.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -325,8 +326,13 @@ void TF_NikkeiItiran::bt_SELECTClick()
 
 void TF_NikkeiItiran::bt_DezuraClick()
 {
-    // Opens the attendance sheet window, with this window hidden (runHidden); that window is not
-    // part of the program yet.
+    // The attendance sheet window, with this list hidden while it is open; the list comes back
+    // re-read when it closes.
+    const AttendanceProject project{m_projectNumber, selectedProjectNumber(), m_projectTitle};
+    runHidden([this, project] {
+        TF_DeduraSettei window(m_db, m_prompter, project, this);
+        window.exec();
+    });
 }
 
 void TF_NikkeiItiran::bt_KousyuPrintClick()
