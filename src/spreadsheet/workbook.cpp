@@ -36,6 +36,11 @@ const char *const kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" st
 
 const QDate kDayZero(1899, 12, 30);
 
+// The stored list of indexed colours begins with eight fixed colours; the palette's 56 colours,
+// which colour indexes 1..56 name, follow them.
+constexpr int PaletteOffset = 7;
+constexpr int PaletteSize = 56;
+
 QString qs(const char *s)
 {
     return QString::fromUtf8(s);
@@ -687,9 +692,11 @@ struct Workbook::Impl {
         return false;
     }
 
-    // The fill of a solid background in palette colour `index`.
+    // The fill of a solid background in the palette colour with colour index `index`.
     int paletteFill(int index)
     {
+        if (index < 1 || index > PaletteSize)
+            throw WorkbookError(QStringLiteral("色番号 %1 はパレットにありません。").arg(index));
         const QString key = QStringLiteral("fill:%1").arg(index);
         auto it = styleCache.find(key);
         if (it != styleCache.end())
@@ -700,7 +707,7 @@ struct Workbook::Impl {
         pugi::xml_node fill = fills.append_child("fill");
         pugi::xml_node pattern = fill.append_child("patternFill");
         pattern.append_attribute("patternType") = "solid";
-        pattern.append_child("fgColor").append_attribute("indexed") = index;
+        pattern.append_child("fgColor").append_attribute("indexed") = index + PaletteOffset;
         pattern.append_child("bgColor").append_attribute("indexed") = 64;
         const int id = appendCounted(fills, fill);
         styleCache[key] = id;
@@ -969,7 +976,8 @@ int Worksheet::fillIndex(int row, int column) const
     if (std::strcmp(pattern.attribute("patternType").value(), "solid") != 0)
         return -1;
     pugi::xml_attribute indexed = pattern.child("fgColor").attribute("indexed");
-    return indexed ? indexed.as_int() : -1;
+    const int index = indexed ? indexed.as_int() - PaletteOffset : -1;
+    return index >= 1 && index <= PaletteSize ? index : -1;
 }
 
 QString Worksheet::numberFormat(int row, int column) const

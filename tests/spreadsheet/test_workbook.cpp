@@ -210,6 +210,13 @@ TEST_F(WorkbookTest, FillByPaletteIndexKeepsFontBorderAndNumberFormat)
     EXPECT_EQ(r.fontId(4, 5), font);
     EXPECT_EQ(r.borderId(4, 5), border);
     EXPECT_EQ(r.fillIndex(4, 6), -1);
+    // The stored colour list starts with eight fixed colours before the palette's 56: index 35
+    // (light green) is stored as 42, 34 (light turquoise) as 41, 19 (light yellow) as 26.
+    const QByteArray styles = entryText(out, "xl/styles.xml");
+    for (const char *stored : {"indexed=\"42\"", "indexed=\"41\"", "indexed=\"26\""})
+        EXPECT_TRUE(styles.contains(stored)) << stored;
+    EXPECT_FALSE(styles.contains("indexed=\"35\""));
+    EXPECT_THROW(s.setFillIndex(4, 5, 57), WorkbookError);
 }
 
 TEST_F(WorkbookTest, CopyOfASheetKeepsItsLinksButNotWhatItCannotShare)
