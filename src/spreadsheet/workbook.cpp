@@ -454,6 +454,7 @@ struct Workbook::Impl {
         QString name;
         QString part;
         bool prepared = false;
+        bool written = false;  // its cells were changed: the results its formulas hold are stale
     };
 
     QString fileName;  // for messages
@@ -576,6 +577,14 @@ struct Workbook::Impl {
             prepareSheet(root, damaged);
             s.prepared = true;
         }
+        return root;
+    }
+
+    // The sheet about to be changed.
+    pugi::xml_node writableRoot(int index)
+    {
+        pugi::xml_node root = sheetRoot(index);
+        sheets.at(size_t(index)).written = true;
         return root;
     }
 
@@ -893,14 +902,14 @@ QString Worksheet::formula(int row, int column) const
 
 void Worksheet::setNumber(int row, int column, double value)
 {
-    pugi::xml_node c = makeCell(m_book->d->sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(m_book->d->writableRoot(m_index), row, column);
     clearCellContent(c);
     c.append_child("v").text().set(utf8(QString::number(value, 'g', 17)).constData());
 }
 
 void Worksheet::setText(int row, int column, const QString &text)
 {
-    pugi::xml_node c = makeCell(m_book->d->sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(m_book->d->writableRoot(m_index), row, column);
     clearCellContent(c);
     if (text.isEmpty())
         return;
@@ -914,7 +923,7 @@ void Worksheet::setText(int row, int column, const QString &text)
 void Worksheet::setDate(int row, int column, const QDate &date)
 {
     Workbook::Impl &d = *m_book->d;
-    pugi::xml_node c = makeCell(d.sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(d.writableRoot(m_index), row, column);
     const int style = c.attribute("s").as_int();
     const int numFmt = d.xf(style).attribute("numFmtId").as_int();
     if (!d.isDateFormat(numFmt)) {
@@ -930,14 +939,14 @@ void Worksheet::setDate(int row, int column, const QDate &date)
 
 void Worksheet::setFormulaR1C1(int row, int column, const QString &formula)
 {
-    pugi::xml_node c = makeCell(m_book->d->sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(m_book->d->writableRoot(m_index), row, column);
     clearCellContent(c);
     c.append_child("f").text().set(utf8(formulaR1C1ToA1(formula, row, column)).constData());
 }
 
 void Worksheet::clearValue(int row, int column)
 {
-    pugi::xml_node root = m_book->d->sheetRoot(m_index);
+    pugi::xml_node root = m_book->d->writableRoot(m_index);
     if (pugi::xml_node c = findCell(findRow(root.child("sheetData"), row), column))
         clearCellContent(c);
 }
@@ -945,7 +954,7 @@ void Worksheet::clearValue(int row, int column)
 void Worksheet::setFillIndex(int row, int column, int paletteIndex)
 {
     Workbook::Impl &d = *m_book->d;
-    pugi::xml_node c = makeCell(d.sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(d.writableRoot(m_index), row, column);
     const int fill = d.paletteFill(paletteIndex);
     if (d.xf(c.attribute("s").as_int()).attribute("fillId").as_int() == fill)
         return;  // coloured already
@@ -1015,7 +1024,7 @@ QStringList Worksheet::mergedRanges() const
 void Worksheet::insertCopiedRows(int first, int count, int at)
 {
     Workbook::Impl &d = *m_book->d;
-    pugi::xml_node root = d.sheetRoot(m_index);
+    pugi::xml_node root = d.writableRoot(m_index);
     pugi::xml_node sheetData = root.child("sheetData");
     const QString sheet = name();
     const int offset = at - first;
@@ -1374,11 +1383,21 @@ void Workbook::saveAs(const QString &path)
                 break;
             }
     }
-    // The used range of the sheets that were written.
+    // The used range of the sheets that were written. Their formulas lose the results stored
+    // with them: those were worked out from the cells before the changes, and a spreadsheet
+    // program that trusts stored results would show them instead of computing them again.
     for (const Impl::Sheet &s : d->sheets) {
         if (!s.prepared)
             continue;
         pugi::xml_node root = d->xml(s.part).document_element();
+        if (s.written)
+            for (pugi::xml_node r : root.child("sheetData").children("row"))
+                for (pugi::xml_node c : r.children("c"))
+                    if (c.child("f")) {
+                        c.remove_attribute("t");
+                        while (pugi::xml_node v = c.child("v"))
+                            c.remove_child(v);
+                    }
         int maxRow = 0, maxColumn = 0;
         for (pugi::xml_node r : root.child("sheetData").children("row"))
             for (pugi::xml_node c : r.children("c")) {

@@ -144,6 +144,11 @@ TEST_F(WorkbookTest, CopiedSheetIsFilledAndSavedAsANewFileTheTemplateUntouched)
     EXPECT_EQ(back->sheet(0).value(1, 1).text, QStringLiteral("工事件名"));
     EXPECT_TRUE(back->sheet(0).value(4, 3).isEmpty());
     EXPECT_EQ(back->sheet(1).value(1, 1).text, QStringLiteral("別のシート"));
+    // The written sheet's formulas keep no result worked out before the changes: a program
+    // that shows stored results computes them again. The untouched sheet keeps its results.
+    EXPECT_EQ(r.formula(35, 34), QStringLiteral("SUM(AH4:AH33)"));
+    EXPECT_TRUE(r.value(35, 34).isEmpty());
+    EXPECT_EQ(back->sheet(0).value(35, 34).kind, CellValue::Number);
 
     // Saving never replaces a file.
     const QByteArray written = fileHash(out);
