@@ -1031,6 +1031,33 @@ void Worksheet::insertCopiedRows(int first, int count, int at)
     if (count < 1 || first < 1 || offset < count)
         throw WorkbookError(QStringLiteral("行のコピー先が正しくありません。"));
 
+    // 0. Conditional formats and input rules of the copied rows come along into the copy, as
+    // copying cells takes their rules. A rule's range that reaches below the insertion point
+    // grows with the move and covers the copy already.
+    const int last = first + count - 1;
+    std::vector<std::pair<pugi::xml_node, QStringList>> ruleCopies;
+    auto collectRuleCopies = [&](pugi::xml_node rule) {
+        QStringList added;
+        for (const QString &part : attr(rule, "sqref").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList ends = QString(part).remove(QLatin1Char('$')).split(QLatin1Char(':'));
+            int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+            if (ends.size() > 2 || !parseCellName(ends.front(), &r1, &c1) ||
+                !parseCellName(ends.back(), &r2, &c2))
+                continue;
+            if (r2 < first || r1 > last || r2 >= at)
+                continue;
+            const int from = std::max(r1, first) + offset, to = std::min(r2, last) + offset;
+            added << (from == to && c1 == c2 ? cellName(from, c1)
+                                              : cellName(from, c1) + QLatin1Char(':') + cellName(to, c2));
+        }
+        if (!added.isEmpty())
+            ruleCopies.emplace_back(rule, added);
+    };
+    for (pugi::xml_node cf : root.children("conditionalFormatting"))
+        collectRuleCopies(cf);
+    for (pugi::xml_node dv : root.child("dataValidations").children("dataValidation"))
+        collectRuleCopies(dv);
+
     // 1. Everything from row `at` on moves down; formulas that point there follow.
     for (pugi::xml_node r : sheetData.children("row")) {
         const int n = r.attribute("r").as_int();
@@ -1064,6 +1091,9 @@ void Worksheet::insertCopiedRows(int first, int count, int at)
     for (pugi::xml_node brk : root.child("rowBreaks").children("brk"))
         if (brk.attribute("id").as_int() >= at)
             setAttr(brk, "id", brk.attribute("id").as_int() + count);
+
+    for (const auto &[rule, added] : ruleCopies)
+        setAttr(rule, "sqref", attr(rule, "sqref") + QLatin1Char(' ') + added.join(QLatin1Char(' ')));
 
     // 2. The copies of the source rows, with their heights and formats, formulas moved along.
     for (int src = first; src < first + count; ++src) {

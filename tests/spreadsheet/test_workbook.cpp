@@ -192,6 +192,43 @@ TEST_F(WorkbookTest, InsertedCopyOfRowsMovesWhatFollowsAndKeepsFormats)
     EXPECT_EQ(r.mergedRanges().size(), 7);
 }
 
+TEST_F(WorkbookTest, InsertedCopyOfRowsTakesTheirConditionalFormatsAndValidations)
+{
+    // Sundays shaded over the blocks, an input rule on the hour cells, a rule that spans the
+    // rows below, and a rule on the note only.
+    writeAttendanceTemplate(templatePath, "Sheet1", [](lxw_worksheet *ws) {
+        lxw_conditional_format sunday{};
+        sunday.type = LXW_CONDITIONAL_TYPE_FORMULA;
+        sunday.value_string = const_cast<char *>("=WEEKDAY(C$2)=1");
+        worksheet_conditional_format_range(ws, 3, 2, 32, 32, &sunday);
+        lxw_conditional_format wide{};
+        wide.type = LXW_CONDITIONAL_TYPE_FORMULA;
+        wide.value_string = const_cast<char *>("=$A$1=\"\"");
+        worksheet_conditional_format_range(ws, 0, 35, 39, 35, &wide);
+        lxw_conditional_format note{};
+        note.type = LXW_CONDITIONAL_TYPE_FORMULA;
+        note.value_string = const_cast<char *>("=$A$1=\"\"");
+        worksheet_conditional_format_range(ws, 34, 0, 34, 0, &note);
+        lxw_data_validation hours{};
+        hours.validate = LXW_VALIDATION_TYPE_DECIMAL;
+        hours.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
+        hours.minimum_number = 0;
+        hours.maximum_number = 24;
+        worksheet_data_validation_range(ws, 23, 2, 31, 32, &hours);
+    });
+    auto book = Workbook::open(templatePath);
+    Worksheet s = book->sheet(book->copySheetToEnd(0));
+    s.insertCopiedRows(29, 5, 34);
+    s.insertCopiedRows(34, 5, 39);
+    const QString out = dir.filePath(QStringLiteral("rules.xlsx"));
+    book->saveAs(out);
+    const QByteArray sheetXml = entryText(out, "xl/worksheets/sheet3.xml");
+    EXPECT_TRUE(sheetXml.contains("sqref=\"C4:AG33 C34:AG38 C39:AG43\""));
+    EXPECT_TRUE(sheetXml.contains("sqref=\"AJ1:AJ50\""));  // moved down, covering the copies already
+    EXPECT_TRUE(sheetXml.contains("sqref=\"A45\""));        // the note moved, nothing added
+    EXPECT_TRUE(sheetXml.contains("sqref=\"C24:AG32 C34:AG37 C39:AG42\""));
+}
+
 TEST_F(WorkbookTest, FillByPaletteIndexKeepsFontBorderAndNumberFormat)
 {
     auto book = Workbook::open(templatePath);
