@@ -3,6 +3,7 @@
 //   sitelog --init-db  create a new, empty database at the configured path (never overwrites)
 
 #include "app/application.h"
+#include "app/startup.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "common/message_prompter.h"
@@ -50,13 +51,8 @@ int main(int argc, char **argv)
     app.setPrompter(&prompter);
 
     DataModule dataModule(settings);
-    try {
-        dataModule.open();
-    } catch (const DbError &e) {
-        // The program still opens, with an empty project list; every database action then fails
-        // with its own message.
-        prompter.error(e.text());
-    }
+    // Without a database the program still opens, with an empty project list.
+    openDatabaseAtStartup(dataModule, prompter);
 
     TF_Main mainWindow(dataModule.db(), prompter);
     maximizeFillingScreen(&mainWindow);

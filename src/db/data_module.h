@@ -7,6 +7,8 @@
 struct DbSettings {
     QString path;      // the encrypted database file
     QString password;  // never logged, shown or written anywhere
+    // How long to wait for another copy that is writing before the file counts as locked.
+    int busyTimeoutMs = 5000;
 
     // DB/Sitelog_DB.db in `exeDir`, password "KTB7390"; SITELOG_DB and SITELOG_DB_PASSWORD override.
     static DbSettings fromEnvironment(const QString &exeDir);
@@ -21,10 +23,15 @@ public:
     DataModule(const DataModule &) = delete;
     DataModule &operator=(const DataModule &) = delete;
 
-    // Opens the existing database file; never creates one. Throws DbError with a clear message
-    // (missing file, unreadable file, wrong password or not a database).
+    // Opens the existing database file; never creates one and never writes to a file it refuses.
+    // Throws DbError with a clear message and its kind: missing, empty (zero bytes), locked by
+    // another copy, damaged, wrong password or not a database, or a database without this
+    // program's tables.
     void open();
     bool isOpen() const;
+    // After open(): what the user should know although the database could be opened (the file
+    // or its folder is read-only); empty when all is well.
+    QString notice() const { return m_notice; }
     QSqlDatabase db() const;
     const DbSettings &settings() const { return m_settings; }
 
@@ -34,4 +41,5 @@ public:
 private:
     DbSettings m_settings;
     QString m_connectionName;
+    QString m_notice;
 };

@@ -4,19 +4,41 @@
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
+DbError::DbError(DbFailure kind, const QString &engineText)
+    : DbError(explainedText(kind, engineText))
+{
+    m_kind = kind;
+}
+
+DbError DbError::ofKind(DbFailure kind, const QString &text)
+{
+    DbError e(text);
+    e.m_kind = kind;
+    return e;
+}
+
+namespace {
+// The error of a failed statement or transaction step, explained by the engine's result code.
+DbError engineError(const QSqlError &e)
+{
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return DbError(ok ? failureFromEngineCode(code) : DbFailure::Other, text);
+}
+}  // namespace
+
 QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                              : q.lastError().databaseText());
+        throw engineError(q.lastError());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec())
-        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                              : q.lastError().databaseText());
+        throw engineError(q.lastError());
     return q;
 }
 
@@ -25,7 +47,7 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
     if (!m_db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     if (!m_db.transaction())
-        throw DbError(m_db.lastError().databaseText());
+        throw engineError(m_db.lastError());
 }
 
 Transaction::~Transaction()
@@ -39,7 +61,7 @@ void Transaction::commit()
     if (m_done)
         return;
     if (!m_db.commit())
-        throw DbError(m_db.lastError().databaseText());
+        throw engineError(m_db.lastError());
     m_done = true;
 }
 

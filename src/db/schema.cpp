@@ -109,6 +109,13 @@ QStringList schemaStatements()
     };
 }
 
+QStringList programTables()
+{
+    return {QStringLiteral("T_ConstructionInformation"), QStringLiteral("T_ConstructionSitelog"),
+            QStringLiteral("T_MrkLaborer"),              QStringLiteral("T_OutsourcingLaborer"),
+            QStringLiteral("T_ExistsQualificationPerson"), QStringLiteral("T_UsingHeavyMachinery")};
+}
+
 void createSchema(const QSqlDatabase &db)
 {
     Transaction tx(db);

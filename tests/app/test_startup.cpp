@@ -39,6 +39,12 @@ TEST(Startup, InitDbCreatesAnEncryptedDatabaseOnceAndNeverOverwrites)
     ProgramRun first = runProgram({QStringLiteral("--init-db")}, path);
     ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
     ASSERT_TRUE(QFile::exists(path));
+    // A company's records: readable and writable by the owner only.
+    const QFileDevice::Permissions perms = QFile::permissions(path);
+    EXPECT_TRUE(perms.testFlag(QFileDevice::ReadOwner) && perms.testFlag(QFileDevice::WriteOwner));
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther))
+        << std::hex << int(perms);
 
     DataModule m(DbSettings{path, QStringLiteral("KTB7390")}, QStringLiteral("startup_check"));
     ASSERT_NO_THROW(m.open());
