@@ -530,10 +530,16 @@ void TF_Main::bt_KojiDleteClick()
     }
     if (!found) {
         m_prompter.information(QStringLiteral("削除対象工事は存在しません。"));
+        // Another copy may have deleted it: show what the database holds now.
+        HyoushiShow();
         return;
     }
     try {
         HyoushiDelete(m_db, number);
+    } catch (const ProjectGone &e) {
+        m_prompter.information(e.text());
+        HyoushiShow();
+        return;
     } catch (const DbError &e) {
         // Nothing was deleted: stay on the project, which is still listed.
         m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
