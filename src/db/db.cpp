@@ -24,7 +24,12 @@ DbError engineError(const QSqlError &e)
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok);
-    return DbError(ok ? failureFromEngineCode(code) : DbFailure::Other, text);
+    DbFailure kind = ok ? failureFromEngineCode(code) : DbFailure::Other;
+    // The password was accepted when the connection opened: a page that cannot be decrypted now
+    // is a damaged page.
+    if (kind == DbFailure::WrongKeyOrNotDb)
+        kind = DbFailure::Damaged;
+    return DbError(kind, text);
 }
 }  // namespace
 
