@@ -1,8 +1,12 @@
 // Start-up: the data module with the one connection, then the project list window.
 //   sitelog            start the program
 //   sitelog --init-db  create a new, empty database at the configured path (never overwrites)
+//   sitelog --backup [FILE]     a verified copy of the database (default: backup/ beside it)
+//   sitelog --change-password   re-encrypt the database with a new password, after a backup
 
 #include "app/application.h"
+#include "app/backup_command.h"
+#include "app/password_change.h"
 #include "app/startup.h"
 #include "db/data_module.h"
 #include "db/db.h"
@@ -26,10 +30,10 @@ int initDatabase(const DbSettings &settings)
     return 0;
 }
 
-bool wantsInitDb(int argc, char **argv)
+bool hasOption(int argc, char **argv, const char *option)
 {
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--init-db") == 0)
+        if (qstrcmp(argv[i], option) == 0)
             return true;
     return false;
 }
@@ -38,9 +42,18 @@ bool wantsInitDb(int argc, char **argv)
 int main(int argc, char **argv)
 {
     // Creating the database needs no display: it runs before any window exists.
-    if (wantsInitDb(argc, argv)) {
+    if (hasOption(argc, argv, "--init-db")) {
         QCoreApplication core(argc, argv);
         return initDatabase(DbSettings::fromEnvironment(QCoreApplication::applicationDirPath()));
+    }
+
+    if (const auto backup = backupRequest(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        return runBackupCommand(DbSettings::fromEnvironment(QCoreApplication::applicationDirPath()), *backup);
+    }
+    if (hasOption(argc, argv, "--change-password")) {
+        QCoreApplication core(argc, argv);
+        return runPasswordChange(DbSettings::fromEnvironment(QCoreApplication::applicationDirPath()));
     }
 
     SitelogApplication app(argc, argv);

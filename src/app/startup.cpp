@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
+#include "common/clock.h"
 #include "common/prompter.h"
+#include "db/backup.h"
 #include "db/data_module.h"
 #include "db/db.h"
 
@@ -12,7 +14,19 @@ bool openDatabaseAtStartup(DataModule &dataModule, Prompter &prompter)
         prompter.error(e.text());
         return false;
     }
-    if (!dataModule.notice().isEmpty())
+    if (!dataModule.notice().isEmpty()) {
+        // A write-protected place takes no copies either; the notice has said why.
         prompter.information(dataModule.notice());
+        return true;
+    }
+    const DbSettings &settings = dataModule.settings();
+    try {
+        dailyBackup(dataModule.db(), settings.path, settings.password, Clock::now());
+    } catch (const DbError &e) {
+        // The program works on; the copy is tried again at the next start.
+        prompter.information(QStringLiteral("本日の自動バックアップを作成できませんでした。"
+                                            "次回の起動時にもう一度作成します。\n")
+                             + e.text());
+    }
     return true;
 }

@@ -82,8 +82,13 @@ QString backupFolder(const QString &databasePath)
 
 QString defaultBackupPath(const QString &databasePath, const QDateTime &now)
 {
-    return QDir(backupFolder(databasePath))
-        .filePath(baseName(databasePath) + now.toString(QStringLiteral("_yyyyMMdd_HHmmss")) + QStringLiteral(".db"));
+    const QString stem = QDir(backupFolder(databasePath))
+                             .filePath(baseName(databasePath) + now.toString(QStringLiteral("_yyyyMMdd_HHmmss")));
+    QString path = stem + QStringLiteral(".db");
+    // Two copies within one second (a backup, then a change of password) get apart.
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("_%1.db").arg(n);
+    return path;
 }
 
 void verifyDatabaseFile(const QString &path, const QString &password)

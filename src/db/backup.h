@@ -11,7 +11,8 @@
 // The folder beside the database where its copies go: "<folder of the database>/backup".
 QString backupFolder(const QString &databasePath);
 
-// The name of a copy made by hand at `now`: backup/<name>_yyyyMMdd_HHmmss.db beside the database.
+// The name of a copy made by hand at `now`: backup/<name>_yyyyMMdd_HHmmss.db beside the database
+// (with _2, _3 … added when a copy of that second exists already).
 QString defaultBackupPath(const QString &databasePath, const QDateTime &now);
 
 // Copies the database open on `db` (encrypted with `password`) to `target`, which must not exist

@@ -2,6 +2,7 @@
 // wrong (not "wrong password" for everything), and the file is left exactly as it was.
 
 #include "app/startup.h"
+#include "db/backup.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "support/file_checks.h"
@@ -184,4 +185,17 @@ TEST(StartupFiles, AFileBeingWrittenIsWaitedForAndOtherwiseReportedAsLocked)
     finisher.join();
     other.join();
     EXPECT_EQ(fileChecksum(path), before);
+}
+
+TEST(StartupFiles, ASoundDatabaseGetsOneVerifiedCopyADay)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Sitelog_DB.db"));
+    writeProgramDatabase(path);
+    EXPECT_TRUE(startWith(DbSettings{path, Password}).message.isEmpty());
+    EXPECT_TRUE(startWith(DbSettings{path, Password}).message.isEmpty());
+    const QStringList copies = QDir(dir.filePath(QStringLiteral("backup"))).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(copies.first().startsWith(QStringLiteral("Sitelog_DB_auto_")));
+    EXPECT_NO_THROW(verifyDatabaseFile(dir.filePath(QStringLiteral("backup/")) + copies.first(), Password));
 }

@@ -1,0 +1,37 @@
+#include "app/backup_command.h"
+
+#include "common/clock.h"
+#include "db/backup.h"
+#include "db/data_module.h"
+#include "db/db.h"
+
+#include <QDir>
+#include <cstdio>
+
+std::optional<QString> backupRequest(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--backup") != 0)
+            continue;
+        if (i + 1 < argc && argv[i + 1][0] != '-')
+            return QString::fromLocal8Bit(argv[i + 1]);
+        return QString();
+    }
+    return std::nullopt;
+}
+
+int runBackupCommand(const DbSettings &settings, const QString &target)
+{
+    const QString path = target.isEmpty() ? defaultBackupPath(settings.path, Clock::now())
+                                          : QDir::current().absoluteFilePath(target);
+    try {
+        DataModule dataModule(settings, QStringLiteral("backup_source"));
+        dataModule.open();
+        backupDatabase(dataModule.db(), settings.password, path);
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "バックアップを作成できませんでした。\n%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    std::printf("バックアップを作成しました（整合性の確認済み）: %s\n", qPrintable(QDir::toNativeSeparators(path)));
+    return 0;
+}

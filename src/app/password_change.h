@@ -1,0 +1,21 @@
+#pragma once
+// sitelog --change-password: re-encrypts the database with a new password, after a verified
+// backup. The new password is asked twice on the terminal, never echoed and never taken from the
+// command line.
+
+#include <QString>
+#include <functional>
+
+struct DbSettings;
+
+// Asks for one line without showing what is typed; false when there is no more input.
+using PasswordQuestion = std::function<bool(const QString &prompt, QString *answer)>;
+
+// Reads from the terminal with echo off; without a terminal (a script), one line of standard input.
+bool askPasswordOnTerminal(const QString &prompt, QString *answer);
+
+// The whole change: open with the current password (`settings`), write a backup, ask the new
+// password twice, re-encrypt, and check that the file opens with the new password. Messages go
+// to standard output and standard error. Exit code: 0 when changed, 1 otherwise (the file then
+// keeps its old password).
+int runPasswordChange(const DbSettings &settings, const PasswordQuestion &ask = askPasswordOnTerminal);
