@@ -494,7 +494,10 @@ void TF_Main::bt_KojiSELECTClick()
         FreezeDisplay freeze({m_grid, m_rightPanel});
         TF_NikkeiItiran reports(m_db, m_prompter, number, currentProjectTitle(), currentCompanyName(), this);
         reports.exec();
-        goBackTo(number);
+        if (reports.projectGone())
+            HyoushiShow();
+        else
+            goBackTo(number);
     }
 }
 

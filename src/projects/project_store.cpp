@@ -1,5 +1,7 @@
 #include "projects/project_store.h"
 
+#include "common/prompter.h"
+
 #include <QSqlQuery>
 
 namespace {
@@ -78,12 +80,7 @@ bool projectNumberTaken(const QSqlDatabase &db, const QString &number)
     return !numbersMatchingIgnoringCase(db, key).isEmpty();
 }
 
-ProjectGone::ProjectGone(const QString &number)
-    : DbError(QStringLiteral("工事番号%1の工事はもうありません。別のパソコンなどで削除された可能性があります。"
-                             "工事の一覧を読み直します。")
-                  .arg(number))
-{
-}
+ProjectGone::ProjectGone(const QString &number) : DbError(projectGoneMessage(number)) {}
 
 void insertProject(const QSqlDatabase &db, const ProjectFields &fields)
 {
