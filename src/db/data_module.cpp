@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <sys/stat.h>
@@ -98,7 +99,15 @@ void DataModule::open()
 
     // A database of another program, or an empty one, is refused before anything reads or
     // writes the missing tables.
-    const QStringList tables = db.tables();
+    QStringList tables;
+    try {
+        QSqlQuery q = runQuery(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (q.next())
+            tables << q.value(0).toString();
+    } catch (const DbError &e) {
+        db.close();
+        throw DbError::ofKind(e.kind(), e.text() + QStringLiteral("\nファイル: ") + m_settings.path);
+    }
     QStringList missing;
     for (const QString &table : programTables())
         if (!tables.contains(table, Qt::CaseInsensitive))
