@@ -8,6 +8,15 @@
 #include <QDir>
 #include <cstdio>
 
+DbSettings fileSettings(const QString &exeDir)
+{
+    DbSettings settings = DbSettings::fromEnvironment(exeDir);
+    if (settings.engine != DbEngine::SqlCipher)
+        throw DbError(QStringLiteral("データベースサーバーのデータはサーバーの仕組み（pg_dump など）でバックアップしてください。"
+                                     "このコマンドはデータベースファイルのためのものです。"));
+    return settings;
+}
+
 std::optional<QString> backupRequest(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -20,11 +29,13 @@ std::optional<QString> backupRequest(int argc, char **argv)
     return std::nullopt;
 }
 
-int runBackupCommand(const DbSettings &settings, const QString &target)
+int runBackupCommand(const QString &exeDir, const QString &target)
 {
-    const QString path = target.isEmpty() ? defaultBackupPath(settings.path, Clock::now())
-                                          : QDir::current().absoluteFilePath(target);
+    QString path;
     try {
+        const DbSettings settings = fileSettings(exeDir);
+        path = target.isEmpty() ? defaultBackupPath(settings.path, Clock::now())
+                                : QDir::current().absoluteFilePath(target);
         DataModule dataModule(settings, QStringLiteral("backup_source"));
         dataModule.open();
         backupDatabase(dataModule.db(), settings.password, path);

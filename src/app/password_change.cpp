@@ -1,5 +1,7 @@
 #include "app/password_change.h"
 
+#include "app/backup_command.h"
+
 #include "common/clock.h"
 #include "db/backup.h"
 #include "db/data_module.h"
@@ -54,8 +56,15 @@ bool askPasswordOnTerminal(const QString &prompt, QString *answer)
     return ok;
 }
 
-int runPasswordChange(const DbSettings &settings, const PasswordQuestion &ask)
+int runPasswordChange(const QString &exeDir, const PasswordQuestion &ask)
 {
+    DbSettings settings;
+    try {
+        settings = fileSettings(exeDir);
+    } catch (const DbError &e) {
+        fail(e.text());
+        return 1;
+    }
     DataModule dataModule(settings, QStringLiteral("password_change"));
     try {
         dataModule.open();

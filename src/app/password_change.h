@@ -6,16 +6,15 @@
 #include <QString>
 #include <functional>
 
-struct DbSettings;
-
 // Asks for one line without showing what is typed; false when there is no more input.
 using PasswordQuestion = std::function<bool(const QString &prompt, QString *answer)>;
 
 // Reads from the terminal with echo off; without a terminal (a script), one line of standard input.
 bool askPasswordOnTerminal(const QString &prompt, QString *answer);
 
-// The whole change: open with the current password (`settings`), write a backup, ask the new
+// The whole change for the database file of the settings (fileSettings(exeDir)): open with the
+// current password, write a backup, ask the new
 // password twice, re-encrypt, and check that the file opens with the new password. Messages go
 // to standard output and standard error. Exit code: 0 when changed, 1 otherwise (the file then
 // keeps its old password).
-int runPasswordChange(const DbSettings &settings, const PasswordQuestion &ask = askPasswordOnTerminal);
+int runPasswordChange(const QString &exeDir, const PasswordQuestion &ask = askPasswordOnTerminal);

@@ -20,6 +20,9 @@ bool openDatabaseAtStartup(DataModule &dataModule, Prompter &prompter)
         return true;
     }
     const DbSettings &settings = dataModule.settings();
+    // A database server keeps its own backups.
+    if (settings.engine != DbEngine::SqlCipher)
+        return true;
     try {
         dailyBackup(dataModule.db(), settings.path, settings.password, Clock::now());
     } catch (const DbError &e) {

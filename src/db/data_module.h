@@ -1,17 +1,36 @@
 #pragma once
-// The data module: owns the program's one database connection.
+// The data module: owns the program's one database connection, to the encrypted file of one PC or
+// to a PostgreSQL server shared by several PCs.
+
+#include "db/dialect.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 struct DbSettings {
-    QString path;      // the encrypted database file
+    QString path;      // the encrypted database file (file engine)
     QString password;  // never logged, shown or written anywhere
     // How long to wait for another copy that is writing before the file counts as locked.
     int busyTimeoutMs = 5000;
 
-    // DB/Sitelog_DB.db in `exeDir`, password "KTB7390"; SITELOG_DB and SITELOG_DB_PASSWORD override.
+    // A server instead of a file, given as postgresql://user@host:port/dbname?sslmode=...
+    DbEngine engine = DbEngine::SqlCipher;
+    QString host{};          // a name, an address, or a folder holding the server's socket
+    int port = -1;
+    QString user{};
+    QString databaseName{};
+    QString connectOptions{};  // libpq options from the address (sslmode, connect_timeout, ...)
+
+    // DB/Sitelog_DB.db in `exeDir`, password "KTB7390"; SITELOG_DB (a file path or a
+    // postgresql:// address) and SITELOG_DB_PASSWORD override.
     static DbSettings fromEnvironment(const QString &exeDir);
+    // A file path or a postgresql:// address. A server's password is `password` when not empty,
+    // otherwise what libpq finds (PGPASSWORD, ~/.pgpass). Throws DbError for an address that
+    // carries a password or that cannot be read.
+    static DbSettings fromLocation(const QString &location, const QString &password);
+
+    // Where the data is, for messages: the file path, or the address without any password.
+    QString displayName() const;
 };
 
 class DataModule {
@@ -23,10 +42,10 @@ public:
     DataModule(const DataModule &) = delete;
     DataModule &operator=(const DataModule &) = delete;
 
-    // Opens the existing database file; never creates one and never writes to a file it refuses.
-    // Throws DbError with a clear message and its kind: missing, empty (zero bytes), locked by
-    // another copy, damaged, wrong password or not a database, or a database without this
-    // program's tables.
+    // Opens the existing database; never creates one and never writes to a file it refuses.
+    // Throws DbError with a clear message and, for a file, its kind: missing, empty (zero bytes),
+    // locked by another copy, damaged, wrong password or not a database, or a database without
+    // this program's tables; for a server: not reachable, or without the program's tables.
     void open();
     bool isOpen() const;
     // After open(): what the user should know although the database could be opened (the file
@@ -35,7 +54,9 @@ public:
     QSqlDatabase db() const;
     const DbSettings &settings() const { return m_settings; }
 
-    // Creates a new, empty encrypted database with the schema. Refuses an existing file.
+    // Creates a new, empty database with the schema: a new encrypted file (an existing file is
+    // refused), or the tables in an existing, empty server database (a database that already has
+    // them is refused).
     static void createDatabase(const DbSettings &settings);
 
 private:
@@ -43,3 +64,6 @@ private:
     QString m_connectionName;
     QString m_notice;
 };
+
+// Adds (not opens) a connection named `name` for `settings`, with the right driver and parameters.
+QSqlDatabase addConnection(const DbSettings &settings, const QString &name);

@@ -1,5 +1,7 @@
 #include "db/db.h"
 
+#include "db/dialect.h"
+
 #include <QHash>
 #include <QSqlError>
 
@@ -20,12 +22,13 @@ DbError DbError::ofKind(DbFailure kind, const QString &text)
 
 namespace {
 // The error of a failed statement or transaction step, explained by the engine's result code.
-DbError engineError(const QSqlError &e)
+DbError engineError(const QSqlDatabase &db, const QSqlError &e)
 {
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok);
-    DbFailure kind = ok ? failureFromEngineCode(code) : DbFailure::Other;
+    // Only the file engine's codes are known here; a server's SQLSTATE codes are other numbers.
+    DbFailure kind = ok && engineOf(db) == DbEngine::SqlCipher ? failureFromEngineCode(code) : DbFailure::Other;
     // The password was accepted when the connection opened: a page that cannot be decrypted now
     // is a damaged page.
     if (kind == DbFailure::WrongKeyOrNotDb)
@@ -39,12 +42,27 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     QSqlQuery q(db);
+    // A server cannot prepare statements that define tables or databases; without values to bind
+    // there is nothing to prepare, so such a statement runs directly.
+    if (values.isEmpty() && engineOf(db) == DbEngine::Postgres) {
+        if (!q.exec(sql))
+            throw engineError(db, q.lastError());
+        return q;
+    }
     if (!q.prepare(sql))
-        throw engineError(q.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
+        throw engineError(db, q.lastError());
+    const bool server = engineOf(db) == DbEngine::Postgres;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        // A blank text is stored as the empty text, never NULL, on both engines: Qt's server driver
+        // would send a null QString as NULL.
+        if (server && v.metaType().id() == QMetaType::QString && !v.isNull() && v.toString().isNull())
+            q.bindValue(i, QString(QLatin1String("")));
+        else
+            q.bindValue(i, v);
+    }
     if (!q.exec())
-        throw engineError(q.lastError());
+        throw engineError(db, q.lastError());
     return q;
 }
 
@@ -74,7 +92,7 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
         m_savepoint = QStringLiteral("sitelog_step_%1").arg(depth);
         runQuery(m_db, QStringLiteral("SAVEPOINT %1").arg(m_savepoint));
     } else if (!m_db.transaction()) {
-        throw engineError(m_db.lastError());
+        throw engineError(m_db, m_db.lastError());
     }
     ++depth;
 }
@@ -105,7 +123,7 @@ void Transaction::commit()
     if (!m_savepoint.isEmpty())
         runQuery(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
     else if (!m_db.commit())
-        throw engineError(m_db.lastError());
+        throw engineError(m_db, m_db.lastError());
     m_done = true;
     leave();
 }

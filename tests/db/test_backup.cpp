@@ -52,6 +52,7 @@ QStringList filesIn(const QString &folder)
 
 TEST(Backup, ACopyIsEncryptedVerifiedAndOwnedByItsUserOnly)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     addProjects(t, 500);
     const QString target = defaultBackupPath(t.path(), QDateTime(QDate(2024, 5, 7), QTime(18, 30, 5)));
@@ -78,6 +79,7 @@ TEST(Backup, ACopyIsEncryptedVerifiedAndOwnedByItsUserOnly)
 
 TEST(Backup, NothingIsLeftUnderTheNameWhenTheCopyCannotBeTakenOrDoesNotVerify)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     addProjects(t, 500);
     const QString target = t.folder() + QStringLiteral("/backup/copy.db");
@@ -118,6 +120,7 @@ TEST(Backup, NothingIsLeftUnderTheNameWhenTheCopyCannotBeTakenOrDoesNotVerify)
 
 TEST(Backup, OneAutomaticCopyADayAndTheNewestFourteenKept)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     addProjects(t, 3);
     const QString folder = t.folder() + QStringLiteral("/backup");
@@ -148,6 +151,7 @@ TEST(Backup, OneAutomaticCopyADayAndTheNewestFourteenKept)
 
 TEST(Rekey, TheNewPasswordOpensTheFileAndTheOldOneNoLonger)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     addProjects(t, 200);
     EXPECT_THROW(rekeyDatabase(t.db(), QString()), DbError);
