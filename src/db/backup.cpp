@@ -96,6 +96,10 @@ void verifyDatabaseFile(const QString &path, const QString &password)
     DataModule copy(DbSettings{path, password},
                     QStringLiteral("verify_") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     copy.open();
+    // The check visits every page, several times over with a small cache: give it room for the
+    // whole file (within reason), and it takes seconds instead of minutes on a large database.
+    const qint64 kib = QFileInfo(path).size() / 1024 + 1024;
+    runQuery(copy.db(), QStringLiteral("PRAGMA cache_size = -%1").arg(qMin<qint64>(kib, 512 * 1024)));
     QSqlQuery q = runQuery(copy.db(), QStringLiteral("PRAGMA integrity_check"));
     QStringList findings;
     while (q.next())
