@@ -511,8 +511,14 @@ void TF_Main::bt_LaborDuplicationClick()
 
 void TF_Main::bt_KojiDleteClick()
 {
-    if (!m_prompter.question(QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?"),
-                             QStringLiteral("工事削除"))) {
+    // One Enter must never delete a project with all its reports: the question defaults to No and
+    // names the project it would delete.
+    const QString detail = currentProjectNumber().isEmpty()
+        ? QString()
+        : QStringLiteral("削除する工事：%1　%2\nこの工事の日報もすべて削除されます。")
+              .arg(currentProjectNumber(), currentProjectTitle());
+    if (!m_prompter.deleteQuestion(QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?"),
+                                   QStringLiteral("工事削除"), detail)) {
         m_prompter.information(QStringLiteral("削除は取り消しました。"));
         return;
     }

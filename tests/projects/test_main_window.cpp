@@ -205,6 +205,10 @@ TEST(MainWindow, AnsweringNoToTheDeletionQuestionChangesNothing)
     EXPECT_EQ(prompter.entries.at(0).kind, ScriptedPrompter::Entry::Question);
     EXPECT_EQ(prompter.entries.at(0).caption, QStringLiteral("工事削除"));
     EXPECT_EQ(prompter.entries.at(0).text, DeleteQuestion);
+    // No is the default answer, and the box names the project that would go.
+    EXPECT_TRUE(prompter.entries.at(0).defaultNo);
+    EXPECT_EQ(prompter.entries.at(0).detail,
+              QStringLiteral("削除する工事：D-1　配管工事\nこの工事の日報もすべて削除されます。"));
     EXPECT_EQ(prompter.entries.at(1).text, QStringLiteral("削除は取り消しました。"));
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{1, 2, 3, 3, 3, 3}));
     EXPECT_EQ(listedNumbers(w), QStringList{"D-1"});
