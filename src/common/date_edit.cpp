@@ -300,7 +300,7 @@ void DateEdit::refuse(const QString &text, int state)
     red.setColor(QPalette::Base, QColor(255, 214, 214));
     red.setColor(QPalette::Text, QColor(160, 0, 0));
     lineEdit()->setPalette(red);
-    setStyleSheet(QStringLiteral("DateEdit { border: 2px solid #d00000; }"));
+    setStyleSheet(QStringLiteral("DateEdit { border: 2px solid #d00000; color: #a00000; background: #ffe0e0; }"));
     setToolTip(tip);
     setAccessibleDescription(tip);
     if (isVisible())
