@@ -7,6 +7,7 @@
 #include "spreadsheet/duplicate_windows.h"
 #include "support/scripted_prompter.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QTimer>
 #include <QDir>
@@ -131,10 +132,14 @@ TEST(MainWindow, FinishedProjectsAppearLimeGreenOnlyWhenAskedForAndSelectionWins
     EXPECT_EQ(grid->columnWidth(1), 250);
     EXPECT_TRUE(grid->isColumnHidden(4));
 
-    // Ticked by a program (or assistive technology) instead of a click, the box re-reads too.
+    // Ticked by a program or through the accessibility interface (screen readers, UI automation)
+    // instead of a click, the box re-reads the list too.
     showEnd->setChecked(false);
     EXPECT_EQ(listedNumbers(w), (QStringList{"A", "C"}));
-    showEnd->setChecked(true);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(showEnd);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(showEnd->isChecked());
     EXPECT_EQ(listedNumbers(w), (QStringList{"A", "B", "C"}));
 
     const QColor lime(0, 255, 0);
