@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "db/database_copy.h"
 #include "db/db.h"
 
 #include <QCoreApplication>
@@ -25,16 +26,64 @@ void err(const QString &text)
     std::fflush(stderr);
 }
 
-int initDatabase(const DbSettings &settings, const QStringList &)
+int initDatabase(const QStringList &)
 {
+    DbSettings settings;
     try {
+        settings = settingsInUse();
         DataModule::createDatabase(settings);
     } catch (const DbError &e) {
         err(e.text() + QLatin1Char('\n'));
         return 1;
     }
-    out(QStringLiteral("データベースを作成しました: %1\n").arg(QDir::toNativeSeparators(settings.path)));
+    out(QStringLiteral("データベースを作成しました: %1\n")
+            .arg(settings.engine == DbEngine::SqlCipher ? QDir::toNativeSeparators(settings.path)
+                                                         : settings.displayName()));
     return 0;
+}
+
+// A file's password is SITELOG_DB_PASSWORD (or the default); a server's comes from libpq's own
+// PGPASSWORD or ~/.pgpass, so the two ends of a copy can have different passwords.
+DbSettings copyEnd(const QString &location)
+{
+    const DbSettings file = settingsInUse();
+    const bool server = location.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive);
+    return DbSettings::fromLocation(location, server ? QString()
+                                                     : (file.engine == DbEngine::SqlCipher ? file.password : QString()));
+}
+
+int copyDb(const QStringList &arguments)
+{
+    if (arguments.size() != 2) {
+        err(QStringLiteral("使い方: sitelog --copy-db コピー元 コピー先（ファイルのパスか postgresql://...）\n"));
+        return 2;
+    }
+    try {
+        const DbSettings from = copyEnd(arguments.at(0));
+        const DbSettings to = copyEnd(arguments.at(1));
+        copyDatabase(from, to, [](const QString &table, qint64 rows) {
+            err(QStringLiteral("%1: %2\n").arg(table).arg(rows));
+        });
+        out(QStringLiteral("コピーしました: %1 → %2\n").arg(from.displayName(), to.displayName()));
+        return 0;
+    } catch (const DbError &e) {
+        err(e.text() + QLatin1Char('\n'));
+        return 1;
+    }
+}
+
+// Columns a text takes in a terminal: Japanese characters take two.
+int terminalWidth(const QString &text)
+{
+    int width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
+            || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60)
+            || (u >= 0xFFE0 && u <= 0xFFE6);
+        width += wide ? 2 : 1;
+    }
+    return width;
 }
 
 // --help and --version are answered before the table; they appear in the help all the same.
@@ -47,7 +96,8 @@ const QList<CommandLineOption> &commandLineOptions()
 {
     // One line per option.
     static const QList<CommandLineOption> options = {
-        {"--init-db", "", "設定のパスに新しい空のデータベースを作成します（既にあるファイルは上書きしません）", initDatabase},
+        {"--init-db", "", "設定の場所に新しい空のデータベースを作成します（既にあるものは上書きしません）", initDatabase},
+        {"--copy-db", "コピー元 コピー先", "一つのデータベースの全行を、新しいか空のもう一つへコピーします（ファイルのパスか postgresql://...）", copyDb},
     };
     return options;
 }
@@ -57,7 +107,12 @@ QString versionText()
     return QStringLiteral("sitelog（工事日報管理） %1\n").arg(QLatin1String(SITELOG_VERSION));
 }
 
-QString helpText(const DbSettings &settings)
+DbSettings settingsInUse()
+{
+    return DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
+}
+
+QString helpText()
 {
     QString text = QStringLiteral(
         "使い方: sitelog [オプション]\n"
@@ -77,26 +132,37 @@ QString helpText(const DbSettings &settings)
     lines.append({QStringLiteral("--version, -v"), QStringLiteral("バージョンを表示します")});
     int width = 0;
     for (const auto &l : lines)
-        width = qMax(width, int(l.first.size()));
+        width = qMax(width, terminalWidth(l.first));
     for (const auto &l : lines)
-        text += QStringLiteral("  ") + l.first.leftJustified(width + 2) + l.second + QLatin1Char('\n');
+        text += QStringLiteral("  ") + l.first + QString(width + 2 - terminalWidth(l.first), QLatin1Char(' '))
+            + l.second + QLatin1Char('\n');
 
-    const QString path = QDir::toNativeSeparators(settings.path);
-    const bool pathSet = !qEnvironmentVariableIsEmpty("SITELOG_DB");
-    const bool passwordSet = qEnvironmentVariableIsSet("SITELOG_DB_PASSWORD");
     text += QStringLiteral(
         "\n"
         "設定（環境変数）:\n"
-        "  SITELOG_DB           データベースファイルのパス（既定: 実行ファイルのフォルダの DB/Sitelog_DB.db）\n"
+        "  SITELOG_DB           データベースファイルのパス、または postgresql://ユーザー@ホスト/データベース名\n"
+        "                       （既定: 実行ファイルのフォルダの DB/Sitelog_DB.db）\n"
         "  SITELOG_DB_PASSWORD  データベースのパスワード（既定のパスワードがあります。値は表示しません）\n"
-        "\n"
-        "使用するデータベース: %1（%2、%3）\n"
-        "パスワード: %4\n")
-                .arg(path,
-                     pathSet ? QStringLiteral("SITELOG_DB で指定") : QStringLiteral("既定の場所"),
-                     QFileInfo::exists(settings.path) ? QStringLiteral("ファイルあり")
-                                                      : QStringLiteral("ファイルなし。--init-db で作成します"),
-                     passwordSet ? QStringLiteral("SITELOG_DB_PASSWORD で指定") : QStringLiteral("既定"));
+        "\n");
+    const bool pathSet = !qEnvironmentVariableIsEmpty("SITELOG_DB");
+    const bool passwordSet = qEnvironmentVariableIsSet("SITELOG_DB_PASSWORD");
+    try {
+        const DbSettings settings = settingsInUse();
+        QString where;
+        if (settings.engine == DbEngine::SqlCipher)
+            where = QStringLiteral("%1（%2、%3）")
+                        .arg(QDir::toNativeSeparators(settings.path),
+                             pathSet ? QStringLiteral("SITELOG_DB で指定") : QStringLiteral("既定の場所"),
+                             QFileInfo::exists(settings.path) ? QStringLiteral("ファイルあり")
+                                                              : QStringLiteral("ファイルなし。--init-db で作成します"));
+        else
+            where = QStringLiteral("%1（SITELOG_DB で指定したサーバー）").arg(settings.displayName());
+        text += QStringLiteral("使用するデータベース: %1\n").arg(where);
+    } catch (const DbError &e) {
+        text += QStringLiteral("使用するデータベース: SITELOG_DB を読めません: %1\n").arg(e.text());
+    }
+    text += QStringLiteral("パスワード: %1\n")
+                .arg(passwordSet ? QStringLiteral("SITELOG_DB_PASSWORD で指定") : QStringLiteral("既定"));
     return text;
 }
 
@@ -115,14 +181,13 @@ std::optional<int> runCommandLine(int argc, char **argv)
 
     // Options need no display: a core application gives the executable's folder.
     QCoreApplication core(argc, argv);
-    const DbSettings settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
     const QString name = QString::fromLocal8Bit(argv[at]);
     QStringList rest;
     for (int i = at + 1; i < argc; ++i)
         rest << QString::fromLocal8Bit(argv[i]);
 
     if (name == QLatin1String(HelpName) || name == QLatin1String("-h")) {
-        out(helpText(settings));
+        out(helpText());
         return 0;
     }
     if (name == QLatin1String(VersionName) || name == QLatin1String("-v")) {
@@ -131,7 +196,7 @@ std::optional<int> runCommandLine(int argc, char **argv)
     }
     for (const CommandLineOption &o : commandLineOptions())
         if (name == QLatin1String(o.name))
-            return o.run(settings, rest);
+            return o.run(rest);
     err(QStringLiteral("知らないオプションです: %1\nsitelog --help で使えるオプションを表示します。\n").arg(name));
     return 2;
 }

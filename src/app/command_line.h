@@ -13,16 +13,20 @@ struct CommandLineOption {
     const char *name;      // "--init-db"
     const char *argument;  // what follows it, as the help shows it ("<ファイル>"), or "" for nothing
     const char *help;      // one line for --help
-    // Runs the option with the database settings in use and the arguments after the option's
-    // name; returns the program's exit code. Messages go to standard output / standard error.
-    int (*run)(const DbSettings &settings, const QStringList &arguments);
+    // Runs the option with the arguments after its name; returns the program's exit code.
+    // Messages go to standard output / standard error. The database in use is settingsInUse().
+    int (*run)(const QStringList &arguments);
 };
+
+// The database settings from the environment beside this executable (SITELOG_DB,
+// SITELOG_DB_PASSWORD). Throws DbError for a setting that cannot be read.
+DbSettings settingsInUse();
 
 // The options the program knows, in the order --help lists them.
 const QList<CommandLineOption> &commandLineOptions();
 
-// The text of --help: usage, the options, the settings and the database path in use.
-QString helpText(const DbSettings &settings);
+// The text of --help: usage, the options, the settings and the database in use.
+QString helpText();
 // The text of --version.
 QString versionText();
 

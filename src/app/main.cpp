@@ -18,12 +18,16 @@ int main(int argc, char **argv)
         return 1;
 
     SitelogApplication app(argc, argv);
-    const DbSettings settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
-
     SitelogApplication::useJapaneseInterface();
     MessagePrompter prompter;
     app.setPrompter(&prompter);
 
+    DbSettings settings;
+    try {
+        settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
+    } catch (const DbError &e) {
+        prompter.error(e.text());
+    }
     DataModule dataModule(settings);
     try {
         dataModule.open();

@@ -520,7 +520,12 @@ bool TF_Main::databaseReady()
     // Start-up has said why the database did not open; here the user learns what to change.
     const QString path = QDir::toNativeSeparators(m_db.databaseName());
     QString hint;
-    if (path.isEmpty())
+    if (m_db.driverName() == QLatin1String("QPSQL"))
+        hint = QStringLiteral("サーバー %1 のデータベース %2 に接続できませんでした。接続先（環境変数 SITELOG_DB）と"
+                              "パスワード（SITELOG_DB_PASSWORD、PGPASSWORD または ~/.pgpass）を確かめて、"
+                              "プログラムを起動し直してください。")
+                   .arg(m_db.hostName(), m_db.databaseName());
+    else if (path.isEmpty())
         hint = QStringLiteral("データベースファイルの場所（環境変数 SITELOG_DB）を確かめて、プログラムを起動し直してください。");
     else if (!QFileInfo::exists(m_db.databaseName()))
         hint = QStringLiteral("データベースファイル %1 がありません。環境変数 SITELOG_DB で正しいファイルを指定するか、"

@@ -1,6 +1,10 @@
 // The transaction guard: the outermost guard owns the transaction, guards inside it are savepoints.
 #include "db/db.h"
+#include "support/refusing_trigger.h"
 #include "support/temp_database.h"
+
+#include <QSqlQuery>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +45,7 @@ TEST(Transaction, AStepCommittedInsideGoesWhenTheOuterTransactionIsRolledBack)
 TEST(Transaction, AFailedStepIsUndoneAloneAndTheOuterTransactionGoesOn)
 {
     TempDatabase t;
-    t.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON T_MrkLaborer WHEN NEW.NikkeiID = 3 "
-                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    refuseRows(t, QStringLiteral("T_MrkLaborer"), QStringLiteral("INSERT"), 2);  // the third row is refused
     {
         Transaction outer(t.db());
         addLaborer(t, 1);
@@ -63,8 +66,11 @@ TEST(Transaction, AFailedStepIsUndoneAloneAndTheOuterTransactionGoesOn)
         }
         outer.commit();
     }
-    EXPECT_EQ(t.scalar(QStringLiteral("SELECT group_concat(NikkeiID) FROM T_MrkLaborer")).toString(),
-              QStringLiteral("1,4"));
+    QSqlQuery ids = runQuery(t.db(), QStringLiteral("SELECT NikkeiID FROM T_MrkLaborer ORDER BY NikkeiID"));
+    QStringList kept;
+    while (ids.next())
+        kept << ids.value(0).toString();
+    EXPECT_EQ(kept.join(QLatin1Char(',')), QStringLiteral("1,4"));
 
     // With no transaction open the next guard is an outer one again.
     Transaction next(t.db());

@@ -3,6 +3,7 @@
 // into a temporary database, and counts read back.
 
 #include "db/db.h"
+#include "db/dialect.h"
 #include "support/temp_database.h"
 
 #include <QApplication>
@@ -29,11 +30,10 @@ inline void addProject(TempDatabase &t, const QString &number, int kojiEnd = 0,
 // Adds a report of `number` and returns its NikkeiID.
 inline int addReport(TempDatabase &t, const QString &number, const QDate &day)
 {
-    QSqlQuery q = runQuery(t.db(),
-                           QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber,WorkingDate)"
-                                          " VALUES (?,?)"),
-                           {number, day});
-    return q.lastInsertId().toInt();
+    return int(insertReturningId(t.db(),
+                                 QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber,WorkingDate)"
+                                                " VALUES (?,?)"),
+                                 {number, day}, QStringLiteral("NikkeiID")));
 }
 
 // One row in each of the four detail tables for report `id` of project `number`.

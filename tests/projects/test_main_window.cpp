@@ -1,6 +1,7 @@
 // The main window driven like a user: the list, its colours, the detail boxes, the empty-list
 // messages and the deletion of a project.
 
+#include "support/refusing_trigger.h"
 #include "project_fixtures.h"
 #include "projects/main_window.h"
 #include "reports/report_list_window.h"
@@ -331,8 +332,7 @@ TEST(MainWindow, FailedDeletionKeepsEverythingAndTellsWhatFailed)
     TempDatabase t;
     addProjectWithReports(t, QStringLiteral("D-1"));
     addProject(t, QStringLiteral("E-1"));
-    t.exec(QStringLiteral("CREATE TRIGGER refuse_machinery_delete BEFORE DELETE ON T_UsingHeavyMachinery"
-                          " BEGIN SELECT RAISE(ABORT,'boom'); END"));
+    refuseRows(t, QStringLiteral("T_UsingHeavyMachinery"), QStringLiteral("DELETE"), 0, QStringLiteral("boom"));
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     w.projectList().rows().setCurrentRow(0);

@@ -1,6 +1,7 @@
 // The project store against a real encrypted database: list order and filter, the number lookup,
 // registration, correction and the deletion of a project with all its rows.
 
+#include "support/refusing_trigger.h"
 #include "project_fixtures.h"
 #include "projects/project_list.h"
 #include "projects/project_store.h"
@@ -143,8 +144,7 @@ TEST(ProjectStore, DeletionThatFailsHalfWayLeavesAllSixTablesAsTheyWere)
     TempDatabase t;
     addProjectWithReports(t, QStringLiteral("D-1"));
     // The last of the six deletes fails for real.
-    t.exec(QStringLiteral("CREATE TRIGGER refuse_machinery_delete BEFORE DELETE ON T_UsingHeavyMachinery"
-                          " BEGIN SELECT RAISE(ABORT,'boom'); END"));
+    const QString refusal = refuseRows(t, QStringLiteral("T_UsingHeavyMachinery"), QStringLiteral("DELETE"), 0, QStringLiteral("boom"));
     try {
         HyoushiDelete(t.db(), QStringLiteral("D-1"));
         FAIL() << "the delete did not fail";
@@ -155,7 +155,7 @@ TEST(ProjectStore, DeletionThatFailsHalfWayLeavesAllSixTablesAsTheyWere)
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{1, 2, 3, 3, 3, 3}));
 
     // The connection is usable again afterwards and a later deletion goes through.
-    t.exec(QStringLiteral("DROP TRIGGER refuse_machinery_delete"));
+    allowRowsAgain(t, refusal, QStringLiteral("T_UsingHeavyMachinery"));
     HyoushiDelete(t.db(), QStringLiteral("D-1"));
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{0, 0, 0, 0, 0, 0}));
 }

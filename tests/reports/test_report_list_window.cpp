@@ -1,3 +1,4 @@
+#include "support/refusing_trigger.h"
 #include "report_fixture.h"
 
 #include "reports/report_list_window.h"
@@ -180,8 +181,7 @@ TEST_F(ReportListWindow, TheOnlyReportOfAProjectIsNotDeleted)
 TEST_F(ReportListWindow, ADeleteThatFailsHalfWayDeletesNothing)
 {
     // The report row and two detail tables are deleted before this table refuses.
-    tdb.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON T_ExistsQualificationPerson "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    refuseRows(tdb, QStringLiteral("T_ExistsQualificationPerson"), QStringLiteral("DELETE"));
     auto w = open(QStringLiteral("P1"));
     const QString before = snapshot();
     clickRow(*w, 1);

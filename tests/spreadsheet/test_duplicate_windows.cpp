@@ -264,7 +264,7 @@ TEST_F(DuplicateWindows, DatabaseErrorIsShownAndTheListKeepsWhatWasFound)
 
     ASSERT_EQ(shown.prompts.size(), 1);
     EXPECT_EQ(prompter.errors(), shown.prompts);
-    EXPECT_TRUE(shown.prompts.first().contains(QStringLiteral("T_OutsourcingLaborer")))
+    EXPECT_TRUE(shown.prompts.first().contains(QStringLiteral("T_OutsourcingLaborer"), Qt::CaseInsensitive))
         << shown.prompts.first().toStdString();
     ASSERT_FALSE(shown.rows.isEmpty());
     EXPECT_EQ(shown.rows.first(),
