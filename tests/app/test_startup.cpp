@@ -63,7 +63,7 @@ TEST(Startup, HelpAndVersionNeedNoDisplay)
 
     const ProgramRun help = runProgram({QStringLiteral("--help")}, path);
     EXPECT_EQ(help.exitCode, 0) << help.output.toStdString();
-    for (const QString &expected : {QStringLiteral("--init-db"), QStringLiteral("--version"), QStringLiteral("SITELOG_DB"),
+    for (const QString &expected : {QStringLiteral("--init-db"), QStringLiteral("--copy-db"), QStringLiteral("--version"), QStringLiteral("SITELOG_DB"),
                                     QStringLiteral("SITELOG_DB_PASSWORD"), path, QStringLiteral("ファイルなし")})
         EXPECT_TRUE(help.output.contains(expected)) << expected.toStdString() << "\n" << help.output.toStdString();
     EXPECT_FALSE(help.output.contains(QStringLiteral("KTB7390"))) << "the password is never shown";
