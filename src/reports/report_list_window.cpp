@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -83,7 +82,8 @@ TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QStr
       m_projectNumber(projectNumber),
       m_projectTitle(projectTitle),
       m_companyName(companyName),
-      m_list(std::make_unique<ReportList>(db, prompter, projectNumber, SortByDate))
+      m_list(std::make_unique<ReportList>(db, prompter, projectNumber, SortByDate)),
+      m_hider(this)
 {
     setObjectName(QStringLiteral("F_NikkeiItiran"));
     setWindowTitle(QStringLiteral("工事日報一覧"));
@@ -268,46 +268,18 @@ void TF_NikkeiItiran::showAgain(const std::optional<QString> &editorNikkeiId)
     }
     m_pendingEditorId = editorNikkeiId;
     // A window opened through runHidden is still on its way out: the list reappears after it.
-    if (!m_childOpen)
+    if (!m_hider.childOpen())
         show();
-}
-
-void TF_NikkeiItiran::runChild(const std::function<void()> &openChild)
-{
-    m_childOpen = true;
-    const auto reset = qScopeGuard([this] { m_childOpen = false; });
-    openChild();
 }
 
 void TF_NikkeiItiran::runHidden(std::function<void()> openChild)
 {
-    if (m_inExec) {
-        // Hiding ends the modal loop: exec() opens the child and then shows the list again.
-        m_pendingChild = std::move(openChild);
-        hide();
-        return;
-    }
-    hide();
-    runChild(openChild);
-    if (!isVisible())
-        show();
+    m_hider.runHidden(std::move(openChild));
 }
 
 int TF_NikkeiItiran::exec()
 {
-    m_inExec = true;
-    const auto reset = qScopeGuard([this] {
-        m_inExec = false;
-        m_pendingChild = nullptr;
-    });
-    for (;;) {
-        const int result = QDialog::exec();
-        if (!m_pendingChild)
-            return result;
-        // The loop was left because the list was hidden for a child window; entering it again
-        // shows the list (re-read) as a modal window once more.
-        runChild(std::exchange(m_pendingChild, nullptr));
-    }
+    return m_hider.exec();
 }
 
 void TF_NikkeiItiran::showEvent(QShowEvent *event)

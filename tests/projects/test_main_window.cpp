@@ -1,8 +1,8 @@
 // The main window driven like a user: the list, its colours, the detail boxes, the empty-list
 // messages and the deletion of a project.
 
-#include "support/refusing_trigger.h"
-#include "project_fixtures.h"
+#include "support/fault_injector.h"
+#include "support/fixtures.h"
 #include "projects/main_window.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/duplicate_windows.h"
@@ -25,14 +25,6 @@
 namespace {
 
 const QString DeleteQuestion = QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?");
-
-template <class T> T *child(QWidget &w, const char *name)
-{
-    T *c = w.findChild<T *>(QLatin1String(name));
-    if (!c)
-        ADD_FAILURE() << "no control " << name;
-    return c;
-}
 
 QStringList listedNumbers(TF_Main &w)
 {
@@ -332,7 +324,7 @@ TEST(MainWindow, FailedDeletionKeepsEverythingAndTellsWhatFailed)
     TempDatabase t;
     addProjectWithReports(t, QStringLiteral("D-1"));
     addProject(t, QStringLiteral("E-1"));
-    refuseRows(t, QStringLiteral("T_UsingHeavyMachinery"), QStringLiteral("DELETE"), 0, QStringLiteral("boom"));
+    FaultInjector fault(t.db(), QStringLiteral("T_UsingHeavyMachinery"), FaultInjector::Kind::Delete, 1);
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     w.projectList().rows().setCurrentRow(0);
