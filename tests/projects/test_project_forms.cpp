@@ -68,7 +68,7 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
 {
     const FixedClock clock(QDateTime(QDate(2024, 5, 31), QTime(23, 30)));
     TempDatabase t;
-    addProject(t, QStringLiteral("Z-1"));
+    addProject(t, QStringLiteral("A-1"));
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     whenModal([](QWidget *form) {
@@ -87,7 +87,11 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
     QTest::mouseClick(child<QPushButton>(&w, "bt_KojiNew"), Qt::LeftButton);
 
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
-    EXPECT_EQ(listedNumbers(w.projectList()), (QStringList{"K-001", "Z-1"}));
+    EXPECT_EQ(listedNumbers(w.projectList()), (QStringList{"A-1", "K-001"}));
+    // The new project is the selected one, ready to go on with.
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("K-001"));
+    auto *grid = child<QTableView>(&w, "dbg_Main");
+    EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1);
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT KojiEnd FROM T_ConstructionInformation WHERE ExecutionManagementNumber='K-001'")).toInt(), 0);
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT Biko FROM T_ConstructionInformation WHERE ExecutionManagementNumber='K-001'")).toString(),
               QStringLiteral("足場あり\r\n夜間作業"));
@@ -225,11 +229,6 @@ TEST(ProjectForms, EnterMovesToTheNextFieldAndStartsANewLineInTheRemarks)
     EXPECT_EQ(biko->toPlainText(), QStringLiteral("a\nb"));
     EXPECT_EQ(QApplication::focusWidget(), biko);
 
-    // Escape does not close the form: it closes only through its buttons.
-    QTest::keyClick(child<QWidget>(&form, "e_TargetEquipmentName"), Qt::Key_Escape);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(prompter.entries.isEmpty());
-
     // Tab leaves the remarks for 登録, and Enter there registers.
     fillForm(&form, QStringLiteral("N-3"));
     biko->setFocus();
@@ -321,23 +320,37 @@ TEST(ProjectForms, EditingFinishesAProjectAndTheMainWindowReturnsToTheEditedOne)
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
 }
 
-TEST(ProjectForms, CancellingEitherFormStillRereadsTheMainList)
+TEST(ProjectForms, CancellingEitherFormByButtonOrEscapeStillRereadsTheMainList)
 {
     TempDatabase t;
     addProject(t, QStringLiteral("A"));
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     for (const char *button : {"bt_KojiNew", "bt_KojiEdit"}) {
-        SCOPED_TRACE(button);
-        const QString added = QLatin1String(button);
-        addProject(t, added);  // written behind the window's back
-        whenModal([](QWidget *form) {
-            setEdit(form, "e_TargetEquipmentName", QStringLiteral("変更"));
-            QTest::mouseClick(child<QPushButton>(form, "bt_Cancel"), Qt::LeftButton);
-            EXPECT_FALSE(form->isVisible());
-        });
-        QTest::mouseClick(child<QPushButton>(&w, button), Qt::LeftButton);
-        EXPECT_TRUE(listedNumbers(w.projectList()).contains(added));
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(std::string(button) + (escape ? " Escape" : " 取り消し"));
+            const QString added = QLatin1String(button) + (escape ? QStringLiteral("-esc") : QString());
+            addProject(t, added);  // written behind the window's back
+            whenModal([escape](QWidget *form) {
+                setEdit(form, "e_TargetEquipmentName", QStringLiteral("変更"));
+                if (!escape) {
+                    QTest::mouseClick(child<QPushButton>(form, "bt_Cancel"), Qt::LeftButton);
+                } else {
+                    // Escape while a date is being typed only puts the date back...
+                    auto *start = child<QDateEdit>(form, "dtp_kohkiStart");
+                    const QDate before = start->date();
+                    QTest::keyClicks(start, QStringLiteral("2030/0"));
+                    QTest::keyClick(start, Qt::Key_Escape);
+                    EXPECT_TRUE(form->isVisible());
+                    EXPECT_EQ(start->date(), before);
+                    // ...in a field it is the cancel button, which is not a tab stop.
+                    QTest::keyClick(child<QWidget>(form, "e_TargetEquipmentName"), Qt::Key_Escape);
+                }
+                EXPECT_FALSE(form->isVisible());
+            });
+            QTest::mouseClick(child<QPushButton>(&w, button), Qt::LeftButton);
+            EXPECT_TRUE(listedNumbers(w.projectList()).contains(added));
+        }
     }
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionInformation WHERE TargetEquipmentName='変更'")).toInt(), 0);
 }
