@@ -5,6 +5,7 @@
 #include "db/data_module.h"
 #include "db/db.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
 
@@ -17,16 +18,13 @@ DbSettings fileSettings(const QString &exeDir)
     return settings;
 }
 
-std::optional<QString> backupRequest(int argc, char **argv)
+int backupOption(const QStringList &arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--backup") != 0)
-            continue;
-        if (i + 1 < argc && argv[i + 1][0] != '-')
-            return QString::fromLocal8Bit(argv[i + 1]);
-        return QString();
+    if (arguments.size() > 1) {
+        std::fprintf(stderr, "使い方: sitelog --backup [ファイル]\n");
+        return 2;
     }
-    return std::nullopt;
+    return runBackupCommand(QCoreApplication::applicationDirPath(), arguments.value(0));
 }
 
 int runBackupCommand(const QString &exeDir, const QString &target)

@@ -3,7 +3,7 @@
 // "backup" folder beside it, named with the date and time.
 
 #include <QString>
-#include <optional>
+#include <QStringList>
 
 struct DbSettings;
 
@@ -11,9 +11,8 @@ struct DbSettings;
 // cannot be read or name a database server.
 DbSettings fileSettings(const QString &exeDir);
 
-// The copy's file when the command line asks for a backup: the text after --backup (an empty
-// text for the default name). Nothing when it does not ask.
-std::optional<QString> backupRequest(int argc, char **argv);
+// The option --backup [FILE] of the command line.
+int backupOption(const QStringList &arguments);
 
 // Writes a copy of the database file the settings name (SITELOG_DB, SITELOG_DB_PASSWORD, or the
 // default beside the executable in `exeDir`) and says where on standard output; failures go to

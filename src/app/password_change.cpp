@@ -8,6 +8,7 @@
 #include "db/db.h"
 #include "db/rekey.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
 #include <string>
@@ -123,4 +124,13 @@ int runPasswordChange(const QString &exeDir, const PasswordQuestion &ask)
                 "backup フォルダにある変更前のバックアップは元のパスワードのままです。新しいパスワードで使えることを"
                 "確かめたら、不要な古いバックアップは削除してください。\n");
     return 0;
+}
+
+int changePasswordOption(const QStringList &arguments)
+{
+    if (!arguments.isEmpty()) {
+        fail(QStringLiteral("使い方: sitelog --change-password（パスワードはコマンドラインではなく、端末で尋ねます）"));
+        return 2;
+    }
+    return runPasswordChange(QCoreApplication::applicationDirPath());
 }

@@ -4,6 +4,7 @@
 // command line.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Asks for one line without showing what is typed; false when there is no more input.
@@ -18,3 +19,7 @@ bool askPasswordOnTerminal(const QString &prompt, QString *answer);
 // to standard output and standard error. Exit code: 0 when changed, 1 otherwise (the file then
 // keeps its old password).
 int runPasswordChange(const QString &exeDir, const PasswordQuestion &ask = askPasswordOnTerminal);
+
+// The option --change-password of the command line (it takes no arguments: a password is never
+// given on the command line).
+int changePasswordOption(const QStringList &arguments);

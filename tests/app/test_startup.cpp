@@ -1,4 +1,4 @@
-// The program's own command line: creating a database needs no display and never overwrites.
+// The program's own command line: options need no display; creating a database never overwrites.
 
 #include "db/backup.h"
 #include "db/data_module.h"
@@ -202,4 +202,31 @@ TEST(Startup, ChangePasswordOnATerminalDoesNotEchoWhatIsTyped)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen.toStdString();
     EXPECT_FALSE(seen.contains("Pass 9")) << seen.toStdString();
     EXPECT_EQ(projectCount(path, QStringLiteral("端末-Pass 9")), 1);
+}
+
+TEST(Startup, HelpAndVersionNeedNoDisplay)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DB/Sitelog_DB.db"));
+
+    const ProgramRun help = runProgram({QStringLiteral("--help")}, path);
+    EXPECT_EQ(help.exitCode, 0) << help.output.toStdString();
+    for (const QString &expected : {QStringLiteral("--init-db"), QStringLiteral("--copy-db"), QStringLiteral("--version"), QStringLiteral("SITELOG_DB"),
+                                    QStringLiteral("SITELOG_DB_PASSWORD"), path, QStringLiteral("ファイルなし")})
+        EXPECT_TRUE(help.output.contains(expected)) << expected.toStdString() << "\n" << help.output.toStdString();
+    EXPECT_FALSE(help.output.contains(QStringLiteral("KTB7390"))) << "the password is never shown";
+    EXPECT_FALSE(QFile::exists(path)) << "asking for help creates nothing";
+
+    const ProgramRun version = runProgram({QStringLiteral("--version")}, path);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.output.startsWith(QStringLiteral("sitelog"))) << version.output.toStdString();
+
+    const ProgramRun unknown = runProgram({QStringLiteral("--no-such-option")}, path);
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.output.contains(QStringLiteral("--no-such-option")));
+
+    // Without options and without a desktop session the program says where it must run.
+    const ProgramRun windows = runProgram({}, path);
+    EXPECT_NE(windows.exitCode, 0);
+    EXPECT_TRUE(windows.output.contains(QStringLiteral("デスクトップのセッション"))) << windows.output.toStdString();
 }
