@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
+#include "printing/labour_summary_window.h"
 #include "projects/display_box.h"
 #include "projects/project_forms.h"
 #include "projects/project_store.h"
@@ -500,7 +501,8 @@ void TF_Main::bt_KojiSELECTClick()
 
 void TF_Main::bt_LaborCostClick()
 {
-    // The own-company labour hours summary is not part of the program yet.
+    TF_RoumuSUM summary(m_db, m_prompter, this);
+    summary.exec();
 }
 
 void TF_Main::bt_LaborDuplicationClick()
