@@ -2,30 +2,20 @@
 
 #include <QCoreApplication>
 
-ExportProgress::ExportProgress(QWidget *parent, const QString &label)
-    : m_dialog(label, QStringLiteral("キャンセル"), 0, 0, parent)
+ExportProgress::ExportProgress(QWidget *parent, const QString &label) : m_dialog(parent)
 {
     m_dialog.setObjectName(QStringLiteral("dlg_ExportProgress"));
     m_dialog.setWindowTitle(QStringLiteral("工事日報管理"));
+    m_dialog.setLabelText(label);
+    m_dialog.setCancelButton(nullptr);  // a file half-way written cannot be taken back in part
+    m_dialog.setRange(0, 0);           // busy: the writer reports no steps
     m_dialog.setWindowModality(Qt::WindowModal);
-    m_dialog.setMinimumDuration(400);
-    m_dialog.setAutoClose(false);
-    m_dialog.setAutoReset(false);
+    m_dialog.setMinimumDuration(0);
+    m_dialog.show();
+    QCoreApplication::processEvents();
 }
 
-OutputProgress ExportProgress::callback()
+ExportProgress::~ExportProgress()
 {
-    return [this](int done, int total) {
-        if (m_dialog.maximum() != total)
-            m_dialog.setMaximum(total);
-        m_dialog.setValue(done);
-        QCoreApplication::processEvents();
-        return !m_dialog.wasCanceled();
-    };
-}
-
-void ExportProgress::finish()
-{
-    m_dialog.reset();
     m_dialog.hide();
 }

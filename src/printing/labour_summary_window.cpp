@@ -7,6 +7,7 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
+#include "printing/print_preview.h"
 #include "printing/summary_grid.h"
 #include "printing/summary_output.h"
 #include "printing/summary_store.h"
@@ -14,11 +15,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
@@ -184,7 +187,11 @@ QString TF_RoumuSUM::printKikan() const
 
 void TF_RoumuSUM::bt_PrintClick()
 {
-    // The printout comes with the page layout engine.
+    // What the grid holds now, with the period as the pickers show it now.
+    const LabourReport report{printKikan(), m_summary.table, Clock::today()};
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    printing::showPrintPreview(this, m_prompter, printing::paginate(labourLayout(report)),
+                               QStringLiteral("自社労務時数"), QDir(desktop).filePath(QStringLiteral("自社労務時数.pdf")));
 }
 
 void TF_RoumuSUM::bt_CloseClick()

@@ -139,29 +139,28 @@ void TF_KousyuPrint::bt_CloseClick()
 void TF_KousyuPrint::exportList(Format format)
 {
     const bool pdf = format == Format::Pdf;
+    const QString suffix = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString suggested =
-        QDir(desktop).filePath(QStringLiteral("工種別一覧") + (pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx")));
-    QString path = m_prompter.saveFile(pdf ? QStringLiteral("PDFへ出力") : QStringLiteral("エクセルへ出力"), suggested,
+    QString path = m_prompter.saveFile(pdf ? QStringLiteral("PDFへ出力") : QStringLiteral("エクセルへ出力"),
+                                       QDir(desktop).filePath(workTypeFileName() + suffix),
                                        pdf ? QStringLiteral("PDF ファイル (*.pdf)")
                                            : QStringLiteral("Excel ブック (*.xlsx)"));
     if (path.isEmpty())
         return;
-    const QString suffix = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
 
+    // The list as the grid shows it, with the project's title and today's date.
     const WorkTypeReport report{m_projectTitle, m_summary.table, Clock::today()};
-    ExportProgress progress(this, pdf ? QStringLiteral("PDFへ出力しています…")
-                                      : QStringLiteral("エクセルへ出力しています…"));
-    const ExportResult result = pdf ? writeWorkTypePdf(report, path, progress.callback())
-                                    : writeWorkTypeXlsx(report, path, progress.callback());
-    progress.finish();
-    if (result.cancelled)
-        return;
-    if (!result.ok) {
-        m_prompter.information(QStringLiteral("ファイルに出力できませんでした。\n") + path + QLatin1Char('\n') +
-                               result.error);
+    QString error;
+    bool written = false;
+    {
+        ExportProgress progress(this, pdf ? QStringLiteral("PDFへ出力しています…")
+                                          : QStringLiteral("エクセルへ出力しています…"));
+        written = pdf ? writeWorkTypePdf(report, path, &error) : writeWorkTypeXlsx(report, path, &error);
+    }
+    if (!written) {
+        m_prompter.information(QStringLiteral("ファイルに出力できませんでした。\n") + path + QLatin1Char('\n') + error);
         return;
     }
     openExportedFile(path);

@@ -16,15 +16,17 @@ void ScriptedPrompter::error(const QString &text)
     entries.append({Entry::Error, text, QString()});
 }
 
-QString ScriptedPrompter::openFile(const QString &caption, const QString &, const QString &)
+QString ScriptedPrompter::openFile(const QString &caption, const QString &dir, const QString &)
 {
     entries.append({Entry::OpenFile, caption, QString()});
+    offeredPaths.append(dir);
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString ScriptedPrompter::saveFile(const QString &caption, const QString &, const QString &)
+QString ScriptedPrompter::saveFile(const QString &caption, const QString &suggestedPath, const QString &)
 {
     entries.append({Entry::SaveFile, caption, QString()});
+    offeredPaths.append(suggestedPath);
     return files.isEmpty() ? QString() : files.dequeue();
 }
 

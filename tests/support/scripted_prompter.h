@@ -26,6 +26,8 @@ public:
     // Paths returned by the file dialogs in order; none left means "cancelled".
     QQueue<QString> files;
     QList<Entry> entries;
+    // The folder or file each file dialog offered, in order.
+    QStringList offeredPaths;
 
     QStringList texts() const;           // every recorded text, in order
     QStringList messages() const;        // information texts only
