@@ -143,6 +143,34 @@ TEST_F(WorkTypeListTest, AWorkTypeWithAMissingTextEndsTheList)
     EXPECT_FALSE(t.complete);
 }
 
+// The labour-type lists can fail on their own (here: the columns they need are missing); the list
+// says so where it happened and goes on.
+TEST_F(WorkTypeListTest, FailedLabourTypeListsAreReportedAndTheListGoesOn)
+{
+    const int r = report(K, QDate(2024, 9, 2), QStringLiteral("土工"), QStringLiteral("掘削"),
+                         QStringLiteral("機械掘削"), 1);
+    own(r, QStringLiteral("山田"), 8);
+    sub(r, QStringLiteral("ABC建設"), QStringLiteral("鳶工"), 8);
+    tdb.exec(QStringLiteral("ALTER TABLE T_MrkLaborer RENAME TO Mrk"));
+    tdb.exec(QStringLiteral("CREATE VIEW T_MrkLaborer AS SELECT NikkeiID, NormalTime, OverTime, ShinyaTime FROM Mrk"));
+    tdb.exec(QStringLiteral("ALTER TABLE T_OutsourcingLaborer RENAME TO Outs"));
+    tdb.exec(QStringLiteral("CREATE VIEW T_OutsourcingLaborer AS "
+                            "SELECT NikkeiID, VendorName, NormalTime, OverTime, ShinyaTime FROM Outs"));
+
+    const SummaryTable t = list();
+    EXPECT_EQ(t.notices, (QStringList{QStringLiteral("無効な状態:"), QStringLiteral("無効な状態:")}));
+    EXPECT_TRUE(t.complete);
+    EXPECT_EQ(rowsOf(t), (QList<QStringList>{
+                             {QStringLiteral("土工"), QStringLiteral("掘削"), QStringLiteral("機械掘削"), "", ""},
+                             {"", QStringLiteral("自社労務"), "", H, QStringLiteral("8.00")},
+                             {"", QStringLiteral("外注労務"), "", H, QStringLiteral("8.00")},
+                             {"", "", QStringLiteral("ABC建設"), H, QStringLiteral("8.00")},
+                             {"", QStringLiteral("合　計"), QStringLiteral("日報数量"), QStringLiteral("m3"),
+                              QStringLiteral("1.00")},
+                             {"", "", "", "", ""},
+                         }));
+}
+
 TEST_F(WorkTypeListTest, NoReportUpToTheClosingDateLeavesTheEmptyGrid)
 {
     report(K, QDate(2024, 10, 1));
