@@ -1,6 +1,7 @@
 #include "printing/labour_summary_window.h"
 
 #include "common/clock.h"
+#include "common/date_edit.h"
 #include "common/date_helpers.h"
 #include "common/grid_routines.h"
 #include "common/prompter.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,12 +41,9 @@ TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     lb_Caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto makeDateEdit = [this](const char *name, const QString &accessibleName) {
-        auto *edit = new QDateEdit(pn_Top);
+        auto *edit = new DateEdit(pn_Top);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         edit->setAccessibleName(accessibleName);
-        setInputMethod(edit, false);
         return edit;
     };
     dtp_start = makeDateEdit("dtp_start", QStringLiteral("期間選択 開始日"));

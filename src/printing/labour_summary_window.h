@@ -11,7 +11,7 @@
 class EnterMovesFocus;
 class Prompter;
 class QCheckBox;
-class QDateEdit;
+class DateEdit;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -50,9 +50,9 @@ private:
     QWidget *pn_Top;
     QLabel *lb_Caption;
     QLabel *lb_Kikan;
-    QDateEdit *dtp_start;
+    DateEdit *dtp_start;
     QLabel *lb_Bar;
-    QDateEdit *dtp_end;
+    DateEdit *dtp_end;
     QCheckBox *ckb_ByPersonal;
     TStrColGrid *SG_Kousyu;
     QPushButton *B_RomuSQL;

@@ -52,8 +52,7 @@ void showSummary(TStrColGrid *grid, const SummaryTable &summary)
         grid->setCell(c, 0, t.titles.value(c));
     addParam(grid, 0, cols - 1, 0, 0, CellStyle{TextTable::Align::Center, {}, {}});
 
-    for (int r = 0; r < t.rowCount(); ++r)
-        grid->setRowTexts(r + 1, t.rows[r]);
+    grid->setRows(TStrColGrid::fixedRows, t.rows);
 
     const CellStyle plain;
     for (int c = 0; c < cols; ++c) {

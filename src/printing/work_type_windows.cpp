@@ -1,6 +1,7 @@
 #include "printing/work_type_windows.h"
 
 #include "common/clock.h"
+#include "common/date_edit.h"
 #include "common/date_helpers.h"
 #include "common/grid_routines.h"
 #include "common/prompter.h"
@@ -12,7 +13,6 @@
 #include "printing/summary_output.h"
 #include "printing/summary_store.h"
 
-#include <QDateEdit>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -179,11 +179,8 @@ TF_NippouRuikeiSelect::TF_NippouRuikeiSelect(QSqlDatabase db, Prompter &prompter
     // A title bar without buttons: the dialog is left with OK or キャンセル (or Escape).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    dt_OutPut = new QDateEdit(this);
+    dt_OutPut = new DateEdit(this);
     dt_OutPut->setObjectName(QStringLiteral("dt_OutPut"));
-    dt_OutPut->setCalendarPopup(true);
-    dt_OutPut->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    setInputMethod(dt_OutPut, false);
     lb_OutPut = buddyLabel(QStringLiteral("出力締切月"), dt_OutPut, this);
     lb_OutPut->setObjectName(QStringLiteral("lb_OutPut"));
 

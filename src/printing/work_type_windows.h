@@ -10,7 +10,7 @@
 #include <QString>
 
 class Prompter;
-class QDateEdit;
+class DateEdit;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -80,7 +80,7 @@ private:
     QString m_projectTitle;
 
     QLabel *lb_OutPut;
-    QDateEdit *dt_OutPut;
+    DateEdit *dt_OutPut;
     QPushButton *OKBtn;
     QPushButton *CancelBtn;
 };
