@@ -1,13 +1,12 @@
 // The summary windows driven like a user under the offscreen platform: the closing-month dialog and
 // the work-type list with its PDF and XLSX files read back, the labour hours window with its runs
-// and printout, and the buttons of the main window and report list that open them.
+// and printout, and the report list's button that opens the list.
 #include "printing/labour_summary_window.h"
 #include "printing/summary_output.h"
 #include "printing/work_type_windows.h"
 
 #include "common/clock.h"
 #include "common/str_col_grid.h"
-#include "projects/main_window.h"
 #include "reports/report_list_window.h"
 #include "summary_fixture.h"
 
@@ -502,19 +501,7 @@ TEST_F(LabourWindow, EnterMovesToTheNextControl)
     EXPECT_TRUE(prompter.texts().isEmpty());
 }
 
-// ---- The buttons that open them
-
-TEST_F(LabourWindow, MainWindowButtonOpensTheLabourSummary)
-{
-    TF_Main main(db(), prompter);
-    bool opened = false;
-    whenModal<TF_RoumuSUM>([&](TF_RoumuSUM *w) {
-        opened = true;
-        child<QPushButton>(w, "bt_Close")->click();
-    });
-    child<QPushButton>(&main, "bt_LaborCost")->click();
-    EXPECT_TRUE(opened);
-}
+// ---- The button that opens the list
 
 TEST_F(SummaryWindows, ReportListButtonOpensTheListOfItsProject)
 {

@@ -2,6 +2,7 @@
 // messages and the deletion of a project.
 
 #include "project_fixtures.h"
+#include "printing/labour_summary_window.h"
 #include "projects/main_window.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/duplicate_windows.h"
@@ -290,7 +291,8 @@ TEST(MainWindow, OpensTheReportListOfTheCurrentProjectAndThePeriodTools)
     QTest::mouseClick(child<QPushButton>(w, "bt_LaborDuplication"), Qt::LeftButton);
     EXPECT_TRUE(repetition);
 
-    // The labour hours summary does not exist yet: the button opens nothing.
+    bool labourHours = false;
+    whenModal([&labourHours](QWidget *dlg) { labourHours = qobject_cast<TF_RoumuSUM *>(dlg) != nullptr; });
     QTest::mouseClick(child<QPushButton>(w, "bt_LaborCost"), Qt::LeftButton);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(labourHours);
 }
