@@ -11,9 +11,9 @@
 #include "printing/print_preview.h"
 #include "printing/summary_grid.h"
 #include "printing/summary_output.h"
+#include "printing/summary_progress.h"
 #include "printing/summary_store.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGridLayout>
@@ -157,16 +157,17 @@ void TF_RoumuSUM::B_RomuSQLClick()
     }
 
     SummaryTable result;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        result = ckb_ByPersonal->isChecked() ? labourByPersonTable(readLabourByPerson(m_db, start, end))
-                                             : labourByProjectTable(readLabourByProject(m_db, start, end));
+        RunProgress progress(this, QStringLiteral("集計しています…"));
+        result = ckb_ByPersonal->isChecked()
+                     ? labourByPersonTable(readLabourByPerson(m_db, start, end, progress.callback()))
+                     : labourByProjectTable(readLabourByProject(m_db, start, end, progress.callback()));
+    } catch (const SummaryCancelled &) {
+        return;  // the grid stays empty
     } catch (const DbError &e) {
-        QApplication::restoreOverrideCursor();
         m_prompter.error(e.text());
         return;
     }
-    QApplication::restoreOverrideCursor();
 
     showTable(result);
     for (const QString &notice : result.notices)

@@ -226,6 +226,12 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
 
 namespace {
 
+void reportStep(const SummaryProgress &progress, int step, int steps)
+{
+    if (progress && !progress(step, steps))
+        throw SummaryCancelled{};
+}
+
 struct RunProject {
     QVariant number;  // may be null
     QString title;
@@ -252,43 +258,40 @@ std::vector<RunProject> projectsOfPeriod(const QSqlDatabase &db, const QDate &st
 
 }  // namespace
 
-std::vector<ProjectLabour> readLabourByProject(const QSqlDatabase &db, const QDate &start, const QDate &end)
+std::vector<ProjectLabour> readLabourByProject(const QSqlDatabase &db, const QDate &start, const QDate &end,
+                                               const SummaryProgress &progress)
 {
+    reportStep(progress, 0, 2);
     const std::vector<RunProject> projects = projectsOfPeriod(db, start, end);
+    reportStep(progress, 1, 2);
 
-    // Labour of each project's reports in the period, per worker and in all.
-    const QString joined = QStringLiteral("FROM T_MrkLaborer m, T_ConstructionSitelog s "
-                                          "WHERE m.NikkeiID = s.NikkeiID "
-                                          "AND m.ExecutionManagementNumber = s.ExecutionManagementNumber "
-                                          "AND s.WorkingDate BETWEEN ? AND ? ");
-    const QString sums = QStringLiteral("SUM(m.NormalTime) AS NormalTimeSUM, SUM(m.OverTime) AS OverTimeSUM, "
-                                        "SUM(m.ShinyaTime) AS ShinyaTimeSUM ");
+    // Labour of each project's reports in the period per worker; a project's total is the sum of
+    // its workers' (a worker without a name included).
     QHash<QString, std::vector<NamedHours>> workers;
+    QHash<QString, LabourHours> totals;
     {
         QSqlQuery q = runQuery(db,
-                               QStringLiteral("SELECT m.ExecutionManagementNumber, m.Laborer, ") + sums + joined +
-                                   QStringLiteral("GROUP BY m.ExecutionManagementNumber, m.Laborer "
-                                                  "ORDER BY m.ExecutionManagementNumber, m.Laborer"),
+                               QStringLiteral("SELECT m.ExecutionManagementNumber, m.Laborer, "
+                                              "SUM(m.NormalTime) AS NormalTimeSUM, SUM(m.OverTime) AS OverTimeSUM, "
+                                              "SUM(m.ShinyaTime) AS ShinyaTimeSUM "
+                                              "FROM T_MrkLaborer m, T_ConstructionSitelog s "
+                                              "WHERE m.NikkeiID = s.NikkeiID "
+                                              "AND m.ExecutionManagementNumber = s.ExecutionManagementNumber "
+                                              "AND s.WorkingDate BETWEEN ? AND ? "
+                                              "GROUP BY m.ExecutionManagementNumber, m.Laborer "
+                                              "ORDER BY m.ExecutionManagementNumber, m.Laborer"),
                                {start, end});
         while (q.next()) {
             const auto key = keyOf(q.value(0));
             if (!key)
                 continue;
+            const LabourHours hours = hoursAt(q, 2);
+            totals[*key] += hours;
             // A worker without a name is listed, but no hours can be asked for by its name.
-            const LabourHours hours = q.value(1).isNull() ? LabourHours{} : hoursAt(q, 2);
-            workers[*key].push_back({readText(q.value(1)), hours});
+            workers[*key].push_back({readText(q.value(1)), q.value(1).isNull() ? LabourHours{} : hours});
         }
     }
-    QHash<QString, LabourHours> totals;
-    {
-        QSqlQuery q = runQuery(db,
-                               QStringLiteral("SELECT m.ExecutionManagementNumber, ") + sums + joined +
-                                   QStringLiteral("GROUP BY m.ExecutionManagementNumber"),
-                               {start, end});
-        while (q.next())
-            if (const auto key = keyOf(q.value(0)))
-                totals.insert(*key, hoursAt(q, 1));
-    }
+    reportStep(progress, 2, 2);
 
     std::vector<ProjectLabour> out;
     for (const RunProject &p : projects) {
@@ -308,14 +311,17 @@ std::vector<ProjectLabour> readLabourByProject(const QSqlDatabase &db, const QDa
     return out;
 }
 
-LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, const QDate &end)
+LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, const QDate &end,
+                                  const SummaryProgress &progress)
 {
     LabourByPerson result;
     std::vector<QVariant> names;  // as stored: a missing name matches no labour row
+    reportStep(progress, 0, 3);
     const std::vector<RunProject> projects = projectsOfPeriod(db, start, end);
     result.anyProject = !projects.empty();
     if (projects.empty())
         return result;
+    reportStep(progress, 1, 3);
 
     // Workers of the period's projects, whatever the date of their rows.
     {
@@ -334,8 +340,12 @@ LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, co
             return result;
     }
 
-    // Labour dated in the period, per worker and project and per worker.
+    reportStep(progress, 2, 3);
+
+    // Labour dated in the period per worker and project; a worker's total is the sum over all the
+    // worker's projects (also those without a number).
     QHash<QString, LabourHours> shares;
+    QHash<QString, LabourHours> totals;
     {
         QSqlQuery q = runQuery(db,
                                QStringLiteral("SELECT Laborer, ExecutionManagementNumber, "
@@ -344,22 +354,17 @@ LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, co
                                               "FROM T_MrkLaborer WHERE WorkingDate BETWEEN ? AND ? "
                                               "GROUP BY Laborer, ExecutionManagementNumber"),
                                {start, end});
-        while (q.next())
+        while (q.next()) {
+            const auto workerKey = keyOf(q.value(0));
+            if (!workerKey)
+                continue;
+            const LabourHours hours = hoursAt(q, 2);
+            totals[*workerKey] += hours;
             if (const auto key = keyOf({q.value(0), q.value(1)}))
-                shares.insert(*key, hoursAt(q, 2));
+                shares.insert(*key, hours);
+        }
     }
-    QHash<QString, LabourHours> totals;
-    {
-        QSqlQuery q = runQuery(db,
-                               QStringLiteral("SELECT Laborer, SUM(NormalTime) AS NormalSUM, "
-                                              "SUM(OverTime) AS OverSUM, SUM(ShinyaTime) AS ShinyaSUM "
-                                              "FROM T_MrkLaborer WHERE WorkingDate BETWEEN ? AND ? "
-                                              "GROUP BY Laborer"),
-                               {start, end});
-        while (q.next())
-            if (const auto key = keyOf(q.value(0)))
-                totals.insert(*key, hoursAt(q, 1));
-    }
+    reportStep(progress, 3, 3);
 
     for (size_t i = 0; i < result.workers.size(); ++i) {
         PersonLabour &worker = result.workers[i];

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // Regular, overtime and late-night hours of labour rows added up (missing sums are 0).
@@ -18,8 +19,20 @@ struct LabourHours {
     double shinya = 0;
 
     double total() const { return normal + over + shinya; }
+    LabourHours &operator+=(const LabourHours &h)
+    {
+        normal += h.normal;
+        over += h.over;
+        shinya += h.shinya;
+        return *this;
+    }
     bool operator==(const LabourHours &) const = default;
 };
+
+// Progress of a long read: `step` of `steps` done. Returning false cancels the read, which then
+// throws SummaryCancelled.
+using SummaryProgress = std::function<bool(int step, int steps)>;
+struct SummaryCancelled {};
 
 // ---- Work-type quantity list ----------------------------------------------------------------
 
@@ -78,7 +91,7 @@ struct ProjectLabour {
 // number. Labour counts through its report's date. Reading ends after the first project whose
 // reports cannot be found again (hasReports false). Throws DbError.
 std::vector<ProjectLabour> readLabourByProject(const QSqlDatabase &db, const QDate &start,
-                                               const QDate &end);
+                                               const QDate &end, const SummaryProgress &progress = {});
 
 // One worker's own-company labour in the period.
 struct PersonLabour {
@@ -96,4 +109,5 @@ struct LabourByPerson {
 
 // Every worker with labour rows in a project that has reports in the period (the rows themselves
 // of any date), with the labour dated in the period. Throws DbError.
-LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, const QDate &end);
+LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, const QDate &end,
+                                  const SummaryProgress &progress = {});

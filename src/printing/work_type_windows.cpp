@@ -8,7 +8,7 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
-#include "printing/export_progress.h"
+#include "printing/summary_progress.h"
 #include "printing/summary_grid.h"
 #include "printing/summary_output.h"
 #include "printing/summary_store.h"

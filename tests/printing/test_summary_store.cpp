@@ -271,6 +271,18 @@ TEST_F(LabourSummary, APeriodWithoutReports)
     EXPECT_FALSE(byPerson.complete);
 }
 
+TEST_F(LabourSummary, ReadsReportTheirStepsAndStopWhenCancelled)
+{
+    QList<int> steps;
+    readLabourByPerson(db(), Start, End, [&](int step, int of) {
+        steps << step;
+        EXPECT_EQ(of, 3);
+        return true;
+    });
+    EXPECT_EQ(steps, (QList<int>{0, 1, 2, 3}));
+    EXPECT_THROW(readLabourByProject(db(), Start, End, [](int step, int) { return step < 1; }), SummaryCancelled);
+}
+
 TEST(LabourPeriod, AtMostOneYear)
 {
     struct Case {
