@@ -1,7 +1,6 @@
 #include "printing/layout.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -284,7 +283,7 @@ QString g_gothic, g_mincho;
 void loadPrintFonts()
 {
     static bool done = false;
-    if (done)
+    if (done || !QCoreApplication::instance())  // fonts can be added only once the application exists
         return;
     done = true;
     QStringList dirs;

@@ -11,6 +11,18 @@
 
 namespace printing {
 
+void printPages(QPrinter &printer, const PaginatedReport &report)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    // Pages the user chose in the print dialog (1-based; 0 means all).
+    const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    const int to = printer.toPage() > 0 ? printer.toPage() - 1 : -1;
+    renderPages(painter, printer, report, from, to);
+    painter.end();
+}
+
 bool exportPdf(Prompter &prompter, const PaginatedReport &report, const QString &title,
                const QString &suggestedPdfPath)
 {
@@ -38,14 +50,10 @@ void showPrintPreview(QWidget *parent, Prompter &prompter, const PaginatedReport
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("dlg_PrintPreview"));
     dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter *device) {
-        QPainter painter(device);
-        // Pages the user chose in the print dialog (1-based; 0 means all).
-        const int from = device->fromPage() > 0 ? device->fromPage() - 1 : 0;
-        const int to = device->toPage() > 0 ? device->toPage() - 1 : -1;
-        renderPages(painter, *device, report, from, to);
-    });
-    if (QToolBar *toolbar = dialog.findChild<QToolBar *>()) {
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&report](QPrinter *device) { printPages(*device, report); });
+    QToolBar *toolbar = dialog.findChild<QToolBar *>();
+    if (toolbar && !suggestedPdfPath.isEmpty()) {
         toolbar->addSeparator();
         QAction *pdf = toolbar->addAction(QStringLiteral("PDF保存"));
         pdf->setObjectName(QStringLiteral("act_SavePdf"));

@@ -61,7 +61,16 @@ bool writeXlsx(const QString &path, const TextTable &table, const XlsxOptions &o
     lxw_workbook *workbook = workbook_new(tempName.constData());
     if (!workbook)
         return fail(QStringLiteral("ファイルを書き込めません: %1").arg(path));
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, options.sheetName.toUtf8().constData());
+    lxw_worksheet *sheet = nullptr;
+    if (workbook_validate_sheet_name(workbook, options.sheetName.toUtf8().constData()) == LXW_NO_ERROR)
+        sheet = workbook_add_worksheet(workbook, options.sheetName.toUtf8().constData());
+    if (!sheet)  // a name the format does not allow (too long, or with []:*?/\)
+        sheet = workbook_add_worksheet(workbook, nullptr);
+    if (!sheet) {
+        workbook_close(workbook);
+        QFile::remove(tempPath);
+        return fail(QStringLiteral("ファイルを書き込めません: %1").arg(path));
+    }
 
     const QByteArray fontName = options.fontName.toUtf8();
     auto makeFormat = [&](bool framed, uint8_t align, bool number) {

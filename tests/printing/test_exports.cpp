@@ -1,10 +1,12 @@
 // Files written for the user: PDF (its text layer read back with pdftotext) and XLSX (read back
 // from the zip), and what happens when they cannot be written.
 #include "printing/layout.h"
+#include "printing/print_preview.h"
 #include "printing/xlsx_writer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -87,6 +89,35 @@ TEST(Pdf, FolderThatCannotBeWrittenReportsAndLeavesNothing)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// Printing honours the page range chosen in the print dialog (here on Qt's PDF printer).
+TEST(Print, ChosenPagesOnly)
+{
+    ReportLayout layout;
+    for (int i = 0; i < 3; ++i) {
+        ListSection list;
+        list.startOnNewPage = true;
+        list.header.height = 10;
+        Cell cell;
+        cell.rect = QRectF(0, 0, 50, 10);
+        cell.text = QStringLiteral("第%1頁").arg(i + 1);
+        list.header.cells << cell;
+        layout.lists << list;
+    }
+    const PaginatedReport report = paginate(layout);
+    ASSERT_EQ(report.pages.size(), 3);
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+    printer.setFromTo(2, 3);
+    printPages(printer, report);
+    const QString text = pdfText(printer.outputFileName());
+    EXPECT_FALSE(text.contains(QStringLiteral("第1頁")));
+    EXPECT_TRUE(text.contains(QStringLiteral("第2頁")));
+    EXPECT_TRUE(text.contains(QStringLiteral("第3頁")));
+}
+
 TEST(Xlsx, TableWithTitleLinesFramedCellsAndNumbers)
 {
     QTemporaryDir dir;
@@ -127,4 +158,17 @@ TEST(Xlsx, FolderThatCannotBeWrittenReportsAndLeavesNothing)
     QString error;
     EXPECT_FALSE(writeXlsx(dir.filePath(QStringLiteral("missing/x.xlsx")), table, XlsxOptions(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Xlsx, SheetNameTheFormatRefusesFallsBackToTheDefault)
+{
+    QTemporaryDir dir;
+    TextTable table;
+    table.titles = {QStringLiteral("a")};
+    XlsxOptions options;
+    options.sheetName = QStringLiteral("期間: 2024/01/01～2024/12/31");
+    QString error;
+    const QString path = dir.filePath(QStringLiteral("x.xlsx"));
+    ASSERT_TRUE(writeXlsx(path, table, options, &error)) << error.toStdString();
+    EXPECT_TRUE(zipEntry(path, "xl/workbook.xml").contains("Sheet1"));
 }
