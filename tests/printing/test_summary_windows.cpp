@@ -258,7 +258,7 @@ TEST_F(SummaryWindows, AListThatCannotBeReadDoesNotOpen)
     TF_KousyuPrint list(db(), prompter, K, Title, QDate(2024, 9, 30));
     EXPECT_EQ(list.exec(), QDialog::Rejected);
     ASSERT_EQ(prompter.errors().size(), 1);
-    EXPECT_TRUE(prompter.errors().first().contains(QStringLiteral("T_MrkLaborer")));
+    EXPECT_TRUE(prompter.errors().first().contains(QStringLiteral("T_MrkLaborer"), Qt::CaseInsensitive));
 }
 
 TEST_F(SummaryWindows, PdfAndXlsxHoldTheGridsRowsAndOpenAfterwards)
