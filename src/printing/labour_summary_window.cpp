@@ -15,13 +15,11 @@
 #include "printing/summary_store.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
@@ -186,10 +184,10 @@ QString TF_RoumuSUM::printKikan() const
 void TF_RoumuSUM::bt_PrintClick()
 {
     // What the grid holds now, with the period as the pickers show it now.
+    // The preview offers printing and zoom only.
     const LabourReport report{printKikan(), m_summary.table, Clock::today()};
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     printing::showPrintPreview(this, m_prompter, printing::paginate(labourLayout(report)),
-                               QStringLiteral("自社労務時数"), QDir(desktop).filePath(QStringLiteral("自社労務時数.pdf")));
+                               QStringLiteral("自社労務時数"), QString());
 }
 
 void TF_RoumuSUM::bt_CloseClick()

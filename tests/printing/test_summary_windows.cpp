@@ -10,6 +10,7 @@
 #include "reports/report_list_window.h"
 #include "summary_fixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -480,12 +481,15 @@ TEST_F(LabourWindow, PrintoutHasThePeriodThePrintDateAndTheGridsRows)
     EXPECT_EQ(page.find(QStringLiteral("16.00"))->font.pointSize, 11);
 
     bool previewed = false;
+    bool pdfButton = true;
     whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
         previewed = true;
+        pdfButton = d->findChild<QAction *>(QStringLiteral("act_SavePdf")) != nullptr;
         d->close();
     });
     child<QPushButton>(&w, "bt_Print")->click();
     EXPECT_TRUE(previewed);
+    EXPECT_FALSE(pdfButton);  // printing and zoom only
 }
 
 TEST_F(LabourWindow, EnterMovesToTheNextControl)
