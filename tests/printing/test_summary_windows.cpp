@@ -285,6 +285,11 @@ TEST_F(SummaryWindows, PdfAndXlsxHoldTheGridsRowsAndOpenAfterwards)
                              QStringLiteral("外注労務"), QStringLiteral("合　計日報数量m33.50"), QStringLiteral("1/1")})
         EXPECT_TRUE(bare.contains(QString(t).remove(blanks))) << t.toStdString() << " in\n" << text.toStdString();
 
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("実工数量印刷")));
+
     // The printed table: the grid's six rows of five framed cells, right-aligned.
     const printing::PaginatedReport pages =
         printing::paginate(workTypeLayout({Title, list.summary().table, QDate(2024, 9, 10)}));
