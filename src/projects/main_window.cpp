@@ -606,7 +606,10 @@ void TF_Main::bt_KojiSELECTClick()
         FreezeDisplay freeze({m_grid, m_rightPanel});
         TF_NikkeiItiran reports(m_db, m_prompter, number, currentProjectTitle(), currentCompanyName(), this);
         reports.exec();
-        goBackTo(number);
+        if (reports.projectGone())
+            HyoushiShow();
+        else
+            goBackTo(number);
     }
 }
 
@@ -655,10 +658,16 @@ void TF_Main::bt_KojiDleteClick()
     }
     if (!found) {
         m_prompter.information(QStringLiteral("削除対象工事は存在しません。"));
+        // Another copy may have deleted it: show what the database holds now.
+        HyoushiShow();
         return;
     }
     try {
         HyoushiDelete(m_db, number);
+    } catch (const ProjectGone &e) {
+        m_prompter.information(e.text());
+        HyoushiShow();
+        return;
     } catch (const DbError &e) {
         // Nothing was deleted: stay on the project, which is still listed.
         m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());

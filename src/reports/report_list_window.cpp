@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -257,10 +258,21 @@ void TF_NikkeiItiran::FormShow(const std::optional<QString> &editorNikkeiId)
     m_inFormShow = true;
     m_list->setSortOrder(m_byKousyu->isChecked() ? SortByKousyu : SortByDate);
     m_list->NikkeiShow(editorNikkeiId);
+    if (m_list->projectGone()) {
+        // Nothing to list: close once the show that brought us here has finished.
+        QTimer::singleShot(0, this, &QDialog::reject);
+        m_inFormShow = false;
+        return;
+    }
     e_ExecutionManagementNumber->setText(m_projectNumber);
     m_caption->setText(m_projectTitle);
     setGridColumns();
     m_inFormShow = false;
+}
+
+bool TF_NikkeiItiran::projectGone() const
+{
+    return m_list->projectGone();
 }
 
 void TF_NikkeiItiran::showAgain(const std::optional<QString> &editorNikkeiId)
