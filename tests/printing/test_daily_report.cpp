@@ -175,6 +175,19 @@ TEST_F(DailyReport, WorkTextsOfTheDayAndPlannedWorkOfThePlannedDate)
     EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n令和6年 9月 8日(日)")));
 }
 
+// The planned date is that of the day's first report in planned-date order, where a report without
+// one comes first, on either database engine: then nothing planned prints.
+TEST_F(DailyReport, DayReportWithoutPlannedDateLeavesThePlannedWorkEmpty)
+{
+    const int id = addReport(Day, {QStringLiteral("午前の作業")}, Day.addDays(1), {QStringLiteral("予定B")});
+    addReport(Day, {QStringLiteral("午後の作業")}, QDate(), {QStringLiteral("予定なし")});
+    const Page p = pages(input(id)).pages[0];
+    EXPECT_TRUE(p.contains(QStringLiteral("午前の作業\n午後の作業")));
+    EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n")));
+    EXPECT_FALSE(p.contains(QStringLiteral("予定B")));
+    EXPECT_TRUE(prompter.entries.isEmpty());
+}
+
 TEST_F(DailyReport, LabourGroupedByWorker)
 {
     const int id = addReport(Day, {}, Day.addDays(1), {});
