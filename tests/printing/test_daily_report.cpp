@@ -270,6 +270,22 @@ TEST_F(DailyReport, DatabaseErrorInOneQueryIsReportedAndTheRestPrints)
     EXPECT_TRUE(report.pages[0].contains(QStringLiteral("配管")));
 }
 
+// The planned work cannot be read: the message ends with the line break and no date, since the
+// planned-work query that would name it has no row; the work text read before it still prints.
+TEST_F(DailyReport, PlannedWorkThatCannotBeReadIsReportedWithoutADate)
+{
+    const int id = addReport(Day, {QStringLiteral("配管")}, Day.addDays(1), {QStringLiteral("続き")});
+    tdb.exec(QStringLiteral("ALTER TABLE T_ConstructionSitelog RENAME TO T_SitelogMoved"));
+    tdb.exec(QStringLiteral("CREATE VIEW T_ConstructionSitelog AS SELECT NikkeiID, ExecutionManagementNumber,"
+                            " WorkingDate, WorkDetail, WorkingPlanDate, Kousyu, Syubetu, Saibetu, Suryou, Tani"
+                            " FROM T_SitelogMoved"));
+    const Page p = pages(input(id)).pages[0];
+    EXPECT_EQ(prompter.messages(), QStringList{dbInvalidMessage() + QStringLiteral("\r")});
+    EXPECT_TRUE(p.contains(QStringLiteral("配管")));
+    EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n")));
+    EXPECT_FALSE(p.contains(QStringLiteral("続き")));
+}
+
 TEST_F(DailyReport, PdfFromThePreviewGivesBackTheJapaneseTexts)
 {
     const int id = addReport(Day, {QStringLiteral("日報の工事"), QStringLiteral("月木の作業")}, Day.addDays(1),
