@@ -199,6 +199,7 @@ TEST(Xlsx, TableWithTitleLinesFramedCellsAndNumbers)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
+    const QFile::Permissions permissions = QFile::permissions(path);  // a new file's, here
 
     TextTable table;
     table.titles = {QStringLiteral("工種"), QStringLiteral("時間")};
@@ -221,6 +222,7 @@ TEST(Xlsx, TableWithTitleLinesFramedCellsAndNumbers)
     EXPECT_TRUE(zipEntry(path, "xl/workbook.xml").contains("工種別一覧"));
     EXPECT_TRUE(zipEntry(path, "xl/styles.xml").contains("IPAexGothic"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("一覧.xlsx")});  // no temp left
+    EXPECT_EQ(QFile::permissions(path), permissions);  // readable by whoever could read a new file
 }
 
 TEST(Xlsx, FolderThatCannotBeWrittenReportsAndLeavesNothing)
