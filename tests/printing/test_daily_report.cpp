@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace printing;
@@ -318,4 +319,22 @@ TEST_F(DailyReport, PdfFromThePreviewGivesBackTheJapaneseTexts)
                              QStringLiteral("第一工区配管工事"), QStringLiteral("山田建設"), QStringLiteral("日本製鉄所"),
                              QStringLiteral("令和6年 9月 5日(木)")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << " in\n" << text.toStdString();
+
+    // The spaced-out labels: pdftotext gives their blanks back as blanks of its own (the text layer
+    // itself holds the ideographic ones), so they are compared line by line without blanks.
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        lines << line.simplified().remove(QLatin1Char(' '));
+    for (const char *label : {"確　　　　　　認　", "工　　事　　日　　報", "工　　　事　　　名", "客　　　先　　　名",
+                              "納　　　入　　　先", "現　場　代　理　人", "工　　　　　　　　期", "工　　　　　　　　種",
+                              "種　　　　　　別", "細　　　　　　別", "数　　　　　　　　量", "累　　　　　　計",
+                              "（　当　日　）", "の作業内容", "自　社　労　務", "労　　務　　種　　別",
+                              "氏　　　　　　　　名", "就業時間", "残業時間", "深夜時間", "始業時間", "終業時間",
+                              "外　注　労　務", "会　　社　　名", "（次回の作業予定）", "1/1"}) {
+        const QString bare = QString::fromUtf8(label).remove(QChar(0x3000));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(bare); }))
+            << label << " in\n" << lines.join(QLatin1Char('\n')).toStdString();
+    }
 }
