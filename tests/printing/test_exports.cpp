@@ -3,6 +3,7 @@
 #include "printing/layout.h"
 #include "printing/print_preview.h"
 #include "printing/xlsx_writer.h"
+#include "support/scripted_prompter.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,6 +161,38 @@ TEST(Pdf, FolderThatCannotBeWrittenReportsAndLeavesNothing)
     EXPECT_FALSE(writePdf(onePage({QStringLiteral("日報")}, Face::Gothic), path, QString(), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A name typed without ".pdf" gets it; a file of the completed name is replaced only when the user
+// agrees, since the file dialog asked about the name as typed.
+TEST(Pdf, CompletedNameOfAnExistingFileIsReplacedOnlyOnYes)
+{
+    QTemporaryDir dir;
+    const QString typed = dir.filePath(QStringLiteral("日報"));
+    const QString completed = typed + QStringLiteral(".pdf");
+    QFile old(completed);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const PaginatedReport report = onePage({QStringLiteral("日報")}, Face::Gothic);
+
+    ScriptedPrompter prompter;
+    prompter.files.enqueue(typed);
+    prompter.answers.enqueue(false);
+    EXPECT_FALSE(exportPdf(prompter, report, QStringLiteral("日報"), completed));
+    ASSERT_EQ(prompter.entries.size(), 2);  // the file dialog, then the question
+    EXPECT_EQ(prompter.entries[1].kind, ScriptedPrompter::Entry::Question);
+    EXPECT_TRUE(prompter.entries[1].detail.contains(completed));
+    QFile kept(completed);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+
+    prompter.files.enqueue(typed);
+    prompter.answers.enqueue(true);
+    EXPECT_TRUE(exportPdf(prompter, report, QStringLiteral("日報"), completed));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("%PDF"));
 }
 
 // Printing honours the page range chosen in the print dialog (here on Qt's PDF printer).
