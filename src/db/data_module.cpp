@@ -62,6 +62,11 @@ void DataModule::open()
     db.setPassword(QString());
     if (!ok)
         throw DbError(openErrorText(db));
+    try {
+        upgradeSchema(db);
+    } catch (const DbError &) {
+        // A file that cannot be written (or is busy) still works, only the searches are slower.
+    }
 }
 
 bool DataModule::isOpen() const

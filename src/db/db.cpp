@@ -4,11 +4,18 @@
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
-QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+namespace {
+QString errorText(const QSqlError &e)
+{
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values, bool forwardOnly)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     QSqlQuery q(db);
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                               : q.lastError().databaseText());
@@ -18,6 +25,26 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
         throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                               : q.lastError().databaseText());
     return q;
+}
+}  // namespace
+
+QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    return execute(db, sql, values, false);
+}
+
+QSqlQuery runForwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    return execute(db, sql, values, true);
+}
+
+bool nextRow(QSqlQuery &q)
+{
+    if (q.next())
+        return true;
+    if (q.lastError().isValid())
+        throw DbError(errorText(q.lastError()));
+    return false;
 }
 
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)

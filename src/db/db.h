@@ -25,6 +25,13 @@ private:
 // The returned query is positioned before its first row.
 QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
+// The same for a result that is walked once, front to back: the rows are handed over as the
+// engine steps to them, never held all at once. Walk it with nextRow(); the statement keeps its
+// read lock until the last row has been passed or the query is destroyed.
+QSqlQuery runForwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+// Moves to the next row: false after the last. Throws DbError when the engine fails on the way.
+bool nextRow(QSqlQuery &q);
+
 // Begins a transaction on construction; rolls it back on destruction unless commit() was called.
 class Transaction {
 public:

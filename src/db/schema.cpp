@@ -96,10 +96,11 @@ QStringList schemaStatements()
         QStringLiteral("CREATE INDEX IX_Sitelog_Project_Date ON T_ConstructionSitelog (ExecutionManagementNumber, WorkingDate)"),
         QStringLiteral("CREATE INDEX IX_Mrk_Nikkei ON T_MrkLaborer (NikkeiID)"),
         QStringLiteral("CREATE INDEX IX_Mrk_Project ON T_MrkLaborer (ExecutionManagementNumber)"),
-        QStringLiteral("CREATE INDEX IX_Mrk_Date ON T_MrkLaborer (WorkingDate)"),
+        // By day and worker, with the hours last, for the day totals of the duplicate check.
+        QStringLiteral("CREATE INDEX IX_Mrk_Date_Laborer ON T_MrkLaborer (WorkingDate, Laborer, NormalTime)"),
         QStringLiteral("CREATE INDEX IX_Outsourcing_Nikkei ON T_OutsourcingLaborer (NikkeiID)"),
         QStringLiteral("CREATE INDEX IX_Outsourcing_Project ON T_OutsourcingLaborer (ExecutionManagementNumber)"),
-        QStringLiteral("CREATE INDEX IX_Outsourcing_Date ON T_OutsourcingLaborer (WorkingDate)"),
+        QStringLiteral("CREATE INDEX IX_Outsourcing_Date_Worker ON T_OutsourcingLaborer (WorkingDate, VendorName, Laborer, NormalTime)"),
         QStringLiteral("CREATE INDEX IX_Qualification_Nikkei ON T_ExistsQualificationPerson (NikkeiID)"),
         QStringLiteral("CREATE INDEX IX_Qualification_Project ON T_ExistsQualificationPerson (ExecutionManagementNumber)"),
         QStringLiteral("CREATE INDEX IX_Qualification_Date ON T_ExistsQualificationPerson (WorkingDate)"),
@@ -114,5 +115,24 @@ void createSchema(const QSqlDatabase &db)
     Transaction tx(db);
     for (const QString &statement : schemaStatements())
         runQuery(db, statement);
+    tx.commit();
+}
+
+void upgradeSchema(const QSqlDatabase &db)
+{
+    // The indexes by day alone were widened to day and worker; the wider one serves both.
+    QStringList names;
+    QSqlQuery q = runQuery(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    while (q.next())
+        names << q.value(0).toString();
+    if (names.contains(QStringLiteral("IX_Mrk_Date_Laborer")) && names.contains(QStringLiteral("IX_Outsourcing_Date_Worker"))
+        && !names.contains(QStringLiteral("IX_Mrk_Date")) && !names.contains(QStringLiteral("IX_Outsourcing_Date")))
+        return;  // nothing to write (also on a read-only file)
+    Transaction tx(db);
+    runQuery(db, QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Mrk_Date_Laborer ON T_MrkLaborer (WorkingDate, Laborer, NormalTime)"));
+    runQuery(db, QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Outsourcing_Date_Worker ON T_OutsourcingLaborer "
+                                "(WorkingDate, VendorName, Laborer, NormalTime)"));
+    runQuery(db, QStringLiteral("DROP INDEX IF EXISTS IX_Mrk_Date"));
+    runQuery(db, QStringLiteral("DROP INDEX IF EXISTS IX_Outsourcing_Date"));
     tx.commit();
 }
