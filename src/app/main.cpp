@@ -3,6 +3,7 @@
 //   sitelog --init-db  create a new, empty database at the configured path (never overwrites)
 
 #include "app/application.h"
+#include "app/demo_command.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "common/message_prompter.h"
@@ -36,6 +37,8 @@ bool wantsInitDb(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (const int demo = runDemoDbCommand(argc, argv); demo >= 0)
+        return demo;
     // Creating the database needs no display: it runs before any window exists.
     if (wantsInitDb(argc, argv)) {
         QCoreApplication core(argc, argv);
