@@ -8,9 +8,16 @@
 #include "common/prompter.h"
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
+#include "db/second_connection.h"
 #include "spreadsheet/duplicate_store.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QDateTime>
 #include <QFrame>
 #include <QGuiApplication>
@@ -20,6 +27,9 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <climits>
 
 // ---------------------------------------------------------------------------------------------
 // TF_RepetitionData
@@ -39,9 +49,15 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
     scg_Duplicates->setEditing(false);
     scg_Duplicates->setCurrentCell(0, 1);
 
+    lb_Status = new QLabel(this);
+    lb_Status->setObjectName(QStringLiteral("lb_Status"));
+    lb_Status->setContentsMargins(6, 3, 6, 3);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(scg_Duplicates);
+    layout->addWidget(lb_Status);
 
     // A list to read at full size: maximised, with the button to restore it.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -52,16 +68,67 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
 void TF_RepetitionData::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    scg_Duplicates->setAutoScroll(true);
     // The search runs once, when the list is first shown; a window-system show (restoring from
     // the task bar) is no new search.
     if (event->spontaneous() || m_searched)
         return;
-    m_searched = true;
     FormShow();
 }
 
-void TF_RepetitionData::FormShow()
+namespace {
+
+// What the worker hands back: the list's rows, and why it stopped early if it did.
+struct SearchOutcome {
+    QVector<QStringList> rows;
+    QString error;           // the engine's text when the search failed part way
+    bool cancelled = false;  // the user pressed 中止
+};
+
+// Runs the search on the calling (worker) thread over a connection of its own. The rows are the
+// list's texts; equal texts (dates, names, hours) share one copy, so a year's list stays small.
+void searchOnWorker(const SecondConnection &connection, const QDate &start, const QDate &end,
+                    const std::atomic<bool> &cancel, std::atomic<int> &found, SearchOutcome &out)
 {
+    QHash<QString, QString> shared;
+    auto keep = [&shared](const QString &text) -> QString {
+        auto it = shared.constFind(text);
+        if (it == shared.constEnd())
+            it = shared.insert(text, text);
+        return *it;
+    };
+    try {
+        connection.run(
+            [&](const QSqlDatabase &db) {
+                if (cancel)
+                    return;
+                searchDuplicateLabour(db, start, end, [&](const DuplicateEntry &e) {
+                    if (cancel)
+                        throw DbError(QStringLiteral("interrupted"));
+                    out.rows.append({keep(e.date.toString(QStringLiteral("yyyy/MM/dd"))), keep(e.project),
+                                     keep(e.company), keep(e.laborer), keep(plainNumber(e.hours))});
+                    found.store(int(out.rows.size()), std::memory_order_relaxed);
+                });
+            },
+            &cancel);
+    } catch (const DbError &e) {
+        out.error = e.text();
+    }
+    if (cancel) {
+        out.cancelled = true;
+        out.rows.clear();
+        out.error.clear();
+    }
+}
+
+}  // namespace
+
+bool TF_RepetitionData::FormShow()
+{
+    if (m_searched)
+        return true;
+    m_searched = true;
+
     TStrColGrid *g = scg_Duplicates;
     g->setColCount(5);
     g->setCell(0, 0, QStringLiteral("記入年月日"));
@@ -69,36 +136,85 @@ void TF_RepetitionData::FormShow()
     g->setCell(2, 0, QStringLiteral("会　社　名"));
     g->setCell(3, 0, QStringLiteral("氏　　  名"));
     g->setCell(4, 0, QStringLiteral("就 業 時 間"));
-    m_r = 1;
 
-    try {
-        searchDuplicateLabour(m_db, m_start, m_end,
-                              [this](const DuplicateEntry &e) { addEntry(e); });
-    } catch (const DbError &e) {
-        // The search stops here; what was found so far stays in the list.
-        AutoSizeColumnSG(g, 100);
-        m_prompter.error(e.text());
-        return;
+    // The worker gets its own connection; this thread's stays free for the windows.
+    SearchOutcome outcome;
+    std::atomic<bool> cancel{false};
+    std::atomic<int> found{0};
+    const SecondConnection connection(m_db);
+    QThread *worker = QThread::create([&] { searchOnWorker(connection, m_start, m_end, cancel, found, outcome); });
+
+    QWidget *owner = isVisible() ? static_cast<QWidget *>(this) : parentWidget();
+    QProgressDialog progress(owner);
+    progress.setObjectName(QStringLiteral("pd_Searching"));
+    progress.setWindowTitle(QStringLiteral("労務重複データ"));
+    progress.setLabelText(QStringLiteral("労務重複データを検索しています…"));
+    progress.setCancelButtonText(QStringLiteral("中止"));
+    progress.setRange(0, 0);  // the engine cannot tell how far it is
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(INT_MAX);  // shown by the timer below, not by value changes
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.reset();
+    progress.hide();
+    connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    // A short search ends before anything is shown; a long one shows its progress after a moment
+    // and counts the entries found so far.
+    QTimer tick;
+    tick.setInterval(100);
+    QElapsedTimer clock;
+    clock.start();
+    connect(&tick, &QTimer::timeout, &progress, [&] {
+        if (clock.elapsed() >= 300 && !progress.isVisible() && !cancel)
+            progress.show();
+        if (const int n = found.load(std::memory_order_relaxed); n > 0)
+            progress.setLabelText(QStringLiteral("労務重複データを検索しています…（%1 件）").arg(n));
+    });
+    tick.start();
+    worker->start();
+    loop.exec();
+    tick.stop();
+    worker->wait();
+    delete worker;
+    progress.hide();
+
+    // 中止 pressed as the search ended still means the user wants no list.
+    if (outcome.cancelled || cancel)
+        return false;
+
+    const int entries = int(outcome.rows.size());
+    fillList(std::move(outcome.rows));
+    QString status = QStringLiteral("期間 %1 ～ %2　　該当 %3 件")
+                         .arg(m_start.toString(QStringLiteral("yyyy/MM/dd")), m_end.toString(QStringLiteral("yyyy/MM/dd")))
+                         .arg(entries);
+    if (!outcome.error.isEmpty()) {
+        // The search stopped there; what was found so far stays in the list.
+        lb_Status->setText(status + QStringLiteral("（検索は途中で止まりました）"));
+        m_prompter.error(outcome.error);
+        return true;
     }
-
-    AutoSizeColumnSG(g, 100);
+    lb_Status->setText(status);
     m_prompter.information(QStringLiteral("検索は終了しました。"));
+    return true;
 }
 
-void TF_RepetitionData::addEntry(const DuplicateEntry &entry)
+void TF_RepetitionData::fillList(QVector<QStringList> rows)
 {
     TStrColGrid *g = scg_Duplicates;
-    g->setCell(0, m_r, entry.date.toString(QStringLiteral("yyyy/MM/dd")));
-    g->setCell(1, m_r, entry.project);
-    g->setCell(2, m_r, entry.company);
-    g->setCell(3, m_r, entry.laborer);
-    g->setCell(4, m_r, plainNumber(entry.hours));
-
-    // Advance: keep one empty row below the entries and make it the current row.
-    if (g->row() == g->rowCount() - 1)
-        g->setRowCount(g->rowCount() + 1);
-    g->setCurrentCell(g->col(), g->row() + 1);
-    ++m_r;
+    // As entries added one by one would leave it: one empty row below the entries, and that row
+    // current. The view starts at the first entries all the same.
+    const int n = int(rows.size());
+    g->setRows(1, std::move(rows));
+    g->setRowCount(std::max(g->rowCount(), n + 2));
+    // A view scrolls to its current cell when it is first shown; this one opens at the top and
+    // takes up scrolling to the current cell again once it is shown (showEvent).
+    g->setAutoScroll(false);
+    g->setCurrentCell(g->col(), n + 1);
+    AutoSizeColumnSG(g, 100);
+    g->scrollToTop();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,7 +328,9 @@ void TF_Repetition::showResults()
 {
     TF_RepetitionData data(m_db, m_prompter, dtp_duplicationStart->date(),
                            dtp_duplicationEnd->date(), parentWidget());
-    data.exec();
+    // The list appears with its rows; a cancelled search shows none and the period comes back.
+    if (data.FormShow())
+        data.exec();
 }
 
 void TF_Repetition::bt_closeClick()
