@@ -446,17 +446,32 @@ private:
             return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
                                      sqlite3_column_bytes(m_stmt, c));
         };
-        if (declared == QMetaType::fromType<QDate>()) {
-            const QString s = text();
-            const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-            return d.isValid() ? QVariant(d) : QVariant(s);
-        }
-        if (declared == QMetaType::fromType<QTime>()) {
-            const QString s = text();
-            QTime t = QTime::fromString(s, QStringLiteral("HH:mm"));
-            if (!t.isValid())
-                t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
-            return t.isValid() ? QVariant(t) : QVariant(s);
+        // Dates ("yyyy-MM-dd") and times ("HH:mm", also "HH:mm:ss") are read digit by digit:
+        // parsing with a format string costs more than the rest of reading a row.
+        const bool isDate = declared == QMetaType::fromType<QDate>();
+        if (isDate || declared == QMetaType::fromType<QTime>()) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+            const int n = sqlite3_column_bytes(m_stmt, c);
+            auto digits = [t](int from, int count) {
+                int v = 0;
+                for (int i = from; i < from + count; ++i) {
+                    if (t[i] < '0' || t[i] > '9')
+                        return -1;
+                    v = v * 10 + (t[i] - '0');
+                }
+                return v;
+            };
+            if (isDate && n >= 10 && t[4] == '-' && t[7] == '-') {
+                const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
+                if (d.isValid())
+                    return QVariant(d);
+            }
+            if (!isDate && (n == 5 || (n == 8 && t[5] == ':')) && t[2] == ':') {
+                const QTime time(digits(0, 2), digits(3, 2), n == 8 ? digits(6, 2) : 0);
+                if (time.isValid())
+                    return QVariant(time);
+            }
+            return QVariant(text());
         }
         switch (storage) {
         case SQLITE_INTEGER:

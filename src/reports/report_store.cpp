@@ -116,13 +116,13 @@ QVector<QVariantList> selectReports(const QSqlDatabase &db, const QString &proje
     const QString order = sortOrder == SortByKousyu
                               ? QStringLiteral("Kousyu DESC, WorkingDate DESC, NikkeiID")
                               : QStringLiteral("WorkingDate DESC, Kousyu DESC, NikkeiID");
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT %1 FROM T_ConstructionSitelog "
-                                          "WHERE ExecutionManagementNumber = ? ORDER BY %2")
-                               .arg(reportListColumns().join(QStringLiteral(", ")), order),
-                           {text(projectNumber)});
+    QSqlQuery q = runForwardQuery(db,
+                                  QStringLiteral("SELECT %1 FROM T_ConstructionSitelog "
+                                                 "WHERE ExecutionManagementNumber = ? ORDER BY %2")
+                                      .arg(reportListColumns().join(QStringLiteral(", ")), order),
+                                  {text(projectNumber)});
     QVector<QVariantList> rows;
-    while (q.next()) {
+    while (nextRow(q)) {
         QVariantList row;
         row.reserve(int(std::size(kListColumns)));
         for (int i = 0; i < int(std::size(kListColumns)); ++i)
