@@ -10,6 +10,7 @@
 #include "common/grid_routines.h"
 #include "common/prompter.h"
 #include "common/str_col_grid.h"
+#include "db/background_connection.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "db/demo_data.h"
@@ -282,6 +283,8 @@ int main(int argc, char **argv)
     const Period periods[] = {{QStringLiteral("a month"), QDate(2026, 5, 1), QDate(2026, 5, 31)},
                               {QStringLiteral("a year"), QDate(2025, 7, 1), QDate(2026, 6, 30)}};
     SilentPrompter prompter;
+    // As the period window does: the searches' worker connection is opened before the search.
+    BackgroundConnection background(db);
     for (const Period &p : periods) {
         size_t n = 0;
         Line l{QStringLiteral("duplicate check, %1 (store)").arg(p.name),
@@ -298,13 +301,13 @@ int main(int argc, char **argv)
             QAccessible::setActive(accessible);
             Line w{QStringLiteral("duplicate check, %1 (window%2)").arg(p.name, accessible ? QStringLiteral(", accessibility on") : QString()),
                    measure(runs, [&] {
-                       TF_RepetitionData data(db, prompter, p.start, p.end);
+                       TF_RepetitionData data(db, prompter, p.start, p.end, nullptr, &background);
                        data.FormShow();
                    }),
                    lines.back().bareMs, {}};
             w.note = accessible && !QAccessible::isActive()
                          ? QStringLiteral("accessibility could not be switched on on this platform")
-                         : QStringLiteral("incl. opening the second connection");
+                         : QStringLiteral("worker thread, list filled and fitted");
             lines.push_back(w);
             QAccessible::setActive(false);
         }

@@ -585,6 +585,9 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
     const int rc = sqlite3_open_v2(db.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK)
         return refuse(QStringLiteral("データベースファイルを開けません: %1\n%2").arg(db, engineText(m_db)));
+    // Set before the first read: a file another connection is writing is waited for, not taken
+    // for a wrong password.
+    sqlite3_busy_timeout(m_db, 5000);
 
     // The plain SQLite library would accept the key silently and write an unencrypted file.
     sqlite3_stmt *stmt = nullptr;
@@ -608,7 +611,6 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
     if (!execSimple("PRAGMA journal_mode = DELETE", QSqlError::ConnectionError)
         || !execSimple("PRAGMA synchronous = FULL", QSqlError::ConnectionError))
         return refuse(QStringLiteral("データベースファイルを開けません: %1\n%2").arg(db, lastError().databaseText()));
-    sqlite3_busy_timeout(m_db, 5000);
 
     m_path = db;
     m_key = key;

@@ -8,7 +8,7 @@
 #include "common/prompter.h"
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
-#include "db/second_connection.h"
+#include "db/background_connection.h"
 #include "spreadsheet/duplicate_store.h"
 
 #include <QDateEdit>
@@ -16,7 +16,6 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QProgressDialog>
-#include <QThread>
 #include <QTimer>
 #include <QDateTime>
 #include <QFrame>
@@ -29,14 +28,15 @@
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <climits>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------------
 // TF_RepetitionData
 
 TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const QDate &start,
-                                     const QDate &end, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_start(start), m_end(end)
+                                     const QDate &end, QWidget *parent, BackgroundConnection *background)
+    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_start(start), m_end(end),
+      m_background(background)
 {
     setObjectName(QStringLiteral("F_RepetitionData"));
     setWindowTitle(QStringLiteral("労務重複データ"));
@@ -81,14 +81,13 @@ namespace {
 // What the worker hands back: the list's rows, and why it stopped early if it did.
 struct SearchOutcome {
     QVector<QStringList> rows;
-    QString error;           // the engine's text when the search failed part way
-    bool cancelled = false;  // the user pressed 中止
+    QString error;  // the engine's text when the search failed part way
 };
 
-// Runs the search on the calling (worker) thread over a connection of its own. The rows are the
-// list's texts; equal texts (dates, names, hours) share one copy, so a year's list stays small.
-void searchOnWorker(const SecondConnection &connection, const QDate &start, const QDate &end,
-                    const std::atomic<bool> &cancel, std::atomic<int> &found, SearchOutcome &out)
+// Runs the search on the worker thread over its own connection. The rows are the list's texts;
+// equal texts (dates, names, hours) share one copy, so a year's list stays small.
+void searchOnWorker(const QSqlDatabase &db, const QDate &start, const QDate &end, const BackgroundConnection &worker,
+                    std::atomic<int> &found, SearchOutcome &out)
 {
     QHash<QString, QString> shared;
     auto keep = [&shared](const QString &text) -> QString {
@@ -98,26 +97,15 @@ void searchOnWorker(const SecondConnection &connection, const QDate &start, cons
         return *it;
     };
     try {
-        connection.run(
-            [&](const QSqlDatabase &db) {
-                if (cancel)
-                    return;
-                searchDuplicateLabour(db, start, end, [&](const DuplicateEntry &e) {
-                    if (cancel)
-                        throw DbError(QStringLiteral("interrupted"));
-                    out.rows.append({keep(e.date.toString(QStringLiteral("yyyy/MM/dd"))), keep(e.project),
-                                     keep(e.company), keep(e.laborer), keep(plainNumber(e.hours))});
-                    found.store(int(out.rows.size()), std::memory_order_relaxed);
-                });
-            },
-            &cancel);
+        searchDuplicateLabour(db, start, end, [&](const DuplicateEntry &e) {
+            if (worker.cancelled())
+                throw DbError(QStringLiteral("interrupted"));
+            out.rows.append({keep(e.date.toString(QStringLiteral("yyyy/MM/dd"))), keep(e.project), keep(e.company),
+                             keep(e.laborer), keep(plainNumber(e.hours))});
+            found.store(int(out.rows.size()), std::memory_order_relaxed);
+        });
     } catch (const DbError &e) {
         out.error = e.text();
-    }
-    if (cancel) {
-        out.cancelled = true;
-        out.rows.clear();
-        out.error.clear();
     }
 }
 
@@ -137,53 +125,67 @@ bool TF_RepetitionData::FormShow()
     g->setCell(3, 0, QStringLiteral("氏　　  名"));
     g->setCell(4, 0, QStringLiteral("就 業 時 間"));
 
-    // The worker gets its own connection; this thread's stays free for the windows.
+    // The search runs on a worker with a connection of its own (the period window's, already
+    // open, or one made for this search); this thread's connection stays free for the windows.
+    std::unique_ptr<BackgroundConnection> own;
+    BackgroundConnection *worker = m_background;
+    if (!worker) {
+        own = std::make_unique<BackgroundConnection>(m_db);
+        worker = own.get();
+    }
     SearchOutcome outcome;
-    std::atomic<bool> cancel{false};
     std::atomic<int> found{0};
-    const SecondConnection connection(m_db);
-    QThread *worker = QThread::create([&] { searchOnWorker(connection, m_start, m_end, cancel, found, outcome); });
 
+    // The progress window is made only when the search takes a moment.
     QWidget *owner = isVisible() ? static_cast<QWidget *>(this) : parentWidget();
-    QProgressDialog progress(owner);
-    progress.setObjectName(QStringLiteral("pd_Searching"));
-    progress.setWindowTitle(QStringLiteral("労務重複データ"));
-    progress.setLabelText(QStringLiteral("労務重複データを検索しています…"));
-    progress.setCancelButtonText(QStringLiteral("中止"));
-    progress.setRange(0, 0);  // the engine cannot tell how far it is
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(INT_MAX);  // shown by the timer below, not by value changes
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.reset();
-    progress.hide();
-    connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    std::unique_ptr<QProgressDialog> progress;
+    bool cancelled = false;
+    auto showProgress = [&] {
+        progress = std::make_unique<QProgressDialog>(owner);
+        progress->setObjectName(QStringLiteral("pd_Searching"));
+        progress->setWindowTitle(QStringLiteral("労務重複データ"));
+        progress->setLabelText(QStringLiteral("労務重複データを検索しています…"));
+        progress->setCancelButtonText(QStringLiteral("中止"));
+        progress->setRange(0, 0);  // the engine cannot tell how far it is
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        connect(progress.get(), &QProgressDialog::canceled, progress.get(), [&] {
+            cancelled = true;
+            worker->cancel();
+        });
+        progress->show();
+    };
 
     QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    connect(worker, &BackgroundConnection::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     // A short search ends before anything is shown; a long one shows its progress after a moment
     // and counts the entries found so far.
     QTimer tick;
     tick.setInterval(100);
     QElapsedTimer clock;
     clock.start();
-    connect(&tick, &QTimer::timeout, &progress, [&] {
-        if (clock.elapsed() >= 300 && !progress.isVisible() && !cancel)
-            progress.show();
-        if (const int n = found.load(std::memory_order_relaxed); n > 0)
-            progress.setLabelText(QStringLiteral("労務重複データを検索しています…（%1 件）").arg(n));
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!progress && clock.elapsed() >= 300)
+            showProgress();
+        if (const int n = found.load(std::memory_order_relaxed); progress && !cancelled && n > 0)
+            progress->setLabelText(QStringLiteral("労務重複データを検索しています…（%1 件）").arg(n));
     });
     tick.start();
-    worker->start();
+    const QDate start = m_start, end = m_end;
+    worker->start([&, start, end](const QSqlDatabase &db) {
+        if (!worker->cancelled())
+            searchOnWorker(db, start, end, *worker, found, outcome);
+    });
     loop.exec();
     tick.stop();
-    worker->wait();
-    delete worker;
-    progress.hide();
+    progress.reset();
 
-    // 中止 pressed as the search ended still means the user wants no list.
-    if (outcome.cancelled || cancel)
+    // Cancelled, also when 中止 came as the search ended: the user wants no list.
+    if (cancelled)
         return false;
+    if (outcome.error.isEmpty())
+        outcome.error = worker->lastError();  // the connection could not be opened
 
     const int entries = int(outcome.rows.size());
     fillList(std::move(outcome.rows));
@@ -281,6 +283,9 @@ TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *paren
 
     FormCreate();
 
+    // The searches' own connection starts opening now, while the user chooses the period.
+    m_background = new BackgroundConnection(m_db, this);
+
     // Fixed size, centred on the screen.
     setFixedSize(sizeHint());
     if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
@@ -327,7 +332,7 @@ void TF_Repetition::bt_duplicationClick()
 void TF_Repetition::showResults()
 {
     TF_RepetitionData data(m_db, m_prompter, dtp_duplicationStart->date(),
-                           dtp_duplicationEnd->date(), parentWidget());
+                           dtp_duplicationEnd->date(), parentWidget(), m_background);
     // The list appears with its rows; a cancelled search shows none and the period comes back.
     if (data.FormShow())
         data.exec();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 
+class BackgroundConnection;
 class Prompter;
 class QDateEdit;
 class QFrame;
@@ -17,8 +18,10 @@ class TStrColGrid;
 class TF_RepetitionData : public QDialog {
     Q_OBJECT
 public:
+    // `background`: a worker with its own connection that is already open (the period window's);
+    // without one the search opens its own.
     TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const QDate &start, const QDate &end,
-                      QWidget *parent = nullptr);
+                      QWidget *parent = nullptr, BackgroundConnection *background = nullptr);
 
     // The search: runs on a worker thread with a connection of its own while a progress window
     // (with 中止) keeps the windows painting, then fills the list in one go and says it is done.
@@ -36,6 +39,7 @@ private:
     Prompter &m_prompter;
     QDate m_start;
     QDate m_end;
+    BackgroundConnection *m_background;
     bool m_searched = false;
 
     TStrColGrid *scg_Duplicates;
@@ -63,6 +67,7 @@ private:
 
     QSqlDatabase m_db;
     Prompter &m_prompter;
+    BackgroundConnection *m_background = nullptr;  // the searches' worker and connection
     bool m_inExec = false;
     bool m_resultsRequested = false;
 

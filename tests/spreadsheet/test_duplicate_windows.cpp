@@ -312,7 +312,9 @@ TEST_F(DuplicateWindows, CancelledSearchShowsNoListAndBringsThePeriodBack)
     period.show();
     prompter.clear();
 
-    // 中止 as soon as the search is under way (its progress window exists from the start).
+    // The search is held up by a lock of the program's own connection until 中止 has been
+    // pressed; its progress window exists from the start.
+    tdb.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     bool cancelled = false;
     QTimer poll;
     poll.setInterval(0);
@@ -324,6 +326,7 @@ TEST_F(DuplicateWindows, CancelledSearchShowsNoListAndBringsThePeriodBack)
                 EXPECT_EQ(button->text(), QStringLiteral("中止"));
                 button->click();
                 cancelled = true;
+                tdb.exec(QStringLiteral("ROLLBACK"));
                 poll.stop();
                 return;
             }
