@@ -148,9 +148,12 @@ private:
 
 QString personName(int n)
 {
-    // Family names cycle fastest so that neighbouring numbers get different families.
-    return FamilyNames[n % FamilyNames.size()] + QStringLiteral("　") +
-           GivenNames[(n / FamilyNames.size() + n * 7) % GivenNames.size()];
+    // Numbers below 768 (32 family names × 24 given names) give different names, spread over
+    // the lists by a step that has no factor in common with 768; a crew of one site is six
+    // numbers, so up to 128 sites have no two own-company workers of the same name.
+    const int combos = int(FamilyNames.size() * GivenNames.size());
+    const int p = int((qint64(n) * 331) % combos);
+    return FamilyNames[p % FamilyNames.size()] + QStringLiteral("　") + GivenNames[p / FamilyNames.size()];
 }
 
 // Working days: Monday to Friday and the first and third Saturday, without the New Year,
