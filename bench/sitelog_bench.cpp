@@ -267,13 +267,13 @@ int main(int argc, char **argv)
     const QString ownSql = QStringLiteral(
         "SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM "
         "FROM (SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM FROM T_MrkLaborer "
-        "WHERE WorkingDate BETWEEN ? AND ? GROUP BY WorkingDate, Laborer HAVING SUM(NormalTime) > ?) g "
+        "WHERE WorkingDate BETWEEN ? AND ? GROUP BY WorkingDate, Laborer HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
         "JOIN T_MrkLaborer m ON m.WorkingDate = g.WorkingDate AND m.Laborer = g.Laborer "
         "ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId");
     const QString subSql = QStringLiteral(
         "SELECT m.WorkingDate, m.ExecutionManagementNumber, m.VendorName, m.Laborer, m.NormalTime, g.NSUM "
         "FROM (SELECT WorkingDate, VendorName, Laborer, SUM(NormalTime) AS NSUM FROM T_OutsourcingLaborer "
-        "WHERE WorkingDate BETWEEN ? AND ? GROUP BY WorkingDate, VendorName, Laborer HAVING SUM(NormalTime) > ?) g "
+        "WHERE WorkingDate BETWEEN ? AND ? GROUP BY WorkingDate, VendorName, Laborer HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
         "JOIN T_OutsourcingLaborer m ON m.WorkingDate = g.WorkingDate AND m.VendorName = g.VendorName "
         "AND m.Laborer = g.Laborer ORDER BY m.VendorName, m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId");
     struct Period {

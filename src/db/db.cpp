@@ -1,5 +1,8 @@
 #include "db/db.h"
 
+#include "db/dialect.h"
+
+#include <QHash>
 #include <QSqlError>
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
@@ -15,12 +18,30 @@ QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     QSqlQuery q(db);
-    q.setForwardOnly(forwardOnly);
+    // Streaming is what the file's driver does for a forward-only query; the server's driver
+    // reads its results whole, as before.
+    q.setForwardOnly(forwardOnly && engineOf(db) == DbEngine::SqlCipher);
+    // A server cannot prepare statements that define tables or databases; without values to bind
+    // there is nothing to prepare, so such a statement runs directly.
+    if (values.isEmpty() && engineOf(db) == DbEngine::Postgres) {
+        if (!q.exec(sql))
+            throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                                  : q.lastError().databaseText());
+        return q;
+    }
     if (!q.prepare(sql))
         throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                               : q.lastError().databaseText());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
+    const bool server = engineOf(db) == DbEngine::Postgres;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        // A blank text is stored as the empty text, never NULL, on both engines: Qt's server driver
+        // would send a null QString as NULL.
+        if (server && v.metaType().id() == QMetaType::QString && !v.isNull() && v.toString().isNull())
+            q.bindValue(i, QString(QLatin1String("")));
+        else
+            q.bindValue(i, v);
+    }
     if (!q.exec())
         throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                               : q.lastError().databaseText());
@@ -47,37 +68,78 @@ bool nextRow(QSqlQuery &q)
     return false;
 }
 
+namespace {
+
+// Open guards per connection name. One thread uses the connection, so a plain table will do.
+QHash<QString, int> &openGuards()
+{
+    static QHash<QString, int> depth;
+    return depth;
+}
+
+QString engineText(const QSqlError &e)
+{
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+}  // namespace
+
+bool inTransaction(const QSqlDatabase &db)
+{
+    return openGuards().value(db.connectionName()) > 0;
+}
+
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
     if (!m_db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
-    if (!m_db.transaction())
-        throw DbError(m_db.lastError().databaseText());
+    int &depth = openGuards()[m_db.connectionName()];
+    if (depth > 0) {
+        // Savepoint names come from code only: one per nesting level.
+        m_savepoint = QStringLiteral("sitelog_step_%1").arg(depth);
+        runQuery(m_db, QStringLiteral("SAVEPOINT %1").arg(m_savepoint));
+    } else if (!m_db.transaction()) {
+        throw DbError(engineText(m_db.lastError()));
+    }
+    ++depth;
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done)
+    if (m_done)
+        return;
+    if (m_savepoint.isEmpty()) {
         m_db.rollback();
+    } else {
+        // ROLLBACK TO keeps the savepoint open; RELEASE then removes it. Either may fail when the
+        // engine has already ended the whole transaction; the outer guard then finds nothing to
+        // commit and reports it.
+        try {
+            runQuery(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(m_savepoint));
+            runQuery(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
+        } catch (const DbError &) {
+        }
+    }
+    leave();
 }
 
 void Transaction::commit()
 {
     if (m_done)
         return;
-    if (!m_db.commit())
-        throw DbError(m_db.lastError().databaseText());
+    if (!m_savepoint.isEmpty())
+        runQuery(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
+    else if (!m_db.commit())
+        throw DbError(engineText(m_db.lastError()));
     m_done = true;
+    leave();
 }
 
-QVariant nullDate()
+void Transaction::leave()
 {
-    return QVariant(QMetaType::fromType<QDate>());
-}
-
-QVariant nullTime()
-{
-    return QVariant(QMetaType::fromType<QTime>());
+    auto it = openGuards().find(m_db.connectionName());
+    if (it != openGuards().end() && --*it <= 0)
+        openGuards().erase(it);
 }
 
 QDate readDate(const QVariant &v)

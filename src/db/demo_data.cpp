@@ -1,6 +1,7 @@
 #include "db/demo_data.h"
 
 #include "db/db.h"
+#include "db/dialect.h"
 #include "db/sqlcipher_driver.h"
 
 #include <QFile>
@@ -222,10 +223,6 @@ public:
         prepare(m_project, "INSERT INTO T_ConstructionInformation (ExecutionManagementNumber, TargetEquipmentName, "
                            "ClientName, ConstructionSubject, DeliveryDestination, Start, \"End\", CompanyName, Biko, "
                            "KojiEnd, FieldAgent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        prepare(m_report, "INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber, WorkingDate, InputMan, "
-                          "Weather, WorkDetail, WorkingStart, WorkingEnd, OverWorkingStart, OverWorkingEnd, "
-                          "NextWorkSchedule, WorkingPlanDate, OverWorkingFlg, Kousyu, Syubetu, Saibetu, Suryou, Tani) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         prepare(m_own, "INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, "
                        "Laborer, RomuId, NormalTime, OverTime, ShinyaTime, StartTime, EndTime) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -247,7 +244,16 @@ public:
             throw DbError(q.lastError().databaseText());
     }
 
-    QSqlQuery m_project, m_report, m_own, m_sub, m_qual, m_machine;
+    // The report's id comes back from the engine, each in its own way.
+    static QString reportInsert()
+    {
+        return QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber, WorkingDate, InputMan, "
+                              "Weather, WorkDetail, WorkingStart, WorkingEnd, OverWorkingStart, OverWorkingEnd, "
+                              "NextWorkSchedule, WorkingPlanDate, OverWorkingFlg, Kousyu, Syubetu, Saibetu, Suryou, Tani) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+
+    QSqlQuery m_project, m_own, m_sub, m_qual, m_machine;
 
 private:
     void prepare(QSqlQuery &q, const char *sql)
@@ -431,13 +437,13 @@ private:
                                   m_dice.pick(DailyLines)};
         const QStringList planned = {saibetu + QStringLiteral("　継続"), m_dice.pick(DailyLines)};
         const QString author = m_dice.chance(0.8) ? p.agent : personName(p.crew.front());
-        m_writer.run(m_writer.m_report,
+        const qint64 id = insertReturningId(m_db, m_writer.reportInsert(),
                      {p.number, d, author, m_dice.pick(Weathers), done.join(QLatin1Char(',')), QTime(8, 0),
-                      QTime(17, 0), overtime ? QVariant(QTime(17, 0)) : nullTime(),
-                      overtime ? QVariant(QTime(19, 0)) : nullTime(), planned.join(QLatin1Char(',')), next,
+                      QTime(17, 0), overtime ? QVariant(QTime(17, 0)) : QVariant(QMetaType::fromType<QTime>()),
+                      overtime ? QVariant(QTime(19, 0)) : QVariant(QMetaType::fromType<QTime>()), planned.join(QLatin1Char(',')), next,
                       overtime ? 1 : 0, QString::fromUtf8(wt.kousyu), QString::fromUtf8(wt.syubetu), saibetu,
-                      quantity, tani});
-        const qlonglong id = m_writer.m_report.lastInsertId().toLongLong();
+                      quantity, tani},
+                     QStringLiteral("NikkeiID"));
         ++m_summary.reports;
 
         int romu = 1;

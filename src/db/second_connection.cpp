@@ -3,40 +3,87 @@
 #include "db/db.h"
 #include "db/sqlcipher_driver.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QUuid>
 
+namespace {
+QMutex passwordsLock;
+QHash<QString, QString> &serverPasswords()
+{
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
+}  // namespace
+
+void SecondConnection::rememberServerPassword(const QString &connectionName, const QString &password)
+{
+    QMutexLocker lock(&passwordsLock);
+    serverPasswords().insert(connectionName, password);
+}
+
+void SecondConnection::forgetServerPassword(const QString &connectionName)
+{
+    QMutexLocker lock(&passwordsLock);
+    serverPasswords().remove(connectionName);
+}
+
 SecondConnection::SecondConnection(const QSqlDatabase &source)
 {
-    if (auto *driver = qobject_cast<SqlCipherDriver *>(source.driver()); driver && source.isOpen()) {
+    if (!source.isOpen())
+        return;
+    m_driver = source.driverName();
+    if (auto *driver = qobject_cast<SqlCipherDriver *>(source.driver())) {
         m_path = driver->filePath();
         m_key = driver->key();
+        return;
     }
+    m_path = source.databaseName();
+    m_host = source.hostName();
+    m_port = source.port();
+    m_user = source.userName();
+    m_options = source.connectOptions();
+    QMutexLocker lock(&passwordsLock);
+    m_password = serverPasswords().value(source.connectionName());
 }
 
 SecondConnection::~SecondConnection()
 {
     m_key.fill('\0');
+    m_password.fill(QLatin1Char('\0'));
 }
 
 void SecondConnection::run(const std::function<void(const QSqlDatabase &)> &work,
                            const std::atomic<bool> *cancel) const
 {
-    if (m_path.isEmpty())
+    if (m_driver.isEmpty())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
-    SqlCipherDriver::registerDriver();
+    const bool file = m_driver == QLatin1String(SqlCipherDriver::Name);
+    if (file)
+        SqlCipherDriver::registerDriver();
     const QString name = QStringLiteral("second_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
     std::exception_ptr thrown;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(SqlCipherDriver::Name), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_driver, name);
         db.setDatabaseName(m_path);
-        db.setPassword(QString::fromUtf8(m_key));
+        if (file) {
+            db.setPassword(QString::fromUtf8(m_key));
+        } else {
+            db.setHostName(m_host);
+            db.setPort(m_port);
+            db.setUserName(m_user);
+            db.setConnectOptions(m_options);
+            db.setPassword(m_password);
+        }
         const bool ok = db.open();
         db.setPassword(QString());
         if (!ok) {
             const QSqlError e = db.lastError();
             failure = e.driverText().isEmpty() ? e.databaseText() : e.driverText();
+            if (failure.isEmpty())
+                failure = e.databaseText();
         } else {
             auto *driver = qobject_cast<SqlCipherDriver *>(db.driver());
             if (cancel && driver)

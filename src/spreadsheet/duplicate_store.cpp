@@ -30,7 +30,7 @@ void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end
                        "      FROM T_MrkLaborer "
                        "      WHERE WorkingDate BETWEEN ? AND ? "
                        "      GROUP BY WorkingDate, Laborer "
-                       "      HAVING SUM(NormalTime) > ?) g "
+                       "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
                        "JOIN T_MrkLaborer m ON m.WorkingDate = g.WorkingDate AND m.Laborer = g.Laborer "
                        "ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
         {start, end, prefilterLimit()});
@@ -54,7 +54,7 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
                        "      FROM T_OutsourcingLaborer "
                        "      WHERE WorkingDate BETWEEN ? AND ? "
                        "      GROUP BY WorkingDate, VendorName, Laborer "
-                       "      HAVING SUM(NormalTime) > ?) g "
+                       "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
                        "JOIN T_OutsourcingLaborer m ON m.WorkingDate = g.WorkingDate "
                        " AND m.VendorName = g.VendorName AND m.Laborer = g.Laborer "
                        "ORDER BY m.VendorName, m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),

@@ -1,6 +1,6 @@
-// Long reads: forward-only results come row by row from the engine, a second connection reads the
-// same encrypted file on another thread and can be stopped there, and older files get the
-// current indexes when they are opened.
+// Long reads on the encrypted file: forward-only results come row by row from the engine, a second
+// connection reads the same file on another thread and can be stopped there, and older files get
+// the current indexes when they are opened.
 #include "db/db.h"
 #include "db/schema.h"
 #include "db/second_connection.h"
@@ -29,6 +29,7 @@ void fillLabour(TempDatabase &t, int n)
 
 TEST(Streaming, ForwardOnlyReadOfALargeResultReturnsEveryRowOnce)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     const int n = 200000;
     fillLabour(t, n);
@@ -76,6 +77,7 @@ TEST(Streaming, AFailingStatementFailsAtExecution)
 
 TEST(Streaming, SecondConnectionReadsTheSameFileOnAnotherThreadAndCanBeStopped)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     fillLabour(t, 50000);
     SecondConnection second(t.db());
@@ -108,6 +110,7 @@ TEST(Streaming, SecondConnectionReadsTheSameFileOnAnotherThreadAndCanBeStopped)
 
 TEST(Streaming, OlderFilesGetTheWiderIndexesWhenOpened)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     t.exec(QStringLiteral("DROP INDEX IX_Mrk_Date_Laborer"));
     t.exec(QStringLiteral("DROP INDEX IX_Outsourcing_Date_Worker"));

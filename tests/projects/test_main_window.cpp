@@ -1,7 +1,8 @@
 // The main window driven like a user: the list, its colours, the detail boxes, the empty-list
 // messages and the deletion of a project.
 
-#include "project_fixtures.h"
+#include "support/fault_injector.h"
+#include "support/fixtures.h"
 #include "projects/main_window.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/duplicate_windows.h"
@@ -20,14 +21,6 @@
 namespace {
 
 const QString DeleteQuestion = QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?");
-
-template <class T> T *child(QWidget &w, const char *name)
-{
-    T *c = w.findChild<T *>(QLatin1String(name));
-    if (!c)
-        ADD_FAILURE() << "no control " << name;
-    return c;
-}
 
 QStringList listedNumbers(TF_Main &w)
 {
@@ -235,8 +228,7 @@ TEST(MainWindow, FailedDeletionKeepsEverythingAndTellsWhatFailed)
     TempDatabase t;
     addProjectWithReports(t, QStringLiteral("D-1"));
     addProject(t, QStringLiteral("E-1"));
-    t.exec(QStringLiteral("CREATE TRIGGER refuse_machinery_delete BEFORE DELETE ON T_UsingHeavyMachinery"
-                          " BEGIN SELECT RAISE(ABORT,'boom'); END"));
+    FaultInjector fault(t.db(), QStringLiteral("T_UsingHeavyMachinery"), FaultInjector::Kind::Delete, 1);
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     w.projectList().rows().setCurrentRow(0);

@@ -1,10 +1,11 @@
 // The new-project and edit forms: registration with the first report, the checks in screen order,
 // the duplicate number, suggestions, keys, and the re-read of the main list on every close.
 
-#include "project_fixtures.h"
+#include "support/fixtures.h"
 #include "projects/main_window.h"
 #include "projects/project_forms.h"
 #include "projects/project_list.h"
+#include "support/fixed_clock.h"
 #include "support/scripted_prompter.h"
 
 #include <QCheckBox>
@@ -18,14 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        ADD_FAILURE() << "no control " << name;
-    return c;
-}
 
 void setEdit(QWidget *form, const char *name, const QString &text)
 {
@@ -73,6 +66,7 @@ QStringList listedNumbers(const ProjectList &list)
 
 TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
 {
+    const FixedClock clock(QDateTime(QDate(2024, 5, 31), QTime(23, 30)));
     TempDatabase t;
     addProject(t, QStringLiteral("Z-1"));
     ScriptedPrompter prompter;
@@ -82,7 +76,7 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
         // Minimise and maximise, no close button: the form closes through its own buttons.
         EXPECT_EQ(form->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
                   Qt::WindowMinMaxButtonsHint);
-        EXPECT_EQ(child<QDateEdit>(form, "dtp_kohkiStart")->date(), QDate::currentDate());
+        EXPECT_EQ(child<QDateEdit>(form, "dtp_kohkiStart")->date(), QDate(2024, 5, 31));
         fillForm(form, QStringLiteral("K-001"));
         child<QDateEdit>(form, "dtp_kohkiStart")->setDate(QDate(2024, 7, 1));
         child<QDateEdit>(form, "dtp_kohkiEnd")->setDate(QDate(2024, 6, 30));  // end before start is accepted
@@ -105,8 +99,8 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
                                                   "OverWorkingStart,OverWorkingEnd,Suryou,InputMan"
                                                   " FROM T_ConstructionSitelog WHERE ExecutionManagementNumber='K-001'"));
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(readDate(q.value(0)), QDate::currentDate());
-    EXPECT_EQ(readDate(q.value(1)), QDate::currentDate().addDays(1));
+    EXPECT_EQ(readDate(q.value(0)), QDate(2024, 5, 31));
+    EXPECT_EQ(readDate(q.value(1)), QDate(2024, 6, 1));
     EXPECT_EQ(readTime(q.value(2)), QTime(8, 0));
     EXPECT_EQ(readTime(q.value(3)), QTime(17, 0));
     EXPECT_EQ(readTime(q.value(4)), QTime(17, 0));

@@ -5,6 +5,7 @@
 #include "db/db.h"
 #include "reports/detail_row_store.h"
 #include "reports/report_store.h"
+#include "support/fixtures.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 
@@ -12,13 +13,6 @@
 #include <QDateTime>
 #include <QString>
 #include <gtest/gtest.h>
-#include <ostream>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 class ReportFixture : public ::testing::Test {
 protected:
@@ -30,12 +24,13 @@ protected:
     // Adds a report through the program's insert and returns its id.
     int addReport(const QString &project, const QDate &date, const QString &kousyu = QString())
     {
-        NikkeiInsert(db(), project, QDateTime(date, QTime(0, 0)), QStringLiteral("記入者"),
-                     QStringLiteral("晴"), 1, QStringLiteral("m"), QString(), QDateTime(date, QTime(8, 0)),
-                     QDateTime(date, QTime(17, 0)), QDateTime(date, QTime(17, 0)),
-                     QDateTime(date, QTime(17, 0)), QDateTime(date.addDays(1), QTime(0, 0)), kousyu,
-                     QString(), QString(), QString());
-        return tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
+        Report r = firstReport(project, date);
+        r.InputMan = QStringLiteral("記入者");
+        r.Weather = QStringLiteral("晴");
+        r.Suryou = 1;
+        r.Tani = QStringLiteral("m");
+        r.Kousyu = kousyu;
+        return NikkeiInsert(db(), r);
     }
 
     // `perTable` rows of the report in each of the four detail tables.

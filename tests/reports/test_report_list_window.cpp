@@ -1,3 +1,4 @@
+#include "support/fault_injector.h"
 #include "report_fixture.h"
 
 #include "reports/report_list_window.h"
@@ -42,14 +43,6 @@ protected:
                                                    QStringLiteral("山田建設"));
         w->show();
         return w;
-    }
-
-    template <typename T>
-    static T *child(QWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
     }
 
     static void clickRow(QWidget &w, int row)
@@ -155,8 +148,7 @@ TEST_F(ReportListWindow, TheOnlyReportOfAProjectIsNotDeleted)
 TEST_F(ReportListWindow, ADeleteThatFailsHalfWayDeletesNothing)
 {
     // The report row and two detail tables are deleted before this table refuses.
-    tdb.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON T_ExistsQualificationPerson "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    FaultInjector fault(tdb.db(), QStringLiteral("T_ExistsQualificationPerson"), FaultInjector::Kind::Delete, 1);
     auto w = open(QStringLiteral("P1"));
     const QString before = snapshot();
     clickRow(*w, 1);
