@@ -44,11 +44,12 @@ int runDemoDbCommand(int argc, char **argv)
         return 2;
     options.lastDay = Clock::today();
 
-    const DbSettings settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
-    const QString shown = QDir::toNativeSeparators(settings.path);
-    std::fprintf(stderr, "サンプルデータを作成しています（%d 年分、%d 現場）: %s\n", options.years, options.sites,
-                 qPrintable(shown));
     try {
+        const DbSettings settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
+        const QString shown = settings.engine == DbEngine::SqlCipher ? QDir::toNativeSeparators(settings.path)
+                                                                     : settings.displayName();
+        std::fprintf(stderr, "サンプルデータを作成しています（%d 年分、%d 現場）: %s\n", options.years, options.sites,
+                     qPrintable(shown));
         int shownPercent = -10;
         const DemoSummary s = createDemoDatabase(settings, options, [&](int percent) {
             if (percent >= shownPercent + 10) {

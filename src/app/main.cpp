@@ -2,6 +2,7 @@
 //   sitelog            start the program
 //   sitelog --init-db  create a new, empty database at the configured path (never overwrites)
 //   sitelog --copy-db FROM TO  copy every row of one database into a new or empty other one
+//   sitelog --demo-db [--years N] [--sites M]  a new database with sample data (app/demo_command)
 
 #include "app/application.h"
 #include "app/demo_command.h"
