@@ -1,7 +1,8 @@
 #pragma once
 // `sitelog --demo-db [--years N] [--sites M]`: creates a new database with sample data at the
-// configured path (never over an existing file) and ends, without a display.
+// configured place (never over an existing file) and ends, without a display.
 
-// Runs the command when the arguments ask for it and returns its exit code; returns -1 when they
-// do not, so start-up goes on as usual.
-int runDemoDbCommand(int argc, char **argv);
+#include <QStringList>
+
+// Runs the option with the arguments after its name; returns the exit code.
+int demoDbOption(const QStringList &arguments);

@@ -10,6 +10,15 @@ inline QString dbInvalidMessage()
     return QStringLiteral("無効な状態　データベース接続が無効です。");
 }
 
+// The message when the project being worked on has been deleted meanwhile (by another copy of the
+// program, on another PC) and the project list is read again.
+inline QString projectGoneMessage(const QString &number)
+{
+    return QStringLiteral("工事番号%1の工事はもうありません。別のパソコンなどで削除された可能性があります。"
+                          "工事の一覧を読み直します。")
+        .arg(number);
+}
+
 class Prompter {
 public:
     virtual ~Prompter();
@@ -19,6 +28,10 @@ public:
     // Question with a question icon and Yes/No; true for Yes. An empty caption means the
     // application title.
     virtual bool question(const QString &text, const QString &caption = QString()) = 0;
+    // Question whose Yes deletes something: いいえ is the default button, so Enter alone never
+    // deletes, and Escape answers No. `detail` names what would be deleted (the box's
+    // informative text, under the question). True for Yes.
+    virtual bool deleteQuestion(const QString &text, const QString &caption, const QString &detail);
     // Error box for failures the program did not expect; the program keeps running.
     virtual void error(const QString &text) = 0;
     // File dialogs; an empty result means the user cancelled.

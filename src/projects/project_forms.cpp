@@ -23,17 +23,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
 const QString ProjectTable = QStringLiteral("T_ConstructionInformation");
-constexpr int TextColumnLength = 255;
+// The text columns have no length limit: a box must show a stored value whole, or saving the
+// form unchanged would cut it.
+constexpr int TextBoxLimit = std::numeric_limits<int>::max();
 
 QLineEdit *textBox(const char *name, bool inputMethod, QWidget *parent)
 {
     auto *box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
-    box->setMaxLength(TextColumnLength);
+    box->setMaxLength(TextBoxLimit);
     setInputMethod(box, inputMethod);
     return box;
 }
@@ -42,7 +45,7 @@ DropDownComboBox *suggestionBox(const char *name, QWidget *parent)
 {
     auto *box = new DropDownComboBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->lineEdit()->setMaxLength(TextColumnLength);
+    box->lineEdit()->setMaxLength(TextBoxLimit);
     setInputMethod(box, true);
     setInputMethod(box->lineEdit(), true);
     return box;
@@ -146,9 +149,11 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
 
 void ProjectFormBase::keyPressEvent(QKeyEvent *event)
 {
-    // The forms close only through their buttons: Escape must not throw away what was typed.
+    // Escape is the cancel button, also while that button is not a tab stop. (A date being typed
+    // takes its Escape itself, to put its date back.)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        bt_Cancel->click();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -164,7 +169,8 @@ void ProjectFormBase::done(int result)
 {
     // However the form closes, the main list shows what the database now holds.
     try {
-        m_list.refresh();
+        // A project just registered becomes the current one, so the user can go on with it.
+        m_list.refreshKeeping(m_registeredNumber);
     } catch (const DbError &e) {
         m_prompter.error(e.text());
     }
@@ -178,7 +184,8 @@ bool ProjectFormBase::fieldsFilled()
         QString text;
         const char *message;
     } checks[] = {
-        {e_ExecutionManagementNumber, e_ExecutionManagementNumber->text(), "工事番号を入力してください！！"},
+        {e_ExecutionManagementNumber, trimmedProjectNumber(e_ExecutionManagementNumber->text()),
+         "工事番号を入力してください！！"},
         {e_TargetEquipmentName, e_TargetEquipmentName->text(), "工事種別を入力してください！！"},
         {cb_ClientName, cb_ClientName->currentText(), "客先名を入力してください！！"},
         {e_ConstructionSubject, e_ConstructionSubject->text(), "工事件名を入力してください！！"},
@@ -198,7 +205,7 @@ bool ProjectFormBase::fieldsFilled()
 ProjectFields ProjectFormBase::fields() const
 {
     ProjectFields f;
-    f.ExecutionManagementNumber = e_ExecutionManagementNumber->text();
+    f.ExecutionManagementNumber = trimmedProjectNumber(e_ExecutionManagementNumber->text());
     f.TargetEquipmentName = e_TargetEquipmentName->text();
     f.ClientName = cb_ClientName->currentText();
     f.ConstructionSubject = e_ConstructionSubject->text();
@@ -266,7 +273,10 @@ bool Tf_KojiNew::eventFilter(QObject *watched, QEvent *event)
 
 void Tf_KojiNew::e_ExecutionManagementNumberExit()
 {
-    const QString number = e_ExecutionManagementNumber->text();
+    // Blanks around the number are no part of it; the box shows the number as it will be stored.
+    const QString number = trimmedProjectNumber(e_ExecutionManagementNumber->text());
+    if (number != e_ExecutionManagementNumber->text())
+        e_ExecutionManagementNumber->setText(number);
     bool taken = false;
     try {
         taken = projectNumberTaken(m_db, number);
@@ -309,6 +319,7 @@ void Tf_KojiNew::bt_RegistrationClick()
     } catch (const DbError &e) {
         m_prompter.error(QStringLiteral("工事は登録しましたが、最初の日報を作成できませんでした。\n") + e.text());
     }
+    m_registeredNumber = f.ExecutionManagementNumber;
     accept();
 }
 
@@ -356,6 +367,15 @@ void TF_KojiEdit::bt_RegistrationClick()
         return;
     try {
         updateProject(m_db, m_number, fields(), CheckBox1->isChecked());
+    } catch (const ProjectGone &e) {
+        // What was typed stays on screen (it can still be copied); the list shows what is left.
+        m_prompter.information(e.text());
+        try {
+            m_list.refresh();
+        } catch (const DbError &e2) {
+            m_prompter.error(e2.text());
+        }
+        return;
     } catch (const DbError &e) {
         m_prompter.error(e.text());
         return;

@@ -2,6 +2,7 @@
 
 #include "common/prompter.h"
 #include "common/window_helpers.h"
+#include "spreadsheet/attendance_window.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -254,10 +256,21 @@ void TF_NikkeiItiran::FormShow(const std::optional<QString> &editorNikkeiId)
     m_inFormShow = true;
     m_list->setSortOrder(m_byKousyu->isChecked() ? SortByKousyu : SortByDate);
     m_list->NikkeiShow(editorNikkeiId);
+    if (m_list->projectGone()) {
+        // Nothing to list: close once the show that brought us here has finished.
+        QTimer::singleShot(0, this, &QDialog::reject);
+        m_inFormShow = false;
+        return;
+    }
     e_ExecutionManagementNumber->setText(m_projectNumber);
     m_caption->setText(m_projectTitle);
     setGridColumns();
     m_inFormShow = false;
+}
+
+bool TF_NikkeiItiran::projectGone() const
+{
+    return m_list->projectGone();
 }
 
 void TF_NikkeiItiran::showAgain(const std::optional<QString> &editorNikkeiId)
@@ -325,8 +338,13 @@ void TF_NikkeiItiran::bt_SELECTClick()
 
 void TF_NikkeiItiran::bt_DezuraClick()
 {
-    // Opens the attendance sheet window, with this window hidden (runHidden); that window is not
-    // part of the program yet.
+    // The attendance sheet window, with this list hidden while it is open; the list comes back
+    // re-read when it closes.
+    const AttendanceProject project{m_projectNumber, selectedProjectNumber(), m_projectTitle};
+    runHidden([this, project] {
+        TF_DeduraSettei window(m_db, m_prompter, project, this);
+        window.exec();
+    });
 }
 
 void TF_NikkeiItiran::bt_KousyuPrintClick()
@@ -338,12 +356,18 @@ void TF_NikkeiItiran::bt_KousyuPrintClick()
 void TF_NikkeiItiran::bt_DELETEClick()
 {
     // The id is taken first: counting re-reads the list and moves it to its first row.
-    E_NikkeiID->setText(DB_NikkeiID->text());
+    const QString id = DB_NikkeiID->text();
+    const QString date = RecordSet::displayText(m_list->records().current(QStringLiteral("WorkingDate")));
+    E_NikkeiID->setText(id);
     if (m_list->NikkeiCount(e_ExecutionManagementNumber->text())) {
         m_prompter.information(QStringLiteral("削除対象が１件の場合はメイン画面で工事を削除してください。"));
         return;
     }
-    if (!m_prompter.question(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認")))
+    // The user confirms while looking at the report that would go, and keeps it selected after No.
+    if (const int row = m_list->records().find(QStringLiteral("NikkeiID"), id); row >= 0 && !id.isEmpty())
+        m_list->records().setCurrentRow(row);
+    if (!m_prompter.deleteQuestion(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認"),
+                                   date.isEmpty() ? QString() : QStringLiteral("削除する日報：%1").arg(date)))
         return;
     if (E_NikkeiID->text().isEmpty())
         return;

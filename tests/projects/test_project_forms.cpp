@@ -68,7 +68,7 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
 {
     const FixedClock clock(QDateTime(QDate(2024, 5, 31), QTime(23, 30)));
     TempDatabase t;
-    addProject(t, QStringLiteral("Z-1"));
+    addProject(t, QStringLiteral("A-1"));
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     whenModal([](QWidget *form) {
@@ -87,7 +87,11 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
     QTest::mouseClick(child<QPushButton>(&w, "bt_KojiNew"), Qt::LeftButton);
 
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
-    EXPECT_EQ(listedNumbers(w.projectList()), (QStringList{"K-001", "Z-1"}));
+    EXPECT_EQ(listedNumbers(w.projectList()), (QStringList{"A-1", "K-001"}));
+    // The new project is the selected one, ready to go on with.
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("K-001"));
+    auto *grid = child<QTableView>(&w, "dbg_Main");
+    EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1);
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT KojiEnd FROM T_ConstructionInformation WHERE ExecutionManagementNumber='K-001'")).toInt(), 0);
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT Biko FROM T_ConstructionInformation WHERE ExecutionManagementNumber='K-001'")).toString(),
               QStringLiteral("足場あり\r\n夜間作業"));
@@ -165,7 +169,7 @@ TEST(ProjectForms, SiteAgentOfOneBlankPasses)
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT FieldAgent FROM T_ConstructionInformation")).toString(), QStringLiteral(" "));
 }
 
-TEST(ProjectForms, DuplicateNumberIsReportedOnLeavingTheBoxButLetterCaseOnlyByTheDatabase)
+TEST(ProjectForms, DuplicateNumberIsReportedOnLeavingTheBoxAsTheKeyComparesIt)
 {
     TempDatabase t;
     addProjectWithReports(t, QStringLiteral("A-100"));
@@ -181,13 +185,27 @@ TEST(ProjectForms, DuplicateNumberIsReportedOnLeavingTheBoxButLetterCaseOnlyByTh
     EXPECT_TRUE(number->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), number);
 
+    // Letter case and blanks around the number do not make another number.
+    for (const QString &typed : {QStringLiteral("a-100"), QStringLiteral("  A-100　")}) {
+        prompter.clear();
+        number->setText(typed);
+        QTest::keyClick(number, Qt::Key_Tab);
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("工事番号") + typed.trimmed().remove(QChar(0x3000))
+                                                + QStringLiteral("は、すでに登録されています。")});
+        EXPECT_TRUE(number->text().isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), number);
+    }
+
+    // A free number keeps its place without the blanks around it.
     prompter.clear();
-    QTest::keyClicks(number, QStringLiteral("a-100"));
+    number->setText(QStringLiteral("　B-200 "));
     QTest::keyClick(number, Qt::Key_Tab);
     EXPECT_TRUE(prompter.entries.isEmpty());
+    EXPECT_EQ(number->text(), QStringLiteral("B-200"));
     EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(&form, "e_TargetEquipmentName"));
 
-    // The database refuses it: a clear message, the form stays, nothing half-written.
+    // Registered meanwhile in another letter case, the database refuses it: a clear message, the
+    // form stays, nothing half-written.
     fillForm(&form, QStringLiteral("a-100"));
     QTest::mouseClick(child<QPushButton>(&form, "bt_Registration"), Qt::LeftButton);
     ASSERT_EQ(prompter.errors().size(), 1);
@@ -224,11 +242,6 @@ TEST(ProjectForms, EnterMovesToTheNextFieldAndStartsANewLineInTheRemarks)
     QTest::keyClicks(biko, QStringLiteral("b"));
     EXPECT_EQ(biko->toPlainText(), QStringLiteral("a\nb"));
     EXPECT_EQ(QApplication::focusWidget(), biko);
-
-    // Escape does not close the form: it closes only through its buttons.
-    QTest::keyClick(child<QWidget>(&form, "e_TargetEquipmentName"), Qt::Key_Escape);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(prompter.entries.isEmpty());
 
     // Tab leaves the remarks for 登録, and Enter there registers.
     fillForm(&form, QStringLiteral("N-3"));
@@ -321,23 +334,93 @@ TEST(ProjectForms, EditingFinishesAProjectAndTheMainWindowReturnsToTheEditedOne)
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
 }
 
-TEST(ProjectForms, CancellingEitherFormStillRereadsTheMainList)
+TEST(ProjectForms, AnUnchangedCorrectionKeepsLongTextsWhole)
+{
+    TempDatabase t;
+    const QString title = QString(400, QChar(0x5DE5));  // 400 × 工
+    const QString client = QStringLiteral("客") + QString(299, QLatin1Char('c'));
+    addProject(t, QStringLiteral("L-1"), 0, client, title);
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    whenModal([](QWidget *form) {
+        QTest::mouseClick(child<QPushButton>(form, "bt_Registration"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(&w, "bt_KojiEdit"), Qt::LeftButton);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT ConstructionSubject FROM T_ConstructionInformation")).toString(), title);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT ClientName FROM T_ConstructionInformation")).toString(), client);
+    EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
+}
+
+TEST(ProjectForms, CorrectingOrDeletingAProjectAnotherCopyDeletedSaysSoAndRereadsTheList)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A"));
+    addProject(t, QStringLiteral("B"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    w.projectList().rows().setCurrentRow(1);
+
+    // The correction is typed while another copy deletes the project.
+    bool stayedOpen = false;
+    whenModal([&](QWidget *form) {
+        setEdit(form, "e_ConstructionSubject", QStringLiteral("直したい件名"));
+        t.exec(QStringLiteral("DELETE FROM T_ConstructionInformation WHERE ExecutionManagementNumber = 'B'"));
+        QTest::mouseClick(child<QPushButton>(form, "bt_Registration"), Qt::LeftButton);
+        stayedOpen = form->isVisible();
+        EXPECT_EQ(child<QLineEdit>(form, "e_ConstructionSubject")->text(), QStringLiteral("直したい件名"));
+        EXPECT_EQ(listedNumbers(w.projectList()), QStringList{"A"}) << "the list is read again at once";
+    });
+    QTest::mouseClick(child<QPushButton>(&w, "bt_KojiEdit"), Qt::LeftButton);
+    EXPECT_TRUE(stayedOpen) << "the typed correction must not vanish with the form";
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("工事番号Bの工事はもうありません")))
+        << prompter.messages().first().toStdString();
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionInformation")).toInt(), 1);
+
+    // Deleting a project that is gone already: told, and the list shows what is left.
+    addProject(t, QStringLiteral("C"));
+    w.HyoushiShow();
+    w.projectList().rows().setCurrentRow(1);
+    ASSERT_EQ(w.currentProjectNumber(), QStringLiteral("C"));
+    t.exec(QStringLiteral("DELETE FROM T_ConstructionInformation WHERE ExecutionManagementNumber = 'C'"));
+    prompter.clear();
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(&w, "bt_KojiDlete"), Qt::LeftButton);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("削除対象工事は存在しません。")});
+    EXPECT_EQ(listedNumbers(w.projectList()), QStringList{"A"});
+}
+
+TEST(ProjectForms, CancellingEitherFormByButtonOrEscapeStillRereadsTheMainList)
 {
     TempDatabase t;
     addProject(t, QStringLiteral("A"));
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     for (const char *button : {"bt_KojiNew", "bt_KojiEdit"}) {
-        SCOPED_TRACE(button);
-        const QString added = QLatin1String(button);
-        addProject(t, added);  // written behind the window's back
-        whenModal([](QWidget *form) {
-            setEdit(form, "e_TargetEquipmentName", QStringLiteral("変更"));
-            QTest::mouseClick(child<QPushButton>(form, "bt_Cancel"), Qt::LeftButton);
-            EXPECT_FALSE(form->isVisible());
-        });
-        QTest::mouseClick(child<QPushButton>(&w, button), Qt::LeftButton);
-        EXPECT_TRUE(listedNumbers(w.projectList()).contains(added));
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(std::string(button) + (escape ? " Escape" : " 取り消し"));
+            const QString added = QLatin1String(button) + (escape ? QStringLiteral("-esc") : QString());
+            addProject(t, added);  // written behind the window's back
+            whenModal([escape](QWidget *form) {
+                setEdit(form, "e_TargetEquipmentName", QStringLiteral("変更"));
+                if (!escape) {
+                    QTest::mouseClick(child<QPushButton>(form, "bt_Cancel"), Qt::LeftButton);
+                } else {
+                    // Escape while a date is being typed only puts the date back...
+                    auto *start = child<QDateEdit>(form, "dtp_kohkiStart");
+                    const QDate before = start->date();
+                    QTest::keyClicks(start, QStringLiteral("2030/0"));
+                    QTest::keyClick(start, Qt::Key_Escape);
+                    EXPECT_TRUE(form->isVisible());
+                    EXPECT_EQ(start->date(), before);
+                    // ...in a field it is the cancel button, which is not a tab stop.
+                    QTest::keyClick(child<QWidget>(form, "e_TargetEquipmentName"), Qt::Key_Escape);
+                }
+                EXPECT_FALSE(form->isVisible());
+            });
+            QTest::mouseClick(child<QPushButton>(&w, button), Qt::LeftButton);
+            EXPECT_TRUE(listedNumbers(w.projectList()).contains(added));
+        }
     }
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionInformation WHERE TargetEquipmentName='変更'")).toInt(), 0);
 }

@@ -134,6 +134,31 @@ TEST_F(ReportListWindow, AnsweringNoChangesNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(ReportListWindow, TheReportToDeleteStaysHighlightedWhileAskedAndAfterNo)
+{
+    auto w = open(QStringLiteral("P1"));
+    auto *grid = child<QTableView>(*w, "dbg_NikkeiItiran");
+    clickRow(*w, 1);  // the second report, 2024/05/02
+    int highlightedWhileAsked = -1;
+    QString idWhileAsked;
+    prompter.whileAsking = [&](const ScriptedPrompter::Entry &) {
+        const QModelIndexList rows = grid->selectionModel()->selectedRows();
+        highlightedWhileAsked = rows.size() == 1 ? rows.front().row() : -1;
+        idWhileAsked = w->selectedNikkeiId();
+    };
+    QTest::mouseClick(child<QPushButton>(*w, "bt_DELETE"), Qt::LeftButton);  // unscripted: No
+
+    ASSERT_EQ(prompter.entries.size(), 1);
+    const ScriptedPrompter::Entry &asked = prompter.entries.front();
+    // A deleting question: No is the default, and the box names the report's date.
+    EXPECT_TRUE(asked.defaultNo);
+    EXPECT_EQ(asked.detail, QStringLiteral("削除する日報：2024/05/02"));
+    EXPECT_EQ(highlightedWhileAsked, 1);
+    EXPECT_EQ(idWhileAsked, id(second));
+    EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_EQ(w->selectedNikkeiId(), id(second));
+}
+
 TEST_F(ReportListWindow, TheOnlyReportOfAProjectIsNotDeleted)
 {
     auto w = open(QStringLiteral("P2"));
