@@ -34,7 +34,12 @@ SecondConnection::SecondConnection(const QSqlDatabase &source)
     if (!source.isOpen())
         return;
     m_driver = source.driverName();
+    m_options = source.connectOptions();  // the file's busy timeout, the server's libpq options
     if (auto *driver = qobject_cast<SqlCipherDriver *>(source.driver())) {
+        // The second connection opens the file that is there; it never makes a new one.
+        QStringList options = m_options.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        options.removeAll(QString::fromLatin1(SqlCipherDriver::CreateOption));
+        m_options = options.join(QLatin1Char(';'));
         m_path = driver->filePath();
         m_key = driver->key();
         return;
@@ -43,7 +48,6 @@ SecondConnection::SecondConnection(const QSqlDatabase &source)
     m_host = source.hostName();
     m_port = source.port();
     m_user = source.userName();
-    m_options = source.connectOptions();
     QMutexLocker lock(&passwordsLock);
     m_password = serverPasswords().value(source.connectionName());
 }
@@ -68,13 +72,13 @@ void SecondConnection::run(const std::function<void(const QSqlDatabase &)> &work
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(m_driver, name);
         db.setDatabaseName(m_path);
+        db.setConnectOptions(m_options);
         if (file) {
             db.setPassword(QString::fromUtf8(m_key));
         } else {
             db.setHostName(m_host);
             db.setPort(m_port);
             db.setUserName(m_user);
-            db.setConnectOptions(m_options);
             db.setPassword(m_password);
         }
         const bool ok = db.open();

@@ -162,11 +162,11 @@ bool TF_RepetitionData::FormShow()
     // A short search ends before anything is shown; a long one shows its progress after a moment
     // and counts the entries found so far.
     QTimer tick;
-    tick.setInterval(100);
+    tick.setInterval(50);
     QElapsedTimer clock;
     clock.start();
     connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (!progress && clock.elapsed() >= 300)
+        if (!progress && clock.elapsed() >= 200)
             showProgress();
         if (const int n = found.load(std::memory_order_relaxed); progress && !cancelled && n > 0)
             progress->setLabelText(QStringLiteral("労務重複データを検索しています…（%1 件）").arg(n));
