@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
+#include "printing/labour_summary_window.h"
 #include "projects/display_box.h"
 #include "projects/project_forms.h"
 #include "projects/project_store.h"
@@ -616,7 +617,8 @@ void TF_Main::bt_LaborCostClick()
 {
     if (!databaseReady())
         return;
-    // The own-company labour hours summary is not part of the program yet.
+    TF_RoumuSUM summary(m_db, m_prompter, this);
+    summary.exec();
 }
 
 void TF_Main::bt_LaborDuplicationClick()

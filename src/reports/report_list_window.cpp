@@ -1,5 +1,7 @@
 #include "reports/report_list_window.h"
 
+#include "printing/work_type_windows.h"
+
 #include "common/prompter.h"
 #include "common/window_helpers.h"
 #include "spreadsheet/attendance_window.h"
@@ -349,8 +351,9 @@ void TF_NikkeiItiran::bt_DezuraClick()
 
 void TF_NikkeiItiran::bt_KousyuPrintClick()
 {
-    // Opens the output-period dialog of the work-type quantity list while this window stays
-    // visible; that dialog is not part of the program yet.
+    // The closing-month dialog opens the work-type list of this project; this window stays visible.
+    TF_NippouRuikeiSelect select(m_db, m_prompter, m_projectNumber, m_projectTitle, this);
+    select.exec();
 }
 
 void TF_NikkeiItiran::bt_DELETEClick()

@@ -3,6 +3,7 @@
 
 #include "support/fault_injector.h"
 #include "support/fixtures.h"
+#include "printing/labour_summary_window.h"
 #include "projects/main_window.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/duplicate_windows.h"
@@ -408,7 +409,8 @@ TEST(MainWindow, OpensTheReportListOfTheCurrentProjectAndThePeriodTools)
     QTest::mouseClick(child<QPushButton>(w, "bt_LaborDuplication"), Qt::LeftButton);
     EXPECT_TRUE(repetition);
 
-    // The labour hours summary does not exist yet: the button opens nothing.
+    bool labourHours = false;
+    whenModal([&labourHours](QWidget *dlg) { labourHours = qobject_cast<TF_RoumuSUM *>(dlg) != nullptr; });
     QTest::mouseClick(child<QPushButton>(w, "bt_LaborCost"), Qt::LeftButton);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(labourHours);
 }
