@@ -1,0 +1,480 @@
+#include "reports/detail_tabs.h"
+
+#include "common/grid_routines.h"
+#include "common/number_text.h"
+#include "common/prompter.h"
+#include "common/str_col_grid.h"
+#include "common/window_helpers.h"
+#include "db/db.h"
+#include "reports/report_suggestion_store.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPalette>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// How a family's grid looks: its name, titles and where its hours and times stand.
+struct GridLook {
+    DetailFamily family;
+    const char *name;
+    const char *accessibleName;
+    QStringList titles;
+    int firstHour;  // the three hour columns start here; -1 = none
+    int firstTime;  // the start and end time columns start here; -1 = none
+};
+
+const QVector<GridLook> &gridLooks()
+{
+    static const QVector<GridLook> looks = {
+        {DetailFamily::Mrk, "scg_MRK", "自社労務",
+         {QStringLiteral("日計表ID"), QStringLiteral("製番"), QStringLiteral("作業日"), QStringLiteral("労務種別"),
+          QStringLiteral("労務者"), QStringLiteral("労務ID"), QStringLiteral("就業時間"), QStringLiteral("残業時間"),
+          QStringLiteral("深夜時間"), QStringLiteral("始業時間"), QStringLiteral("終業時間")},
+         6, 9},
+        {DetailFamily::Outsourcing, "scg_Outsourcing", "外注労務",
+         {QStringLiteral("日計表ID"), QStringLiteral("製番"), QStringLiteral("作業日"), QStringLiteral("工事種別"),
+          QStringLiteral("業者名"), QStringLiteral("労務種別"), QStringLiteral("労務者"), QStringLiteral("労務ID"),
+          QStringLiteral("就業時間"), QStringLiteral("残業時間"), QStringLiteral("深夜時間"), QStringLiteral("始業時間"),
+          QStringLiteral("終業時間")},
+         8, 11},
+        {DetailFamily::ExistsQualification, "scg_ExistsQualificationPerson", "有資格者",
+         {QStringLiteral("日計表ID"), QStringLiteral("製番"), QStringLiteral("作業日"), QStringLiteral("業者名"),
+          QStringLiteral("労務ID"), QStringLiteral("資格名称"), QStringLiteral("資格者名")},
+         -1, -1},
+        {DetailFamily::UsingHeavyMachine, "scg_UsingHeavyMachinery", "使用重機",
+         {QStringLiteral("日計表ID"), QStringLiteral("製番"), QStringLiteral("作業日"), QStringLiteral("業者名"),
+          QStringLiteral("重機種別"), QStringLiteral("労務者"), QStringLiteral("労務ID"), QStringLiteral("就業時間"),
+          QStringLiteral("残業時間"), QStringLiteral("深夜時間"), QStringLiteral("始業時間"), QStringLiteral("終業時間")},
+         7, 10},
+    };
+    return looks;
+}
+
+const GridLook &lookOf(DetailFamily family)
+{
+    for (const GridLook &l : gridLooks())
+        if (l.family == family)
+            return l;
+    return gridLooks().front();
+}
+
+QColor windowText(const QWidget *w)
+{
+    return w->palette().color(QPalette::Text);
+}
+
+// Right-aligned hours in the window text colour, right-aligned times in blue.
+void styleRow(TStrColGrid *grid, const GridLook &look, int row)
+{
+    if (look.firstHour >= 0)
+        for (int c = look.firstHour; c < look.firstHour + 3; ++c) {
+            grid->SetCellAlignments(c, row, taRightJustify);
+            grid->SetCellFontColors(c, row, windowText(grid));
+        }
+    if (look.firstTime >= 0)
+        for (int c = look.firstTime; c < look.firstTime + 2; ++c) {
+            grid->SetCellAlignments(c, row, taRightJustify);
+            grid->SetCellFontColors(c, row, QColor(Qt::blue));
+        }
+}
+
+QDoubleSpinBox *hourBox(const QString &name, QWidget *parent)
+{
+    auto *b = new QDoubleSpinBox(parent);
+    b->setObjectName(name);
+    b->setLocale(QLocale::c());
+    b->setDecimals(2);
+    b->setRange(-99999.99, 99999.99);
+    b->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    b->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    b->setKeyboardTracking(true);
+    setInputMethod(b, false);
+    return b;
+}
+
+QTimeEdit *timeBox(const QString &name, QWidget *parent)
+{
+    auto *t = new QTimeEdit(parent);
+    t->setObjectName(name);
+    t->setDisplayFormat(QStringLiteral("HH:mm"));
+    t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setInputMethod(t, false);
+    return t;
+}
+
+// A time cell read as a time of day: "8:00", "08:00", "08:00:00". Invalid when it is no time.
+QTime cellTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *f : {"H:mm", "HH:mm", "H:mm:ss", "HH:mm:ss"}) {
+        const QTime time = QTime::fromString(t, QLatin1String(f));
+        if (time.isValid())
+            return time;
+    }
+    return QTime();
+}
+
+}  // namespace
+
+QString detailGridName(DetailFamily family)
+{
+    return QString::fromLatin1(lookOf(family).name);
+}
+
+TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent)
+{
+    const GridLook &look = lookOf(family);
+    auto *grid = new TStrColGrid(parent);
+    grid->setObjectName(QString::fromLatin1(look.name));
+    grid->setAccessibleName(QString::fromUtf8(look.accessibleName));
+    grid->setOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSelect);
+    grid->setFocusCellColor(QApplication::palette().color(QPalette::ToolTipBase));
+    grid->setColCount(int(look.titles.size()));
+    grid->setRowCount(5);  // the title row and four empty rows
+    setDetailGridTitles(grid, family);
+    grid->setCurrentCell(0, 1);
+    return grid;
+}
+
+void setDetailGridTitles(TStrColGrid *grid, DetailFamily family)
+{
+    const GridLook &look = lookOf(family);
+    grid->setColCount(int(look.titles.size()));
+    for (int c = 0; c < look.titles.size(); ++c)
+        grid->setCell(c, 0, look.titles.at(c));
+}
+
+void clearDetailGrid(TStrColGrid *grid)
+{
+    const QColor text = windowText(grid);
+    for (int r = TStrColGrid::fixedRows; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->colCount(); ++c) {
+            grid->setCell(c, r, QString());
+            grid->SetCellFontColors(c, r, text);
+        }
+    grid->setCurrentCell(std::min(grid->col(), grid->colCount() - 1), 1);
+}
+
+void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<QStringList> &rows,
+                          int startRow)
+{
+    const GridLook &look = lookOf(family);
+    int r = startRow;
+    for (const QStringList &texts : rows) {
+        if (r >= grid->rowCount())
+            grid->setRowCount(r + 1);
+        for (int c = 0; c < grid->colCount(); ++c)
+            grid->setCell(c, r, texts.value(c));
+        if (grid->rowCount() == r + 1)
+            grid->setRowCount(grid->rowCount() + 1);
+        styleRow(grid, look, r);
+        ++r;
+    }
+}
+
+QVector<QStringList> filledGridRows(const TStrColGrid *grid)
+{
+    QVector<QStringList> rows;
+    for (int r = TStrColGrid::fixedRows; r < grid->rowCount(); ++r) {
+        if (grid->cell(0, r).isEmpty())
+            continue;
+        QStringList texts;
+        for (int c = 0; c < grid->colCount(); ++c)
+            texts << grid->cell(c, r);
+        rows << texts;
+    }
+    return rows;
+}
+
+void deleteSelectedGridRows(TStrColGrid *grid)
+{
+    if (grid->row() == 1 && grid->rowCount() == 2)
+        for (int c = 0; c < grid->colCount(); ++c)
+            grid->setCell(c, 1, QString());
+    if (grid->row() <= 0 || grid->rowCount() < 3)
+        return;
+    const QRect sel = grid->selection();
+    DelRows(grid, sel.top(), sel.bottom());
+}
+
+// ---- DetailEditPanel
+
+DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDatabase db,
+                                 Prompter &prompter, std::function<DetailRowContext()> context,
+                                 QWidget *parent)
+    : QWidget(parent),
+      m_family(family),
+      m_grid(grid),
+      m_db(std::move(db)),
+      m_prompter(prompter),
+      m_context(std::move(context))
+{
+    const bool mrk = family == DetailFamily::Mrk;
+    setObjectName(mrk ? QStringLiteral("pl_MRK") : QStringLiteral("pl_Outsourcing"));
+    const GridLook &look = lookOf(family);
+    m_firstHourColumn = look.firstHour;
+    m_firstTimeColumn = look.firstTime;
+    m_romuColumn = look.firstHour - 1;
+
+    auto *layout = new QGridLayout(this);
+    int row = 0;
+    auto combo = [&](const QString &name) {
+        auto *box = new DropDownComboBox(this);
+        box->setObjectName(name);
+        box->lineEdit()->setMaxLength(255);
+        setInputMethod(box, true);
+        setInputMethod(box->lineEdit(), true);
+        return box;
+    };
+    auto addText = [&](const QString &label, const QString &name, int column, const QString &required,
+                       const QString &suggest, bool byVendor) {
+        DropDownComboBox *box = combo(name);
+        m_texts.push_back({box, column, required, suggest, byVendor});
+        layout->addWidget(buddyLabel(label, box, this), row, 0);
+        layout->addWidget(box, row++, 1);
+        const int index = int(m_texts.size()) - 1;
+        connect(box, &DropDownComboBox::dropDown, this, [this, index] { suggest(m_texts.at(index)); });
+        return box;
+    };
+
+    if (mrk) {
+        addText(QStringLiteral("労務種別"), QStringLiteral("cb_MRK_LaborType"), 3,
+                QStringLiteral("労務種別を入力して下さい。"), QStringLiteral("LaborType"), false);
+        addText(QStringLiteral("氏　　名"), QStringLiteral("cb_MRK_Laborer"), 4, QStringLiteral("氏名を入力して下さい。"),
+                QStringLiteral("Laborer"), false);
+    } else {
+        // The trade box is hidden: every row written here carries "建設業".
+        m_fixedType = combo(QStringLiteral("cb_Outsourcing_Type"));
+        m_fixedType->addItems({QStringLiteral("機械・製缶工事"), QStringLiteral("築炉(耐火物)工事"),
+                               QStringLiteral("保温板金工事"), QStringLiteral("電気工事"), QStringLiteral("煙突工事"),
+                               QStringLiteral("その他")});
+        m_fixedType->setCurrentIndex(-1);
+        QLabel *typeLabel = buddyLabel(QStringLiteral("工事種別"), m_fixedType, this);
+        typeLabel->setObjectName(QStringLiteral("lb_Outsourcing_Type"));
+        typeLabel->setVisible(false);
+        m_fixedType->setVisible(false);
+        m_texts.push_back({m_fixedType, 3, QString(), QString(), false});
+        m_vendor = addText(QStringLiteral("業者名"), QStringLiteral("cb_VendorName"), 4,
+                           QStringLiteral("業者名を入力して下さい。"), QStringLiteral("VendorName"), false);
+        addText(QStringLiteral("労務種別"), QStringLiteral("cb_Outsourcing_LaborType"), 5,
+                QStringLiteral("労務種別を入力して下さい。"), QStringLiteral("LaborType"), true);
+        addText(QStringLiteral("氏　　名"), QStringLiteral("cb_Outsourcing_Laborer"), 6,
+                QStringLiteral("氏名を入力して下さい。"), QStringLiteral("Laborer"), true);
+    }
+
+    const QString prefix = mrk ? QStringLiteral("MRK") : QStringLiteral("Outsourcing");
+    const QString hourNames[3] = {mrk ? QStringLiteral("Nb_MRK_NormalTime") : QStringLiteral("nb_Outsourcing_NormalTime"),
+                                  QStringLiteral("nb_%1_OverTime").arg(prefix),
+                                  QStringLiteral("nb_%1_ShinyaTime").arg(prefix)};
+    const QString hourLabels[3] = {QStringLiteral("就業時間"), QStringLiteral("残業時間"), QStringLiteral("深夜時間")};
+    for (int i = 0; i < 3; ++i) {
+        m_hours[i] = hourBox(hourNames[i], this);
+        layout->addWidget(buddyLabel(hourLabels[i], m_hours[i], this), row, 0);
+        layout->addWidget(m_hours[i], row++, 1);
+    }
+    const QString timeLabels[2] = {QStringLiteral("始業時間"), QStringLiteral("終業時間")};
+    const QString timeNames[2] = {QStringLiteral("DT_%1_StartTime").arg(prefix), QStringLiteral("DT_%1_EndTime").arg(prefix)};
+    for (int i = 0; i < 2; ++i) {
+        m_times[i] = timeBox(timeNames[i], this);
+        layout->addWidget(buddyLabel(timeLabels[i], m_times[i], this), row, 0);
+        layout->addWidget(m_times[i], row++, 1);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    auto button = [&](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setMinimumHeight(32);
+        buttons->addWidget(b);
+        return b;
+    };
+    m_add = button(mrk ? QStringLiteral("B_MRK_Add") : QStringLiteral("bt__Outsourcing_Add"), QStringLiteral("追　加"));
+    m_edit = button(mrk ? QStringLiteral("B_MRK_Edit") : QStringLiteral("bt_Outsourcing_Edit"), QStringLiteral("修　正"));
+    m_delete =
+        button(mrk ? QStringLiteral("B_MRK_Delete") : QStringLiteral("bt_Outsourcing_Delete"), QStringLiteral("削　除"));
+    // Only "追　加" is reached with Tab: after the last box, Enter or Tab lands on it.
+    m_edit->setFocusPolicy(Qt::ClickFocus);
+    m_delete->setFocusPolicy(Qt::ClickFocus);
+    layout->addLayout(buttons, row++, 0, 1, 2);
+    layout->setRowStretch(row, 1);
+    layout->setColumnStretch(1, 1);
+
+    QWidget *previous = nullptr;
+    for (const TextBox &t : m_texts) {
+        if (t.box == m_fixedType)
+            continue;
+        if (previous)
+            setTabOrder(previous, t.box);
+        previous = t.box;
+    }
+    for (QWidget *w : {static_cast<QWidget *>(m_hours[0]), static_cast<QWidget *>(m_hours[1]),
+                       static_cast<QWidget *>(m_hours[2]), static_cast<QWidget *>(m_times[0]),
+                       static_cast<QWidget *>(m_times[1]), static_cast<QWidget *>(m_add)}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+
+    connect(m_add, &QAbstractButton::clicked, this, [this] { addClick(); });
+    connect(m_edit, &QAbstractButton::clicked, this, [this] { editClick(); });
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { deleteClick(); });
+    // The panel follows the grid's current row, however it moves.
+    connect(m_grid, &TStrColGrid::currentRowChanged, this, [this] { copyRowFromGrid(); });
+    connect(m_grid, &QAbstractItemView::clicked, this, [this] { copyRowFromGrid(); });
+    reset();
+}
+
+QWidget *DetailEditPanel::firstBox() const
+{
+    for (const TextBox &t : m_texts)
+        if (t.box != m_fixedType)
+            return t.box;
+    return nullptr;
+}
+
+QWidget *DetailEditPanel::lastControl() const
+{
+    return m_add;
+}
+
+void DetailEditPanel::reset()
+{
+    for (const TextBox &t : m_texts) {
+        const QSignalBlocker block(t.box);
+        t.box->setCurrentIndex(-1);
+        t.box->setEditText(QString());
+    }
+    m_hours[0]->setValue(8);
+    m_hours[1]->setValue(0);
+    m_hours[2]->setValue(0);
+    m_times[0]->setTime(QTime(8, 0));
+    m_times[1]->setTime(QTime(17, 0));
+}
+
+void DetailEditPanel::copyRowFromGrid()
+{
+    const int r = m_grid->row();
+    if (r < TStrColGrid::fixedRows)
+        return;
+    for (const TextBox &t : m_texts) {
+        const QSignalBlocker block(t.box);
+        t.box->setEditText(m_grid->cell(t.column, r));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString cell = m_grid->cell(m_firstHourColumn + i, r);
+        m_hours[i]->setValue(cell.isEmpty() ? 0.0 : VarToExtended(cell));
+    }
+    const QTime defaults[2] = {QTime(8, 0), QTime(17, 0)};
+    for (int i = 0; i < 2; ++i) {
+        const QString cell = m_grid->cell(m_firstTimeColumn + i, r);
+        if (cell.isEmpty()) {
+            m_times[i]->setTime(defaults[i]);
+            continue;
+        }
+        const QTime t = cellTime(cell);
+        if (!t.isValid()) {
+            // Pasted text that is no time: the boxes copied so far keep their values.
+            m_prompter.error(QStringLiteral("'%1' は正しい時刻ではありません。").arg(cell));
+            return;
+        }
+        m_times[i]->setTime(t);
+    }
+}
+
+bool DetailEditPanel::checkEntry()
+{
+    if (m_fixedType)
+        m_fixedType->setEditText(QStringLiteral("建設業"));
+    for (const TextBox &t : m_texts) {
+        if (!t.required.isEmpty() && t.box->currentText().isEmpty()) {
+            m_prompter.information(t.required);
+            t.box->setFocus();
+            return false;
+        }
+    }
+    if (m_hours[0]->value() == 0 && m_hours[1]->value() == 0 && m_hours[2]->value() == 0) {
+        m_prompter.information(QStringLiteral("作業時間を入力して下さい。"));
+        m_hours[0]->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void DetailEditPanel::writeRow(int r)
+{
+    const DetailRowContext ctx = m_context();
+    m_grid->setCell(0, r, ctx.nikkeiId);
+    m_grid->setCell(1, r, ctx.projectNumber);
+    m_grid->setCell(2, r, ctx.workingDate.toString(QStringLiteral("yyyy/MM/dd")));
+    for (const TextBox &t : m_texts)
+        m_grid->setCell(t.column, r, t.box->currentText());
+    m_grid->setCell(m_romuColumn, r, QString::number(r));
+    for (int i = 0; i < 3; ++i)
+        m_grid->setCell(m_firstHourColumn + i, r, QString::number(m_hours[i]->value(), 'f', 2));
+    for (int i = 0; i < 2; ++i)
+        m_grid->setCell(m_firstTimeColumn + i, r, m_times[i]->time().toString(QStringLiteral("HH:mm")));
+    styleRow(m_grid, lookOf(m_family), r);
+    AutoSizeColumnSG(m_grid, 100);
+}
+
+void DetailEditPanel::addClick()
+{
+    if (m_grid->row() < TStrColGrid::fixedRows || !checkEntry())
+        return;
+    if (!m_grid->cell(0, m_grid->row()).isEmpty()) {
+        // The entry goes above the row that held it: empty rows are inserted at the selection,
+        // so the target row is empty again.
+        const QRect sel = m_grid->selection();
+        insRows(m_grid, sel.top(), sel.bottom() - sel.top() + 1);
+    }
+    writeRow(m_grid->row());
+    if (m_grid->row() == m_grid->rowCount() - 1)
+        m_grid->setRowCount(m_grid->rowCount() + 1);
+    m_grid->setCurrentCell(m_grid->col(), m_grid->row() + 1);
+    firstBox()->setFocus();
+}
+
+void DetailEditPanel::editClick()
+{
+    if (m_grid->row() < TStrColGrid::fixedRows || !checkEntry())
+        return;
+    writeRow(m_grid->row());
+    firstBox()->setFocus();
+}
+
+void DetailEditPanel::deleteClick()
+{
+    deleteSelectedGridRows(m_grid);
+}
+
+void DetailEditPanel::suggest(const TextBox &t)
+{
+    if (t.suggestColumn.isEmpty())
+        return;
+    QStringList values;
+    try {
+        values = detailSuggestions(m_db, detailTable(m_family).table, t.suggestColumn,
+                                   t.byVendor && m_vendor ? std::optional<QString>(m_vendor->currentText())
+                                                          : std::nullopt);
+    } catch (const DbError &) {
+        // The list keeps its old items.
+        m_prompter.information(QStringLiteral("無効な状態:\n"));
+        return;
+    }
+    const QSignalBlocker block(t.box);
+    const QString text = t.box->currentText();
+    t.box->clear();
+    t.box->addItems(values);
+    t.box->setCurrentIndex(t.box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    t.box->setEditText(text);
+}

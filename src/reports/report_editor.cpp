@@ -1,0 +1,646 @@
+#include "reports/report_editor.h"
+
+#include "common/combo_routines.h"
+#include "common/comma_text.h"
+#include "common/grid_routines.h"
+#include "common/number_text.h"
+#include "common/prompter.h"
+#include "common/str_col_grid.h"
+#include "common/window_helpers.h"
+#include "db/db.h"
+#include "reports/report_list.h"
+#include "reports/report_suggestion_store.h"
+#include "reports/weather.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionTab>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr DetailFamily kFamilies[] = {DetailFamily::Mrk, DetailFamily::Outsourcing,
+                                      DetailFamily::ExistsQualification, DetailFamily::UsingHeavyMachine};
+
+// The one place that makes the editor's date pickers: typed as 2024/05/07, with a calendar.
+DatePicker *makeDatePicker(const char *name, QWidget *parent)
+{
+    auto *picker = new DatePicker(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    setInputMethod(picker, false);
+    return picker;
+}
+
+QTimeEdit *makeTimePicker(const char *name, const QTime &design, QWidget *parent)
+{
+    auto *picker = new QTimeEdit(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setDisplayFormat(QStringLiteral("H:mm"));
+    picker->setTime(design);
+    picker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setInputMethod(picker, false);
+    return picker;
+}
+
+DropDownComboBox *makeCombo(const char *name, bool inputMethod, QWidget *parent)
+{
+    auto *box = new DropDownComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->lineEdit()->setMaxLength(255);
+    setInputMethod(box, inputMethod);
+    setInputMethod(box->lineEdit(), inputMethod);
+    return box;
+}
+
+QPlainTextEdit *makeMemo(const char *name, QWidget *parent)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QString::fromLatin1(name));
+    // Enter starts a new line; Tab moves on as in every other field.
+    memo->setTabChangesFocus(true);
+    setInputMethod(memo, true);
+    return memo;
+}
+
+QLineEdit *hiddenBox(const char *name, const QString &accessibleName, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setAccessibleName(accessibleName);
+    e->setEnabled(false);
+    e->setVisible(false);
+    return e;
+}
+
+// A heading bar of the memo panel.
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Raised);
+    l->setAlignment(Qt::AlignCenter);
+    l->setMinimumHeight(28);
+    return l;
+}
+
+}  // namespace
+
+// ---- ReportTabBar
+
+ReportTabBar::ReportTabBar(QWidget *parent) : QTabBar(parent) {}
+
+QSize ReportTabBar::tabSizeHint(int index) const
+{
+    // Room for the caption in bold, 4 pixels in from the tab's corner.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const QSize base = QTabBar::tabSizeHint(index);
+    return QSize(std::max(base.width(), fm.horizontalAdvance(tabText(index)) + 24),
+                 std::max(base.height(), fm.height() + 12));
+}
+
+void ReportTabBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    for (int i = 0; i < count(); ++i) {
+        if (!isTabVisible(i))
+            continue;
+        const QRect given = tabRect(i);
+        QFont f = font();
+        QRect fill;
+        if (i == currentIndex()) {
+            fill = given.adjusted(1, 1, -1, -1);
+            p.fillRect(fill, QColor(0x00, 0xFF, 0xFF));  // aqua
+            p.setPen(Qt::blue);
+            f.setBold(true);
+        } else {
+            fill = given.translated(0, 2);
+            p.fillRect(fill, Qt::white);
+            p.setPen(Qt::black);
+        }
+        p.setFont(f);
+        p.drawText(given.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, tabText(i));
+    }
+}
+
+// ---- TF_Nippou
+
+TF_Nippou::TF_Nippou(QSqlDatabase db, Prompter &prompter, ReportList &list, const QString &companyName,
+                     QWidget *parent)
+    : QDialog(parent),
+      m_db(std::move(db)),
+      m_prompter(prompter),
+      m_list(list),
+      m_companyName(companyName),
+      m_iconFolder(defaultWeatherIconFolder())
+{
+    setObjectName(QStringLiteral("F_Nippou"));
+    setWindowTitle(QStringLiteral("工事日報入力"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    buildWindow();
+    maximizeFillingScreen(this, parent);
+}
+
+TF_Nippou::~TF_Nippou() = default;
+
+void TF_Nippou::buildWindow()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
+
+    // Title panel with the hidden boxes of the report on screen.
+    pn_Top = new QWidget(this);
+    pn_Top->setObjectName(QStringLiteral("pn_Top"));
+    auto *top = new QHBoxLayout(pn_Top);
+    top->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(QStringLiteral("工　事　日　報"), pn_Top);
+    title->setObjectName(QStringLiteral("lb_Title"));
+    QFont titleFont(QStringLiteral("IPAexMincho"));
+    titleFont.setPointSize(22);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    top->addWidget(title, 1);
+    e_NikkeiID = hiddenBox("e_NikkeiID", QStringLiteral("日計表ID"), pn_Top);
+    e_ExecutionManagementNumber = hiddenBox("e_ExecutionManagementNumber", QStringLiteral("製番"), pn_Top);
+    db_ExecutionManagementNumber =
+        hiddenBox("db_ExecutionManagementNumber", QStringLiteral("一覧で選択中の日報の製番"), pn_Top);
+    root->addWidget(pn_Top);
+
+    root->addWidget(buildHeader());
+
+    pl_Main = new QWidget(this);
+    pl_Main->setObjectName(QStringLiteral("pl_Main"));
+    auto *main = new QHBoxLayout(pl_Main);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->addWidget(buildMemos(), 2);
+    main->addWidget(buildPages(), 5);
+    root->addWidget(pl_Main, 1);
+    root->addWidget(buildButtons());
+
+    // Tab (and Enter) walk the header in its order, then the memos, then the detail pages.
+    QWidget *order[] = {Dtp_WorkingDate, C_InputMan, C_Weather, C_Kosyu, C_Syubetu, C_Saibetu, C_Suryou, C_Tani,
+                        tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd, m_WorkDetail,
+                        dtp_WorkingPlanDate, m_NextWorkSchedule, m_grids[0], pl_MRK->firstBox()};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    setTabOrder(pl_MRK->lastControl(), m_grids[1]);
+    setTabOrder(m_grids[1], pl_Outsourcing->firstBox());
+
+    // Enter moves to the next field, except in the memos and the grids (which take it themselves)
+    // and on the panels' "追　加", which it presses.
+    auto *enter = new EnterMovesFocus(this);
+    for (DetailEditPanel *panel : {pl_MRK, pl_Outsourcing})
+        enter->exclude(panel->lastControl());
+
+    connect(Dtp_WorkingDate, &QDateEdit::dateChanged, this, [this] {
+        if (!m_loading)
+            Dtp_WorkingDateChange();
+    });
+    for (QTimeEdit *t : {tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd}) {
+        // Checked when the user has finished with the picker, not at every typed digit (typing
+        // 18 would otherwise complain about 1:00 on the way).
+        connect(t, &QTimeEdit::timeChanged, this, [this, t] {
+            if (!m_loading)
+                t->setProperty("changedByUser", true);
+        });
+        connect(t, &QTimeEdit::editingFinished, this, [this, t] {
+            if (t->property("changedByUser").toBool()) {
+                t->setProperty("changedByUser", false);
+                checkTimes(t);
+            }
+        });
+    }
+    connect(chk_OverWorking, &QCheckBox::toggled, this, [this] { chk_OverWorkingClick(); });
+    connect(C_InputMan, &DropDownComboBox::dropDown, this, [this] { C_InputManDropDown(); });
+    connect(C_Kosyu, &DropDownComboBox::dropDown, this, [this] { C_KosyuDropDown(); });
+    connect(C_Syubetu, &DropDownComboBox::dropDown, this, [this] { C_SyubetuDropDown(); });
+    connect(C_Saibetu, &DropDownComboBox::dropDown, this, [this] { C_SaibetuDropDown(); });
+    connect(C_Weather, &QComboBox::currentTextChanged, this, [this] { C_WeatherChange(); });
+    C_Tani->installEventFilter(this);
+    C_Suryou->installEventFilter(this);
+
+    connect(bt_Registration, &QPushButton::clicked, this, [this] { bt_RegistrationClick(); });
+    connect(bt_Add, &QPushButton::clicked, this, [this] { bt_AddClick(); });
+    connect(bt_Copy, &QPushButton::clicked, this, [this] { bt_CopyClick(); });
+    connect(bt_PreviousDay, &QPushButton::clicked, this, [this] { bt_PreviousDayClick(); });
+    connect(bt_NextDay, &QPushButton::clicked, this, [this] { bt_NextDayClick(); });
+    connect(bt_NippouPrint, &QPushButton::clicked, this, [this] { bt_NippouPrintClick(); });
+    connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
+
+    // The buttons are no tab stops; from the keyboard they answer to these keys.
+    const struct {
+        QPushButton *button;
+        QKeySequence key;
+    } shortcuts[] = {
+        {bt_Registration, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {bt_Add, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {bt_PreviousDay, QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {bt_NextDay, QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {bt_NippouPrint, QKeySequence(Qt::CTRL | Qt::Key_P)},
+    };
+    for (const auto &s : shortcuts) {
+        auto *shortcut = new QShortcut(s.key, this);
+        connect(shortcut, &QShortcut::activated, s.button, &QPushButton::click);
+        s.button->setToolTip(s.key.toString(QKeySequence::NativeText));
+    }
+}
+
+QWidget *TF_Nippou::buildHeader()
+{
+    pl_ConstructionSitelog = new QWidget(this);
+    pl_ConstructionSitelog->setObjectName(QStringLiteral("pl_ConstructionSitelog"));
+    auto *g = new QGridLayout(pl_ConstructionSitelog);
+    g->setContentsMargins(0, 4, 0, 4);
+    QWidget *p = pl_ConstructionSitelog;
+
+    Dtp_WorkingDate = makeDatePicker("Dtp_WorkingDate", p);
+    C_InputMan = makeCombo("C_InputMan", true, p);
+    C_Weather = makeCombo("C_Weather", false, p);
+    C_Weather->addItems(weatherItems());
+    C_Weather->setCurrentIndex(-1);
+    C_Weather->setMaxVisibleItems(16);
+    ImageWeather = new QLabel(p);
+    ImageWeather->setObjectName(QStringLiteral("ImageWeather"));
+    ImageWeather->setAccessibleName(QStringLiteral("天気の絵"));
+    ImageWeather->setScaledContents(true);
+    ImageWeather->setFixedSize(64, 64);
+    C_Kosyu = makeCombo("C_Kosyu", true, p);
+    C_Syubetu = makeCombo("C_Syubetu", true, p);
+    C_Saibetu = makeCombo("C_Saibetu", true, p);
+    C_Suryou = new QDoubleSpinBox(p);
+    C_Suryou->setObjectName(QStringLiteral("C_Suryou"));
+    C_Suryou->setLocale(QLocale::c());
+    C_Suryou->setDecimals(1);
+    C_Suryou->setRange(-999999999.9, 999999999.9);
+    C_Suryou->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    C_Suryou->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setInputMethod(C_Suryou, false);
+    C_Tani = makeCombo("C_Tani", false, p);
+    lb_RuikeiSUM = new QLabel(QStringLiteral("0.00"), p);
+    lb_RuikeiSUM->setObjectName(QStringLiteral("lb_RuikeiSUM"));
+    lb_RuikeiSUM->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lb_RuikeiSUM->setFrameShape(QFrame::StyledPanel);
+    lb_RuikeiSUM->setMinimumWidth(140);
+    tp_WorkingStart = makeTimePicker("tp_WorkingStart", QTime(8, 0), p);
+    tp_WorkingEnd = makeTimePicker("tp_WorkingEnd", QTime(17, 0), p);
+    chk_OverWorking = new QCheckBox(QStringLiteral("時間外作業時間あり"), p);
+    chk_OverWorking->setObjectName(QStringLiteral("chk_OverWorking"));
+    chk_OverWorking->setFocusPolicy(Qt::ClickFocus);
+    tp_OverWorkingStart = makeTimePicker("tp_OverWorkingStart", QTime(17, 0), p);
+    tp_OverWorkingEnd = makeTimePicker("tp_OverWorkingEnd", QTime(17, 0), p);
+    lb_OverWorkingSpan = new QLabel(QStringLiteral("～"), p);
+    lb_OverWorkingSpan->setObjectName(QStringLiteral("lb_OverWorkingSpan"));
+    tp_OverWorkingStart->setAccessibleName(QStringLiteral("時間外作業開始時間"));
+    tp_OverWorkingEnd->setAccessibleName(QStringLiteral("時間外作業終了時間"));
+    tp_WorkingEnd->setAccessibleName(QStringLiteral("作業終了時間"));
+
+    auto field = [&](int row, int col, const QString &label, QWidget *w, int span = 1) {
+        g->addWidget(buddyLabel(label, w, p), row, col, Qt::AlignRight | Qt::AlignVCenter);
+        g->addWidget(w, row, col + 1, 1, span);
+    };
+    field(0, 0, QStringLiteral("作業年月日"), Dtp_WorkingDate);
+    field(0, 2, QStringLiteral("記入者"), C_InputMan);
+    field(0, 4, QStringLiteral("天気"), C_Weather);
+    g->addWidget(ImageWeather, 0, 6, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+    field(1, 0, QStringLiteral("工種"), C_Kosyu);
+    field(1, 2, QStringLiteral("種別"), C_Syubetu);
+    field(1, 4, QStringLiteral("細別"), C_Saibetu);
+    field(2, 0, QStringLiteral("数　量"), C_Suryou);
+    field(2, 2, QStringLiteral("単位"), C_Tani);
+    auto *sumLabel = new QLabel(QStringLiteral("累計"), p);
+    sumLabel->setBuddy(lb_RuikeiSUM);
+    lb_RuikeiSUM->setAccessibleName(QStringLiteral("累計"));
+    g->addWidget(sumLabel, 2, 4, Qt::AlignRight | Qt::AlignVCenter);
+    g->addWidget(lb_RuikeiSUM, 2, 5);
+
+    auto *times = new QHBoxLayout;
+    times->addWidget(tp_WorkingStart);
+    times->addWidget(new QLabel(QStringLiteral("～"), p));
+    times->addWidget(tp_WorkingEnd);
+    times->addSpacing(24);
+    times->addWidget(chk_OverWorking);
+    times->addWidget(tp_OverWorkingStart);
+    times->addWidget(lb_OverWorkingSpan);
+    times->addWidget(tp_OverWorkingEnd);
+    times->addStretch(1);
+    g->addWidget(buddyLabel(QStringLiteral("作業時間"), tp_WorkingStart, p), 3, 0, Qt::AlignRight | Qt::AlignVCenter);
+    g->addLayout(times, 3, 1, 1, 6);
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
+    g->setColumnStretch(7, 1);
+    chk_OverWorkingClick();
+    return pl_ConstructionSitelog;
+}
+
+QWidget *TF_Nippou::buildMemos()
+{
+    pl_WorkDetail = new QWidget(this);
+    pl_WorkDetail->setObjectName(QStringLiteral("pl_WorkDetail"));
+    auto *v = new QVBoxLayout(pl_WorkDetail);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_WorkDetail = makeMemo("m_WorkDetail", pl_WorkDetail);
+    QLabel *workHeading = heading(QStringLiteral("本日の作業内容"), pl_WorkDetail);
+    workHeading->setBuddy(m_WorkDetail);
+    m_WorkDetail->setAccessibleName(QStringLiteral("本日の作業内容"));
+    v->addWidget(workHeading);
+    v->addWidget(m_WorkDetail, 1);
+
+    auto *planBar = new QWidget(pl_WorkDetail);
+    planBar->setObjectName(QStringLiteral("pl_NextWorkSchedule"));
+    auto *h = new QHBoxLayout(planBar);
+    h->setContentsMargins(0, 0, 0, 0);
+    dtp_WorkingPlanDate = makeDatePicker("dtp_WorkingPlanDate", planBar);
+    m_NextWorkSchedule = makeMemo("m_NextWorkSchedule", pl_WorkDetail);
+    QLabel *planHeading = heading(QStringLiteral("次回の作業予定"), planBar);
+    planHeading->setBuddy(m_NextWorkSchedule);
+    m_NextWorkSchedule->setAccessibleName(QStringLiteral("次回の作業予定"));
+    dtp_WorkingPlanDate->setAccessibleName(QStringLiteral("次回の作業予定日"));
+    h->addWidget(planHeading, 1);
+    h->addWidget(dtp_WorkingPlanDate);
+    v->addWidget(planBar);
+    v->addWidget(m_NextWorkSchedule, 1);
+
+    m_WorkDetailPrint = makeMemo("m_WorkDetailPrint", pl_WorkDetail);
+    m_NextWorkSchedulePrint = makeMemo("m_NextWorkSchedulePrint", pl_WorkDetail);
+    m_WorkDetailPrint->setVisible(false);
+    m_NextWorkSchedulePrint->setVisible(false);
+    return pl_WorkDetail;
+}
+
+QWidget *TF_Nippou::buildPages()
+{
+    pgc_ConstructionSitelog = new QTabWidget(this);
+    pgc_ConstructionSitelog->setObjectName(QStringLiteral("pgc_ConstructionSitelog"));
+    auto *bar = new ReportTabBar(pgc_ConstructionSitelog);
+    bar->setObjectName(QStringLiteral("pgc_ConstructionSitelogTabs"));
+    // QTabWidget::setTabBar is protected; a small subclass would do, but a tab bar set before any
+    // page is added is all that is needed.
+    struct TabWidget : QTabWidget {
+        using QTabWidget::setTabBar;
+    };
+    static_cast<TabWidget *>(pgc_ConstructionSitelog)->setTabBar(bar);
+
+    const struct {
+        DetailFamily family;
+        const char *page;
+        const char *caption;
+    } pages[] = {
+        {DetailFamily::Mrk, "tb_MRK", "自社労務"},
+        {DetailFamily::Outsourcing, "tb_Outsourcing", "外注労務"},
+        {DetailFamily::ExistsQualification, "tb_ExistsQualification", "有資格者"},
+        {DetailFamily::UsingHeavyMachine, "tb__UsingHeavyMachinery", "使用重機"},
+    };
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto action = [this](const char *name, const QString &caption, const QString &hint) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!hint.isEmpty()) {
+            // "short hint|long hint"
+            a->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+            a->setStatusTip(hint.section(QLatin1Char('|'), 1));
+        }
+        PopupMenu->addAction(a);
+        return a;
+    };
+    Copy1 = action("Copy1", QStringLiteral("コピー(&C)"), QStringLiteral("コピー|選択部分をコピーし、クリップボードに送る"));
+    Paste1 = action("Paste1", QStringLiteral("貼り付け(&P)"), QStringLiteral("貼り付け|クリップボードの内容を貼り付ける"));
+    N1 = action("N1", QStringLiteral("追加"), QString());
+    N2 = action("N2", QStringLiteral("挿入"), QString());
+    N3 = action("N3", QStringLiteral("削除"), QString());
+    N4 = action("N4", QStringLiteral("すべての項目のクリア"), QString());
+    Copy1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    Paste1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    connect(Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
+    connect(Paste1, &QAction::triggered, this, [this] { Paste1Click(); });
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(N2, &QAction::triggered, this, [this] { N2Click(); });
+    connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+    connect(N4, &QAction::triggered, this, [this] { N4Click(); });
+
+    for (int i = 0; i < 4; ++i) {
+        auto *page = new QWidget(pgc_ConstructionSitelog);
+        page->setObjectName(QString::fromLatin1(pages[i].page));
+        auto *h = new QHBoxLayout(page);
+        h->setContentsMargins(4, 4, 4, 4);
+        TStrColGrid *grid = makeDetailGrid(pages[i].family, page);
+        m_grids[i] = grid;
+        h->addWidget(grid, 1);
+        if (i < 2) {
+            auto *panel = new DetailEditPanel(pages[i].family, grid, m_db, m_prompter,
+                                              [this] { return detailContext(); }, page);
+            panel->setFixedWidth(300);
+            (i == 0 ? pl_MRK : pl_Outsourcing) = panel;
+            h->addWidget(panel);
+        }
+        // The menu acts on the grid it was opened over (a press of any button gives the grid the
+        // focus); the shortcuts act on the focused grid.
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+            grid->setFocus(Qt::MouseFocusReason);
+            PopupMenuPopup();
+            PopupMenu->exec(grid->viewport()->mapToGlobal(pos));
+        });
+        grid->installEventFilter(this);
+        pgc_ConstructionSitelog->addTab(page, QString::fromUtf8(pages[i].caption));
+    }
+    pgc_ConstructionSitelog->setTabVisible(2, false);
+    pgc_ConstructionSitelog->setTabVisible(3, false);
+    return pgc_ConstructionSitelog;
+}
+
+QWidget *TF_Nippou::buildButtons()
+{
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("alBottom"));
+    auto *h = new QHBoxLayout(bottom);
+    h->setContentsMargins(0, 4, 0, 0);
+    auto button = [&](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, bottom);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::ClickFocus);
+        b->setMinimumSize(120, 40);
+        h->addWidget(b);
+        return b;
+    };
+    bt_Registration = button("bt_Registration", QStringLiteral("登　録"));
+    bt_Add = button("bt_Add", QStringLiteral("日報の追加"));
+    bt_Copy = button("bt_Copy", QStringLiteral("他の日報のコピー"));
+    bt_PreviousDay = button("bt_PreviousDay", QStringLiteral("前日"));
+    bt_NextDay = button("bt_NextDay", QStringLiteral("翌日"));
+    bt_NippouPrint = button("bt_NippouPrint", QStringLiteral("印刷"));
+    h->addStretch(1);
+    bt_Close = button("bt_Close", QStringLiteral("終　了"));
+    bt_PreviousDay->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    bt_NextDay->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    // The arrow of "翌日" stands right of its caption.
+    bt_NextDay->setLayoutDirection(Qt::RightToLeft);
+    return bottom;
+}
+
+QString TF_Nippou::nikkeiId() const
+{
+    return e_NikkeiID->text();
+}
+
+TStrColGrid *TF_Nippou::grid(DetailFamily family) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (kFamilies[i] == family)
+            return m_grids[i];
+    return nullptr;
+}
+
+DetailRowContext TF_Nippou::detailContext() const
+{
+    return {e_NikkeiID->text(), e_ExecutionManagementNumber->text(), Dtp_WorkingDate->date()};
+}
+
+QVector<QStringList> TF_Nippou::gridRows(DetailFamily family) const
+{
+    return filledGridRows(grid(family));
+}
+
+// ---- showing and closing
+
+void TF_Nippou::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The report is loaded when the window first appears and after every move; a resize, or the
+    // window system showing the window again, never reloads it (that would throw away edits).
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TF_Nippou::closeEvent(QCloseEvent *event)
+{
+    // The title bar's close box asks like "終　了", so that nothing typed is lost unasked.
+    if (m_closeConfirmed) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    bt_CloseClick();
+}
+
+void TF_Nippou::reject()
+{
+    // Escape too asks before the editor closes.
+    if (m_closeConfirmed)
+        QDialog::reject();
+    else
+        bt_CloseClick();
+}
+
+void TF_Nippou::done(int result)
+{
+    if (!m_closingSignalled) {
+        m_closingSignalled = true;
+        emit closing(e_NikkeiID->text());
+    }
+    QDialog::done(result);
+}
+
+bool TF_Nippou::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == C_Tani && event->type() == QEvent::FocusIn)
+        C_TaniEnter();
+    else if (watched == C_Suryou && event->type() == QEvent::FocusOut)
+        C_SuryouExit();
+    else if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        // Ctrl+C and Ctrl+V on a grid run the menu's items for that grid.
+        auto *grid = qobject_cast<TStrColGrid *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (grid && (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste))) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                PopupMenuPopup();
+                if (key->matches(QKeySequence::Copy))
+                    Copy1Click();
+                else
+                    Paste1Click();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- the grids' pop-up menu
+
+void TF_Nippou::PopupMenuPopup()
+{
+    for (TStrColGrid *g : m_grids)
+        if (g->hasFocus()) {
+            m_tGrid = g;
+            return;
+        }
+}
+
+void TF_Nippou::Copy1Click()
+{
+    if (m_tGrid)
+        SGCopy(m_tGrid);
+}
+
+void TF_Nippou::Paste1Click()
+{
+    if (m_tGrid)
+        PasteFromClipboardToStringGrid(m_tGrid, m_tGrid->col(), m_tGrid->row());
+}
+
+void TF_Nippou::N1Click()
+{
+    if (m_tGrid)
+        m_tGrid->setRowCount(m_tGrid->rowCount() + 1);
+}
+
+void TF_Nippou::N2Click()
+{
+    if (!m_tGrid)
+        return;
+    const QRect sel = m_tGrid->selection();
+    insRows(m_tGrid, sel.top(), sel.bottom() - sel.top() + 1);
+}
+
+void TF_Nippou::N3Click()
+{
+    if (m_tGrid)
+        deleteSelectedGridRows(m_tGrid);
+}
+
+void TF_Nippou::N4Click()
+{
+    if (m_tGrid)
+        SGAllClear(m_tGrid);
+}
