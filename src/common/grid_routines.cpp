@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHash>
 #include <QList>
 #include <QPalette>
 
@@ -13,20 +12,6 @@
 #include <utility>
 
 namespace {
-
-// Columns that hold bookkeeping values (report id, project number, date, row number, and in the
-// machinery list the two times) and are never shown.
-const QHash<QString, QList<int>> &hiddenColumns()
-{
-    static const QHash<QString, QList<int>> table{
-        {QStringLiteral("scg_MRK"), {0, 1, 2, 5}},
-        {QStringLiteral("scg_Outsourcing"), {0, 1, 2, 7}},
-        {QStringLiteral("scg_ExistsQualificationPerson"), {0, 1, 2, 4}},
-        {QStringLiteral("scg_UsingHeavyMachinery"), {0, 1, 2, 6, 10, 11}},
-        {QStringLiteral("SG_NippouCOPY"), {0, 1, 3, 4}},
-    };
-    return table;
-}
 
 int textWidth(const QFontMetrics &fm, const QString &text)
 {
@@ -81,7 +66,7 @@ void DelRows(TStrColGrid *theGrid, int DelFrom, int DelTo)
     theGrid->setRowCount(theGrid->rowCount() - count);
 }
 
-void AutoSizeColumnSG(TStrColGrid *SG, int DefaultColWidth)
+void AutoSizeColumnSG(TStrColGrid *SG, int DefaultColWidth, const QList<int> &hiddenColumns)
 {
     const QFontMetrics fm(SG->font());
     for (int c = 0; c < SG->colCount(); ++c) {
@@ -90,9 +75,8 @@ void AutoSizeColumnSG(TStrColGrid *SG, int DefaultColWidth)
             w = std::max(w, textWidth(fm, SG->cell(c, r)) + 10);
         SG->setColWidth(c, w);
     }
-    const auto it = hiddenColumns().constFind(SG->objectName());
-    if (it != hiddenColumns().constEnd())
-        for (int c : *it)
+    for (int c : hiddenColumns)
+        if (c >= 0 && c < SG->colCount())
             SG->setColWidth(c, 0);
 }
 
@@ -121,7 +105,7 @@ void SGCopy(TStrColGrid *SG)
     QGuiApplication::clipboard()->setText(text);
 }
 
-void PasteFromClipboardToStringGrid(TStrColGrid *SGrid, int Col, int Row)
+void PasteFromClipboardToStringGrid(TStrColGrid *SGrid, int Col, int Row, const QList<int> &hiddenColumns)
 {
     Col = std::max(0, Col);
     Row = std::max(0, Row);
@@ -154,5 +138,5 @@ void PasteFromClipboardToStringGrid(TStrColGrid *SGrid, int Col, int Row)
             current += ch;
         }
     }
-    AutoSizeColumnSG(SGrid, 100);
+    AutoSizeColumnSG(SGrid, 100, hiddenColumns);
 }

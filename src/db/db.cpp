@@ -1,5 +1,6 @@
 #include "db/db.h"
 
+#include <QHash>
 #include <QSqlError>
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
@@ -20,37 +21,78 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
     return q;
 }
 
+namespace {
+
+// Open guards per connection name. One thread uses the connection, so a plain table will do.
+QHash<QString, int> &openGuards()
+{
+    static QHash<QString, int> depth;
+    return depth;
+}
+
+QString engineText(const QSqlError &e)
+{
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+}  // namespace
+
+bool inTransaction(const QSqlDatabase &db)
+{
+    return openGuards().value(db.connectionName()) > 0;
+}
+
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
     if (!m_db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
-    if (!m_db.transaction())
-        throw DbError(m_db.lastError().databaseText());
+    int &depth = openGuards()[m_db.connectionName()];
+    if (depth > 0) {
+        // Savepoint names come from code only: one per nesting level.
+        m_savepoint = QStringLiteral("sitelog_step_%1").arg(depth);
+        runQuery(m_db, QStringLiteral("SAVEPOINT %1").arg(m_savepoint));
+    } else if (!m_db.transaction()) {
+        throw DbError(engineText(m_db.lastError()));
+    }
+    ++depth;
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done)
+    if (m_done)
+        return;
+    if (m_savepoint.isEmpty()) {
         m_db.rollback();
+    } else {
+        // ROLLBACK TO keeps the savepoint open; RELEASE then removes it. Either may fail when the
+        // engine has already ended the whole transaction; the outer guard then finds nothing to
+        // commit and reports it.
+        try {
+            runQuery(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(m_savepoint));
+            runQuery(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
+        } catch (const DbError &) {
+        }
+    }
+    leave();
 }
 
 void Transaction::commit()
 {
     if (m_done)
         return;
-    if (!m_db.commit())
-        throw DbError(m_db.lastError().databaseText());
+    if (!m_savepoint.isEmpty())
+        runQuery(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
+    else if (!m_db.commit())
+        throw DbError(engineText(m_db.lastError()));
     m_done = true;
+    leave();
 }
 
-QVariant nullDate()
+void Transaction::leave()
 {
-    return QVariant(QMetaType::fromType<QDate>());
-}
-
-QVariant nullTime()
-{
-    return QVariant(QMetaType::fromType<QTime>());
+    auto it = openGuards().find(m_db.connectionName());
+    if (it != openGuards().end() && --*it <= 0)
+        openGuards().erase(it);
 }
 
 QDate readDate(const QVariant &v)

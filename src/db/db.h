@@ -25,7 +25,12 @@ private:
 // The returned query is positioned before its first row.
 QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
-// Begins a transaction on construction; rolls it back on destruction unless commit() was called.
+// Begins a unit of work on construction; rolls it back on destruction unless commit() was called.
+// The operation the user started owns the transaction. A guard created while another guard of the
+// same connection is open nests: it becomes a savepoint of the open transaction (SAVEPOINT,
+// RELEASE on commit, ROLLBACK TO on destruction), so a store routine that guards its own steps can
+// always become part of a bigger unit of work, and its committed steps still go when the outer
+// transaction is rolled back.
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase &db);
@@ -33,15 +38,19 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
+    // Whether this guard is a savepoint inside a transaction opened before it.
+    bool isNested() const { return !m_savepoint.isEmpty(); }
 
 private:
+    void leave();
+
     QSqlDatabase m_db;
+    QString m_savepoint;  // empty for the outermost guard
     bool m_done = false;
 };
 
-// Typed nulls for binding: a null date, time, text, integer or real parameter.
-QVariant nullDate();
-QVariant nullTime();
+// Whether a Transaction guard is open on this connection.
+bool inTransaction(const QSqlDatabase &db);
 
 // Readers of stored values. Dates are stored as "yyyy-MM-dd" and times of day as "HH:mm";
 // the driver hands them over as QDate/QTime, aggregates may hand them over as text.

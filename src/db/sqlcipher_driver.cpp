@@ -251,12 +251,17 @@ private:
     bool bindText(int index, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
-        // A null pointer would bind SQL NULL: blank values are stored as the empty text.
+        // A null pointer would bind SQL NULL.
         return sqlite3_bind_text(m_stmt, index, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
                                  SQLITE_TRANSIENT)
             == SQLITE_OK;
     }
 
+    // How the program's values are stored, decided here and nowhere else, so stores pass their
+    // values as they are:
+    // - a QString, blank or null, is stored as text: a blank value is the empty text, never NULL;
+    // - a date is "yyyy-MM-dd" and a time of day "HH:mm"; an invalid (null) date or time is NULL;
+    // - an invalid QVariant or a typed null (QVariant(QMetaType)) is NULL.
     bool bind(int index, const QVariant &v, QString *problem)
     {
         if (!v.isValid() || v.isNull())

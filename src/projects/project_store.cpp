@@ -6,12 +6,6 @@ namespace {
 
 const QString ProjectTable = QStringLiteral("T_ConstructionInformation");
 
-QVariant textValue(const QString &s)
-{
-    // Blank values are stored as the empty text, never as null.
-    return s.isNull() ? QString(QLatin1String("")) : s;
-}
-
 // The project numbers that equal `number` in the database's own comparison (letter case ignored).
 QStringList numbersMatchingIgnoringCase(const QSqlDatabase &db, const QString &number)
 {
@@ -82,11 +76,8 @@ void insertProject(const QSqlDatabase &db, const ProjectFields &f)
                                 " (ExecutionManagementNumber,TargetEquipmentName,ClientName,ConstructionSubject"
                                 ",DeliveryDestination,Start,\"End\",Biko,CompanyName,FieldAgent)"
                                 " VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                 {textValue(f.ExecutionManagementNumber), textValue(f.TargetEquipmentName),
-                  textValue(f.ClientName), textValue(f.ConstructionSubject),
-                  textValue(f.DeliveryDestination), f.Start.isValid() ? QVariant(f.Start) : nullDate(),
-                  f.End.isValid() ? QVariant(f.End) : nullDate(), textValue(f.Biko),
-                  textValue(f.CompanyName), textValue(f.FieldAgent)});
+                 {f.ExecutionManagementNumber, f.TargetEquipmentName, f.ClientName, f.ConstructionSubject,
+                  f.DeliveryDestination, f.Start, f.End, f.Biko, f.CompanyName, f.FieldAgent});
     } catch (const DbError &e) {
         // Tell a refused number apart from other failures, so the form can say what is wrong.
         QStringList existing;
@@ -106,11 +97,8 @@ void updateProject(const QSqlDatabase &db, const QString &number, const ProjectF
              QStringLiteral("UPDATE T_ConstructionInformation SET TargetEquipmentName=?,ClientName=?"
                             ",ConstructionSubject=?,DeliveryDestination=?,CompanyName=?,FieldAgent=?"
                             ",Start=?,\"End\"=?,Biko=?,KojiEnd=? WHERE ExecutionManagementNumber=?"),
-             {textValue(f.TargetEquipmentName), textValue(f.ClientName), textValue(f.ConstructionSubject),
-              textValue(f.DeliveryDestination), textValue(f.CompanyName), textValue(f.FieldAgent),
-              f.Start.isValid() ? QVariant(f.Start) : nullDate(),
-              f.End.isValid() ? QVariant(f.End) : nullDate(), textValue(f.Biko), finished ? 1 : 0,
-              number});
+             {f.TargetEquipmentName, f.ClientName, f.ConstructionSubject, f.DeliveryDestination,
+              f.CompanyName, f.FieldAgent, f.Start, f.End, f.Biko, finished ? 1 : 0, number});
 }
 
 bool HyoushiDeleteCount(const QSqlDatabase &db, const QString &ExecutionManagementNumber)

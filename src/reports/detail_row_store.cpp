@@ -6,42 +6,6 @@
 #include <QSqlQuery>
 #include <optional>
 
-const QVector<DetailTable> &detailTables()
-{
-    static const QVector<DetailTable> tables = {
-        {DetailFamily::Mrk, QStringLiteral("T_MrkLaborer"),
-         {QStringLiteral("NikkeiID"), QStringLiteral("ExecutionManagementNumber"),
-          QStringLiteral("WorkingDate"), QStringLiteral("LaborType"), QStringLiteral("Laborer"),
-          QStringLiteral("RomuId"), QStringLiteral("NormalTime"), QStringLiteral("OverTime"),
-          QStringLiteral("ShinyaTime"), QStringLiteral("StartTime"), QStringLiteral("EndTime")}},
-        {DetailFamily::Outsourcing, QStringLiteral("T_OutsourcingLaborer"),
-         {QStringLiteral("NikkeiID"), QStringLiteral("ExecutionManagementNumber"),
-          QStringLiteral("WorkingDate"), QStringLiteral("Outsourcing_Type"), QStringLiteral("VendorName"),
-          QStringLiteral("LaborType"), QStringLiteral("Laborer"), QStringLiteral("RomuId"),
-          QStringLiteral("NormalTime"), QStringLiteral("OverTime"), QStringLiteral("ShinyaTime"),
-          QStringLiteral("StartTime"), QStringLiteral("EndTime")}},
-        {DetailFamily::ExistsQualification, QStringLiteral("T_ExistsQualificationPerson"),
-         {QStringLiteral("NikkeiID"), QStringLiteral("ExecutionManagementNumber"),
-          QStringLiteral("WorkingDate"), QStringLiteral("VendorName"), QStringLiteral("RomuId"),
-          QStringLiteral("QualificationName"), QStringLiteral("QualificationPersonName")}},
-        {DetailFamily::UsingHeavyMachine, QStringLiteral("T_UsingHeavyMachinery"),
-         {QStringLiteral("NikkeiID"), QStringLiteral("ExecutionManagementNumber"),
-          QStringLiteral("WorkingDate"), QStringLiteral("VendorName"),
-          QStringLiteral("HeavyMachineryType"), QStringLiteral("Laborer"), QStringLiteral("RomuId"),
-          QStringLiteral("NormalTime"), QStringLiteral("OverTime"), QStringLiteral("ShinyaTime"),
-          QStringLiteral("StartTime"), QStringLiteral("EndTime")}},
-    };
-    return tables;
-}
-
-const DetailTable &detailTable(DetailFamily family)
-{
-    for (const DetailTable &t : detailTables())
-        if (t.family == family)
-            return t;
-    return detailTables().front();  // not reached: every family is in the table
-}
-
 bool detailRowsExist(const QSqlDatabase &db, DetailFamily family, int nikkeiId)
 {
     // Selecting the row's columns (not just a count) also fails loudly when the table lacks one.

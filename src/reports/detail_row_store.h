@@ -2,12 +2,13 @@
 // The detail rows of a report in the four detail tables (own-company labour, subcontracted labour,
 // qualified persons, heavy machinery): whether a report has rows in a table, and deleting them.
 // All four families work the same way on different tables, so one routine serves them all, driven
-// by the family table below; the named entry points (MRKDeleteCount, MRKDelete, ...) are thin
-// wrappers kept for the callers (report list, editor, save).
+// by the family table (detail_families.h); the named entry points (MRKDeleteCount, MRKDelete, ...)
+// are thin wrappers kept for the callers (report list, editor, save).
 //
 // Rows are selected and deleted by NikkeiID alone, whatever project they carry. None of these
 // routines starts a transaction: inside a save they run in the save's transaction.
 
+#include "reports/detail_families.h"
 #include "reports/row_presence.h"
 
 #include <QSqlDatabase>
@@ -16,18 +17,6 @@
 #include <QVector>
 
 class Prompter;
-
-enum class DetailFamily { Mrk, Outsourcing, ExistsQualification, UsingHeavyMachine };
-
-struct DetailTable {
-    DetailFamily family;
-    QString table;           // e.g. "T_MrkLaborer"
-    QStringList columns;     // the columns the count query selects (it fails loudly when one is missing)
-};
-
-// The four families in the order the editor loads and saves them.
-const QVector<DetailTable> &detailTables();
-const DetailTable &detailTable(DetailFamily family);
 
 // Plain store routines: throw DbError on failure.
 bool detailRowsExist(const QSqlDatabase &db, DetailFamily family, int nikkeiId);

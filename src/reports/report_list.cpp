@@ -15,34 +15,48 @@ ReportList::ReportList(const QSqlDatabase &db, Prompter &prompter, const QString
 {
 }
 
+namespace {
+
+QVector<QVariantList> listRows(const QVector<Report> &reports)
+{
+    QVector<QVariantList> rows;
+    rows.reserve(reports.size());
+    for (const Report &r : reports)
+        rows << reportToRow(r);
+    return rows;
+}
+
+}  // namespace
+
 void ReportList::refresh()
 {
     m_records.clear();
-    m_records.setRows(selectReports(m_db, m_projectNumber, m_sortOrder));
+    m_records.setRows(listRows(selectReports(m_db, m_projectNumber, m_sortOrder)));
 }
 
 void ReportList::showReadError()
 {
     m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") +
-                           RecordSet::displayText(m_records.current(QStringLiteral("WorkingDate"))));
+                           RecordSet::displayText(m_records.value(m_records.currentRow(),
+                                                                  int(ReportColumn::WorkingDate))));
 }
 
 void ReportList::NikkeiShow(const std::optional<QString> &editorNikkeiId)
 {
     m_records.clear();
     try {
-        QVector<QVariantList> rows = selectReports(m_db, m_projectNumber, m_sortOrder);
-        if (rows.isEmpty()) {
+        QVector<Report> reports = selectReports(m_db, m_projectNumber, m_sortOrder);
+        if (reports.isEmpty()) {
             insertFirstReport(m_db, m_projectNumber, m_clock());
-            rows = selectReports(m_db, m_projectNumber, m_sortOrder);
+            reports = selectReports(m_db, m_projectNumber, m_sortOrder);
         }
-        m_records.setRows(std::move(rows));
+        m_records.setRows(listRows(reports));
     } catch (const DbError &) {
         showReadError();
     }
     // Back to the report the editor showed last (the editor is closing and the list reappears).
     if (editorNikkeiId)
-        m_records.walkTo(QStringLiteral("NikkeiID"), *editorNikkeiId);
+        m_records.walkTo(reportColumnName(ReportColumn::NikkeiID), *editorNikkeiId);
 }
 
 bool ReportList::NikkeiCount(const QString &ExecutionManagementNumber)
@@ -90,12 +104,20 @@ bool ReportList::deleteReport(const QString &NikkeiID)
     return done;
 }
 
+Report ReportList::report(int row) const
+{
+    if (row < 0 || row >= m_records.count())
+        return Report();
+    return reportFromRow(m_records.row(row));
+}
+
 QString ReportList::currentNikkeiId() const
 {
-    return RecordSet::displayText(m_records.current(QStringLiteral("NikkeiID")));
+    return RecordSet::displayText(m_records.value(m_records.currentRow(), int(ReportColumn::NikkeiID)));
 }
 
 QString ReportList::currentProjectNumber() const
 {
-    return RecordSet::displayText(m_records.current(QStringLiteral("ExecutionManagementNumber")));
+    return RecordSet::displayText(
+        m_records.value(m_records.currentRow(), int(ReportColumn::ExecutionManagementNumber)));
 }

@@ -56,6 +56,11 @@ public:
     // "無効な状態　データベース接続が無効です。" + "\n" + what failed; the result is then false.
     bool deleteReport(const QString &NikkeiID);
 
+    // The report of a row of the list (a report with NikkeiID 0 for a row outside the list) and of
+    // the current row.
+    Report report(int row) const;
+    Report currentReport() const { return report(m_records.currentRow()); }
+
     // The current row's id and project number as text; empty when there is no current row.
     QString currentNikkeiId() const;
     QString currentProjectNumber() const;

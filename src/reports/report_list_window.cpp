@@ -4,7 +4,6 @@
 #include "common/window_helpers.h"
 
 #include <QGroupBox>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -22,8 +21,7 @@
 namespace {
 
 struct GridColumn {
-    const char *field;
-    const char *title;
+    ReportColumn column;
     int width;  // 0 hides the column
     bool design; // width given once at creation; the user's later resizing stays
 };
@@ -31,39 +29,29 @@ struct GridColumn {
 // The grid's columns in display order. Only the date, the weather and the three work-type levels
 // are visible; the rest are carried for the windows that read the selected row.
 const GridColumn kGridColumns[] = {
-    {"NikkeiID", "日計表ID", 0, false},
-    {"ExecutionManagementNumber", "製番", 0, false},
-    {"WorkingDate", "作業日", 150, false},
-    {"InputMan", "記入者", 0, false},
-    {"Weather", "天気", 150, false},
-    {"WorkDetail", "作業内容", 0, false},
-    {"WorkingStart", "作業開始時間", 0, false},
-    {"WorkingEnd", "作業終了時間", 0, false},
-    {"OverWorkingStart", "時間外作業開始時間", 0, false},
-    {"OverWorkingEnd", "時間外作業終了時間", 0, false},
-    {"NextWorkSchedule", "次回作業予定", 0, false},
-    {"WorkingPlanDate", "作業予定日付", 0, false},
-    {"Kousyu", "工種", 150, true},
-    {"Syubetu", "種別", 200, true},
-    {"Saibetu", "細別", 200, true},
+    {ReportColumn::NikkeiID, 0, false},
+    {ReportColumn::ExecutionManagementNumber, 0, false},
+    {ReportColumn::WorkingDate, 150, false},
+    {ReportColumn::InputMan, 0, false},
+    {ReportColumn::Weather, 150, false},
+    {ReportColumn::WorkDetail, 0, false},
+    {ReportColumn::WorkingStart, 0, false},
+    {ReportColumn::WorkingEnd, 0, false},
+    {ReportColumn::OverWorkingStart, 0, false},
+    {ReportColumn::OverWorkingEnd, 0, false},
+    {ReportColumn::NextWorkSchedule, 0, false},
+    {ReportColumn::WorkingPlanDate, 0, false},
+    {ReportColumn::Kousyu, 150, true},
+    {ReportColumn::Syubetu, 200, true},
+    {ReportColumn::Saibetu, 200, true},
 };
 
 // Titles of all columns of the report list (the stored columns' labels).
-QStringList listTitles(const QStringList &columns)
+QStringList listTitles()
 {
-    static const QHash<QString, QString> extra = {
-        {QStringLiteral("Suryou"), QStringLiteral("数　量")},
-        {QStringLiteral("Tani"), QStringLiteral("単位")},
-        {QStringLiteral("OverWorkingFlg"), QStringLiteral("時間外作業時間あり")},
-    };
     QStringList titles;
-    for (const QString &c : columns) {
-        QString t = extra.value(c);
-        for (const GridColumn &g : kGridColumns)
-            if (c == QLatin1String(g.field))
-                t = QString::fromUtf8(g.title);
-        titles << (t.isEmpty() ? c : t);
-    }
+    for (int c = 0; c < reportColumnCount; ++c)
+        titles << reportColumnTitle(ReportColumn(c));
     return titles;
 }
 
@@ -165,7 +153,7 @@ void TF_NikkeiItiran::buildWindow()
     // not shown.
     QHeaderView *header = dbg_NikkeiItiran->horizontalHeader();
     for (int visual = 0; visual < int(std::size(kGridColumns)); ++visual) {
-        const int logical = records.columnIndex(QString::fromLatin1(kGridColumns[visual].field));
+        const int logical = int(kGridColumns[visual].column);
         header->moveSection(header->visualIndex(logical), visual);
         if (kGridColumns[visual].design)
             dbg_NikkeiItiran->setColumnWidth(logical, kGridColumns[visual].width);
@@ -221,12 +209,12 @@ QString TF_NikkeiItiran::selectedProjectNumber() const
 void TF_NikkeiItiran::followCurrentRow(int row)
 {
     const RecordSet &records = m_list->records();
-    DB_NikkeiID->setText(RecordSet::displayText(records.value(row, QStringLiteral("NikkeiID"))));
-    DB_ExecutionManagementNumber->setText(
-        RecordSet::displayText(records.value(row, QStringLiteral("ExecutionManagementNumber"))));
+    const Report report = m_list->report(row);
+    DB_NikkeiID->setText(row >= 0 ? QString::number(report.NikkeiID) : QString());
+    DB_ExecutionManagementNumber->setText(report.ExecutionManagementNumber);
     m_syncing = true;
     if (row >= 0) {
-        const int column = records.columnIndex(QStringLiteral("WorkingDate"));
+        const int column = int(ReportColumn::WorkingDate);
         dbg_NikkeiItiran->selectionModel()->setCurrentIndex(
             records.index(row, column), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         dbg_NikkeiItiran->scrollTo(records.index(row, column));
@@ -247,11 +235,11 @@ void TF_NikkeiItiran::gridRowChanged(const QModelIndex &current)
 void TF_NikkeiItiran::setGridColumns()
 {
     RecordSet &records = m_list->records();
-    records.setTitles(listTitles(records.columns()));
+    records.setTitles(listTitles());
     for (const GridColumn &g : kGridColumns) {
         if (g.design)
             continue;
-        const int logical = records.columnIndex(QString::fromLatin1(g.field));
+        const int logical = int(g.column);
         dbg_NikkeiItiran->setColumnHidden(logical, g.width == 0);
         if (g.width > 0)
             dbg_NikkeiItiran->setColumnWidth(logical, g.width);

@@ -6,112 +6,106 @@
 
 #include <QSqlQuery>
 #include <QVariant>
-#include <iterator>
 
 namespace {
 
 // Only hours and minutes of a time of day are kept.
-QTime hoursAndMinutes(const QDateTime &t)
+QTime hoursAndMinutes(const QTime &t)
 {
-    const QTime tod = t.time();
-    return QTime(tod.hour(), tod.minute());
+    return t.isValid() ? QTime(t.hour(), t.minute()) : QTime();
 }
 
-// Blank texts are stored as empty strings, never as NULL (a null QString would bind as NULL).
-QVariant text(const QString &s)
+// The stored columns after NikkeiID, and the values of a report for them, in the same order.
+QStringList writtenColumns()
 {
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+    QStringList names = reportListColumns();
+    names.removeFirst();
+    return names;
+}
+
+QVariantList writtenValues(const Report &r)
+{
+    QVariantList values = reportToRow(r);
+    values.removeFirst();
+    for (ReportColumn c : {ReportColumn::WorkingStart, ReportColumn::WorkingEnd, ReportColumn::OverWorkingStart,
+                           ReportColumn::OverWorkingEnd})
+        values[int(c) - 1] = hoursAndMinutes(values[int(c) - 1].toTime());
+    return values;
+}
+
+QString selectColumns()
+{
+    return reportListColumns().join(QStringLiteral(", "));
+}
+
+Report readRow(const QSqlQuery &q)
+{
+    QVariantList row;
+    row.reserve(reportColumnCount);
+    for (int i = 0; i < reportColumnCount; ++i)
+        row << q.value(i);
+    return reportFromRow(row);
 }
 
 }  // namespace
 
-void NikkeiInsert(const QSqlDatabase &db, const QString &ExecutionManagementNumber,
-                  const QDateTime &WorkingDate, const QString &InputMan, const QString &Weather,
-                  int Suryou, const QString &Tani, const QString &WorkDetail,
-                  const QDateTime &WorkingStart, const QDateTime &WorkingEnd,
-                  const QDateTime &OverWorkingStart, const QDateTime &OverWorkingEnd,
-                  const QDateTime &WorkingPlanDate, const QString &Kousyu, const QString &Syubetu,
-                  const QString &Saibetu, const QString &NextWorkSchedule)
+int NikkeiInsert(const QSqlDatabase &db, const Report &report)
 {
-    Transaction tx(db);
-    runQuery(db,
-             QStringLiteral(
-                 "INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber, WorkingDate, InputMan, "
-                 "Weather, Suryou, Tani, WorkDetail, WorkingStart, WorkingEnd, OverWorkingFlg, "
-                 "OverWorkingStart, OverWorkingEnd, Kousyu, Syubetu, Saibetu, WorkingPlanDate, "
-                 "NextWorkSchedule) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {text(ExecutionManagementNumber), WorkingDate.date(), text(InputMan), text(Weather),
-              double(Suryou), text(Tani), text(WorkDetail), hoursAndMinutes(WorkingStart),
-              hoursAndMinutes(WorkingEnd), 0, hoursAndMinutes(OverWorkingStart),
-              hoursAndMinutes(OverWorkingEnd), text(Kousyu), text(Syubetu), text(Saibetu),
-              WorkingPlanDate.date(), text(NextWorkSchedule)});
-    tx.commit();
+    const QStringList columns = writtenColumns();
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("INSERT INTO T_ConstructionSitelog (%1) VALUES (%2)")
+                               .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                           writtenValues(report));
+    return q.lastInsertId().toInt();
 }
 
-void insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, const QDateTime &now)
+int insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, const QDateTime &now)
 {
-    const QDate day = now.date();
-    NikkeiInsert(db, projectNumber, now, QString(), QString(), 0, QString(), QString(),
-                 QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(17, 0)),
-                 QDateTime(day, QTime(17, 0)), QDateTime(day, QTime(17, 0)), now.addDays(1),
-                 QString(), QString(), QString(), QString());
+    return NikkeiInsert(db, firstReport(projectNumber, now.date()));
+}
+
+std::optional<Report> readReport(const QSqlDatabase &db, int nikkeiId)
+{
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT %1 FROM T_ConstructionSitelog WHERE NikkeiID = ?")
+                               .arg(selectColumns()),
+                           {nikkeiId});
+    if (!q.next())
+        return std::nullopt;
+    return readRow(q);
+}
+
+bool updateReport(const QSqlDatabase &db, const Report &report)
+{
+    QStringList assignments;
+    for (const QString &c : writtenColumns())
+        assignments << c + QStringLiteral(" = ?");
+    QVariantList values = writtenValues(report);
+    values << report.NikkeiID;
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("UPDATE T_ConstructionSitelog SET %1 WHERE NikkeiID = ?")
+                               .arg(assignments.join(QStringLiteral(", "))),
+                           values);
+    return q.numRowsAffected() > 0;
 }
 
 // ---- The report list and deleting reports ----
-
-namespace {
-
-enum class Kind { Int, Double, Date, Time, Text };
-
-struct ListColumn {
-    const char *name;
-    Kind kind;
-};
-
-// The columns of a report-list row with the type each is read as.
-const ListColumn kListColumns[] = {
-    {"NikkeiID", Kind::Int},          {"ExecutionManagementNumber", Kind::Text},
-    {"WorkingDate", Kind::Date},      {"InputMan", Kind::Text},
-    {"Weather", Kind::Text},          {"Suryou", Kind::Double},
-    {"Tani", Kind::Text},             {"WorkDetail", Kind::Text},
-    {"WorkingStart", Kind::Time},     {"WorkingEnd", Kind::Time},
-    {"OverWorkingFlg", Kind::Int},    {"OverWorkingStart", Kind::Time},
-    {"OverWorkingEnd", Kind::Time},   {"Kousyu", Kind::Text},
-    {"Syubetu", Kind::Text},          {"Saibetu", Kind::Text},
-    {"NextWorkSchedule", Kind::Text}, {"WorkingPlanDate", Kind::Date},
-};
-
-QVariant readAs(Kind kind, const QVariant &v)
-{
-    switch (kind) {
-    case Kind::Int:
-        return readInt(v);
-    case Kind::Double:
-        return readDouble(v);
-    case Kind::Date:
-        return readDate(v);
-    case Kind::Time:
-        return readTime(v);
-    case Kind::Text:
-        break;
-    }
-    return readText(v);
-}
-
-}  // namespace
 
 const QStringList &reportListColumns()
 {
     static const QStringList names = [] {
         QStringList n;
-        for (const ListColumn &c : kListColumns)
-            n << QString::fromLatin1(c.name);
+        for (int i = 0; i < reportColumnCount; ++i)
+            n << reportColumnName(ReportColumn(i));
         return n;
     }();
     return names;
 }
 
-QVector<QVariantList> selectReports(const QSqlDatabase &db, const QString &projectNumber, int sortOrder)
+QVector<Report> selectReports(const QSqlDatabase &db, const QString &projectNumber, int sortOrder)
 {
     const QString order = sortOrder == SortByKousyu
                               ? QStringLiteral("Kousyu DESC, WorkingDate DESC, NikkeiID")
@@ -119,17 +113,12 @@ QVector<QVariantList> selectReports(const QSqlDatabase &db, const QString &proje
     QSqlQuery q = runQuery(db,
                            QStringLiteral("SELECT %1 FROM T_ConstructionSitelog "
                                           "WHERE ExecutionManagementNumber = ? ORDER BY %2")
-                               .arg(reportListColumns().join(QStringLiteral(", ")), order),
-                           {text(projectNumber)});
-    QVector<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(int(std::size(kListColumns)));
-        for (int i = 0; i < int(std::size(kListColumns)); ++i)
-            row << readAs(kListColumns[i].kind, q.value(i));
-        rows << row;
-    }
-    return rows;
+                               .arg(selectColumns(), order),
+                           {projectNumber});
+    QVector<Report> reports;
+    while (q.next())
+        reports << readRow(q);
+    return reports;
 }
 
 bool reportExists(const QSqlDatabase &db, int nikkeiId)
@@ -141,9 +130,7 @@ bool reportExists(const QSqlDatabase &db, int nikkeiId)
 
 void deleteReportRow(const QSqlDatabase &db, int nikkeiId)
 {
-    Transaction tx(db);
     runQuery(db, QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {nikkeiId});
-    tx.commit();
 }
 
 void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)

@@ -1,6 +1,9 @@
 #pragma once
-// Daily report header rows (T_ConstructionSitelog): insert, list, count, delete.
+// Daily report header rows (T_ConstructionSitelog): insert, read, update, list, count, delete.
+// None of these routines starts a transaction of its own, except deleteReportWithDetails, whose
+// guard nests into the caller's transaction when there is one.
 
+#include "reports/report.h"
 #include "reports/row_presence.h"
 
 #include <QDate>
@@ -9,25 +12,25 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
-#include <QVariantList>
 #include <QVector>
+#include <optional>
 
 class Prompter;
 
-// Adds one report row; the database assigns NikkeiID. The working date and planned date keep
-// only their date, the four times only hours and minutes. OverWorkingFlg is written as 0.
-// Runs in its own transaction; throws DbError (nothing written) on failure.
-void NikkeiInsert(const QSqlDatabase &db, const QString &ExecutionManagementNumber,
-                  const QDateTime &WorkingDate, const QString &InputMan, const QString &Weather,
-                  int Suryou, const QString &Tani, const QString &WorkDetail,
-                  const QDateTime &WorkingStart, const QDateTime &WorkingEnd,
-                  const QDateTime &OverWorkingStart, const QDateTime &OverWorkingEnd,
-                  const QDateTime &WorkingPlanDate, const QString &Kousyu, const QString &Syubetu,
-                  const QString &Saibetu, const QString &NextWorkSchedule);
+// Adds one report row with the report's values and returns the NikkeiID the database assigned
+// (the report's own NikkeiID is ignored). Times keep only hours and minutes. One statement: it is
+// written whole or not at all. Throws DbError.
+int NikkeiInsert(const QSqlDatabase &db, const Report &report);
 
-// The first report of a project: dated `now`, planned the day after, 8:00 to 17:00, overtime
-// 17:00 to 17:00, quantity 0, every text empty. Throws DbError.
-void insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, const QDateTime &now);
+// The first report of a project (firstReport values), dated `now`'s day. Returns its id. Throws DbError.
+int insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, const QDateTime &now);
+
+// The report with this id, or nothing when there is none. Throws DbError.
+std::optional<Report> readReport(const QSqlDatabase &db, int nikkeiId);
+
+// Writes every value of the report onto the row with its NikkeiID (times in hours and minutes).
+// True when that row was found and written, false when no row has the id. Throws DbError.
+bool updateReport(const QSqlDatabase &db, const Report &report);
 
 // ---- The report list and deleting reports ----
 
@@ -37,24 +40,22 @@ enum ReportSortOrder : int {
     SortByKousyu = 1,  // "工種順": Kousyu descending, then WorkingDate descending
 };
 
-// The 18 columns of a report-list row, in order: NikkeiID, ExecutionManagementNumber, WorkingDate,
-// InputMan, Weather, Suryou, Tani, WorkDetail, WorkingStart, WorkingEnd, OverWorkingFlg,
-// OverWorkingStart, OverWorkingEnd, Kousyu, Syubetu, Saibetu, NextWorkSchedule, WorkingPlanDate.
+// The names of the 18 columns of a report-list row, in ReportColumn order.
 const QStringList &reportListColumns();
 
 // Every report of a project in the given order (ties last by NikkeiID, so the order is stable).
-// Values are typed: ids and the flag int, Suryou double, dates QDate, times QTime, texts QString.
 // Throws DbError.
-QVector<QVariantList> selectReports(const QSqlDatabase &db, const QString &projectNumber, int sortOrder);
+QVector<Report> selectReports(const QSqlDatabase &db, const QString &projectNumber, int sortOrder);
 
 // Whether a report row with this id exists. Throws DbError.
 bool reportExists(const QSqlDatabase &db, int nikkeiId);
 
-// Deletes the report row alone (its detail rows stay), in its own transaction. Throws DbError.
+// Deletes the report row alone (its detail rows stay). Throws DbError.
 void deleteReportRow(const QSqlDatabase &db, int nikkeiId);
 
-// Deletes a report and its rows in the four detail tables in one transaction: either all of it is
-// gone or, on failure, nothing is. Throws DbError naming the table that failed.
+// Deletes a report and its rows in the four detail tables as one unit of work (its own
+// transaction, or a step of the caller's): either all of it is gone or, on failure, nothing is.
+// Throws DbError naming the table that failed.
 void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId);
 
 // Reporting form of reportExists for an id given as decimal text. A database error shows

@@ -164,27 +164,27 @@ TEST(GridRoutines, CopyThenPasteReproducesTheCells)
     EXPECT_EQ(g->row(), 5);
 }
 
-TEST(GridRoutines, AutoSizeHidesTheBookkeepingColumnsOfTheMachineryList)
+TEST(GridRoutines, AutoSizeFitsEveryColumnAndHidesOnlyTheColumnsItIsGiven)
 {
     auto g = std::make_unique<TStrColGrid>();
-    g->setObjectName(QStringLiteral("scg_UsingHeavyMachinery"));
+    g->setObjectName(QStringLiteral("scg_UsingHeavyMachinery"));  // the name plays no part
     g->setColCount(12);
     g->setRowCount(3);
     const QString longText = QStringLiteral("とても長い重機の種別の名前がここに入ります");
     g->setCell(4, 1, longText);
-    AutoSizeColumnSG(g.get(), 100);
+    AutoSizeColumnSG(g.get(), 100, {0, 2, 11, 12});  // a column beyond the grid is ignored
     for (int c = 0; c < 12; ++c) {
-        if (c == 0 || c == 1 || c == 2 || c == 6 || c == 10 || c == 11)
+        if (c == 0 || c == 2 || c == 11)
             EXPECT_EQ(g->colWidth(c), 0) << c;
         else
             EXPECT_GE(g->colWidth(c), 100) << c;
     }
     EXPECT_EQ(g->colWidth(4), QFontMetrics(g->font()).horizontalAdvance(longText) + 10);
 
-    // Any other grid hides nothing.
-    g->setObjectName(QStringLiteral("SG_Kousyu"));
+    // Without hidden columns every column is shown again.
     AutoSizeColumnSG(g.get(), 100);
     EXPECT_EQ(g->colWidth(0), 100);
+    EXPECT_EQ(g->colWidth(11), 100);
 }
 
 TEST(GridRoutines, AllClearEmptiesDataCellsAndResetsTheirFontColour)

@@ -30,12 +30,13 @@ protected:
     // Adds a report through the program's insert and returns its id.
     int addReport(const QString &project, const QDate &date, const QString &kousyu = QString())
     {
-        NikkeiInsert(db(), project, QDateTime(date, QTime(0, 0)), QStringLiteral("記入者"),
-                     QStringLiteral("晴"), 1, QStringLiteral("m"), QString(), QDateTime(date, QTime(8, 0)),
-                     QDateTime(date, QTime(17, 0)), QDateTime(date, QTime(17, 0)),
-                     QDateTime(date, QTime(17, 0)), QDateTime(date.addDays(1), QTime(0, 0)), kousyu,
-                     QString(), QString(), QString());
-        return tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
+        Report r = firstReport(project, date);
+        r.InputMan = QStringLiteral("記入者");
+        r.Weather = QStringLiteral("晴");
+        r.Suryou = 1;
+        r.Tani = QStringLiteral("m");
+        r.Kousyu = kousyu;
+        return NikkeiInsert(db(), r);
     }
 
     // `perTable` rows of the report in each of the four detail tables.

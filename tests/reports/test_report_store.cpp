@@ -19,28 +19,81 @@ protected:
 
 }  // namespace
 
-TEST_F(ReportStore, InsertKeepsTheDateAndHoursAndMinutesOnly)
+TEST_F(ReportStore, InsertKeepsHoursAndMinutesAndReadsBackEveryValue)
 {
-    NikkeiInsert(db(), QStringLiteral("P1"), QDateTime(QDate(2024, 5, 1), QTime(13, 45, 12)), QString(),
-                 QString(), 3, QString(), QString(), QDateTime(QDate(2020, 1, 1), QTime(8, 15, 42)),
-                 QDateTime(QDate(2020, 1, 1), QTime(17, 5, 59)), QDateTime(QDate(2020, 1, 1), QTime(17, 30)),
-                 QDateTime(QDate(2020, 1, 1), QTime(19, 0)), QDateTime(QDate(2024, 5, 2), QTime(9, 0)),
-                 QString(), QString(), QString(), QString());
-    const QVector<QVariantList> rows = selectReports(db(), QStringLiteral("P1"), SortByDate);
-    ASSERT_EQ(rows.size(), 1);
-    const QStringList &c = reportListColumns();
-    const QVariantList &r = rows.front();
-    EXPECT_EQ(r.at(c.indexOf("WorkingDate")).toDate(), QDate(2024, 5, 1));
-    EXPECT_EQ(r.at(c.indexOf("WorkingStart")).toTime(), QTime(8, 15));
-    EXPECT_EQ(r.at(c.indexOf("WorkingEnd")).toTime(), QTime(17, 5));
-    EXPECT_EQ(r.at(c.indexOf("WorkingPlanDate")).toDate(), QDate(2024, 5, 2));
-    EXPECT_EQ(r.at(c.indexOf("Suryou")).toDouble(), 3.0);
-    EXPECT_EQ(r.at(c.indexOf("OverWorkingFlg")).toInt(), 0);
+    Report r = firstReport(QStringLiteral("P1"), QDate(2024, 5, 1));
+    r.WorkingStart = QTime(8, 15, 42);
+    r.WorkingEnd = QTime(17, 5, 59);
+    r.OverWorkingStart = QTime(17, 30);
+    r.OverWorkingEnd = QTime(19, 0);
+    r.WorkingPlanDate = QDate(2024, 5, 3);
+    r.Suryou = 3.5;
+    r.Kousyu = QStringLiteral("土工");
+    r.WorkDetail = QStringLiteral("足場組立,\"資材 搬入\"");
+    const int id = NikkeiInsert(db(), r);
+    EXPECT_GT(id, 0);
+    EXPECT_GT(NikkeiInsert(db(), r), id);  // ids grow with every insert
+
+    const std::optional<Report> back = readReport(db(), id);
+    ASSERT_TRUE(back);
+    Report expected = r;
+    expected.NikkeiID = id;
+    expected.WorkingStart = QTime(8, 15);
+    expected.WorkingEnd = QTime(17, 5);
+    EXPECT_EQ(*back, expected);
+    EXPECT_FALSE(readReport(db(), id + 100));
+
+    const QVector<Report> listed = selectReports(db(), QStringLiteral("P1"), SortByDate);
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed.front(), expected);
+
     // Blank texts are stored as empty strings, not NULL.
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_ConstructionSitelog WHERE InputMan = '' "
-                                        "AND Weather = '' AND Kousyu = '' AND NextWorkSchedule = ''"))
+                                        "AND Weather = '' AND Tani = '' AND NextWorkSchedule = ''"))
+                  .toInt(),
+              2);
+}
+
+TEST_F(ReportStore, UpdateWritesEveryValueOfThatReportOnly)
+{
+    const int a = addReport(QStringLiteral("P1"), QDate(2024, 5, 1));
+    const int b = addReport(QStringLiteral("P1"), QDate(2024, 5, 2));
+    Report r = *readReport(db(), a);
+    r.WorkingDate = QDate(2024, 6, 1);
+    r.InputMan = QStringLiteral("佐藤");
+    r.Weather = QString();  // a null text is stored as the empty text
+    r.Suryou = 12.25;
+    r.OverWorkingFlg = 1;
+    r.OverWorkingEnd = QTime(20, 30, 15);
+    r.WorkingPlanDate = QDate();  // no planned date
+    r.NextWorkSchedule = QStringLiteral("\"\"");
+    const Report untouched = *readReport(db(), b);
+
+    EXPECT_TRUE(updateReport(db(), r));
+    Report expected = r;
+    expected.Weather = QStringLiteral("");
+    expected.OverWorkingEnd = QTime(20, 30);
+    EXPECT_EQ(*readReport(db(), a), expected);
+    EXPECT_EQ(*readReport(db(), b), untouched);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_ConstructionSitelog WHERE Weather = ''")).toInt(), 1);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_ConstructionSitelog WHERE WorkingPlanDate IS NULL"))
                   .toInt(),
               1);
+
+    r.NikkeiID = b + 100;  // no such report: nothing written
+    EXPECT_FALSE(updateReport(db(), r));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_ConstructionSitelog")).toInt(), 2);
+}
+
+TEST_F(ReportStore, ListRowsAreReadAsReports)
+{
+    const int a = addReport(QStringLiteral("P1"), QDate(2024, 5, 1), QStringLiteral("土工"));
+    ReportList list(db(), prompter, QStringLiteral("P1"));
+    list.NikkeiShow();
+    EXPECT_EQ(list.currentReport(), *readReport(db(), a));
+    EXPECT_EQ(list.report(0).Kousyu, QStringLiteral("土工"));
+    EXPECT_EQ(list.report(1).NikkeiID, 0);  // outside the list
+    EXPECT_EQ(list.records().columns(), reportListColumns());
 }
 
 TEST_F(ReportStore, SortOrdersPutTheNewestFirst)
@@ -140,4 +193,22 @@ TEST_F(ReportStore, AFailedReadIsReportedAndCreatesNoReport)
     EXPECT_EQ(prompter.messages(), (QStringList{msg, msg, msg}));
     EXPECT_EQ(list.records().count(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Gone")).toInt(), 0);
+}
+
+TEST_F(ReportStore, StoreRoutinesInsideTheCallersTransactionRollBackWithIt)
+{
+    const int a = addReport(QStringLiteral("P1"), QDate(2024, 5, 1));
+    const int b = addReport(QStringLiteral("P1"), QDate(2024, 5, 2));
+    addDetailRows(a, QStringLiteral("P1"));
+    addDetailRows(b, QStringLiteral("P1"));
+    const QString before = snapshot();
+    {
+        Transaction save(db());
+        deleteReportWithDetails(db(), a);  // its own unit of work, nested into the caller's
+        deleteReportRow(db(), b);
+        NikkeiInsert(db(), firstReport(QStringLiteral("P1"), QDate(2024, 5, 3)));
+        EXPECT_EQ(reports(a), 0);
+        EXPECT_FALSE(readReport(db(), b));
+    }  // the caller gives up: nothing of it stays
+    EXPECT_EQ(snapshot(), before);
 }
