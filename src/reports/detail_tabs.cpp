@@ -6,6 +6,7 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
+#include "reports/detail_grid_store.h"
 #include "reports/report_suggestion_store.h"
 
 #include <QApplication>
@@ -23,49 +24,20 @@
 
 namespace {
 
-// How a family's grid looks: its name, titles and where its hours and times stand.
-struct GridLook {
-    DetailFamily family;
-    const char *name;
-    const char *accessibleName;
-    QStringList titles;
-    int firstHour;  // the three hour columns start here; -1 = none
-    int firstTime;  // the start and end time columns start here; -1 = none
-};
-
-const QVector<GridLook> &gridLooks()
+// What a family's list is called on its tab (also the grid's accessible name).
+QString listName(DetailFamily family)
 {
-    static const QVector<GridLook> looks = {
-        {DetailFamily::Mrk, "scg_MRK", "自社労務",
-         {QStringLiteral("日計表ID"), QStringLiteral("製番"), QStringLiteral("作業日"), QStringLiteral("労務種別"),
-          QStringLiteral("労務者"), QStringLiteral("労務ID"), QStringLiteral("就業時間"), QStringLiteral("残業時間"),
-          QStringLiteral("深夜時間"), QStringLiteral("始業時間"), QStringLiteral("終業時間")},
-         6, 9},
-        {DetailFamily::Outsourcing, "scg_Outsourcing", "外注労務",
-         {QStringLiteral("日計表ID"), QStringLiteral("製番"), QStringLiteral("作業日"), QStringLiteral("工事種別"),
-          QStringLiteral("業者名"), QStringLiteral("労務種別"), QStringLiteral("労務者"), QStringLiteral("労務ID"),
-          QStringLiteral("就業時間"), QStringLiteral("残業時間"), QStringLiteral("深夜時間"), QStringLiteral("始業時間"),
-          QStringLiteral("終業時間")},
-         8, 11},
-        {DetailFamily::ExistsQualification, "scg_ExistsQualificationPerson", "有資格者",
-         {QStringLiteral("日計表ID"), QStringLiteral("製番"), QStringLiteral("作業日"), QStringLiteral("業者名"),
-          QStringLiteral("労務ID"), QStringLiteral("資格名称"), QStringLiteral("資格者名")},
-         -1, -1},
-        {DetailFamily::UsingHeavyMachine, "scg_UsingHeavyMachinery", "使用重機",
-         {QStringLiteral("日計表ID"), QStringLiteral("製番"), QStringLiteral("作業日"), QStringLiteral("業者名"),
-          QStringLiteral("重機種別"), QStringLiteral("労務者"), QStringLiteral("労務ID"), QStringLiteral("就業時間"),
-          QStringLiteral("残業時間"), QStringLiteral("深夜時間"), QStringLiteral("始業時間"), QStringLiteral("終業時間")},
-         7, 10},
-    };
-    return looks;
-}
-
-const GridLook &lookOf(DetailFamily family)
-{
-    for (const GridLook &l : gridLooks())
-        if (l.family == family)
-            return l;
-    return gridLooks().front();
+    switch (family) {
+    case DetailFamily::Mrk:
+        return QStringLiteral("自社労務");
+    case DetailFamily::Outsourcing:
+        return QStringLiteral("外注労務");
+    case DetailFamily::ExistsQualification:
+        return QStringLiteral("有資格者");
+    case DetailFamily::UsingHeavyMachine:
+        break;
+    }
+    return QStringLiteral("使用重機");
 }
 
 QColor windowText(const QWidget *w)
@@ -74,18 +46,16 @@ QColor windowText(const QWidget *w)
 }
 
 // Right-aligned hours in the window text colour, right-aligned times in blue.
-void styleRow(TStrColGrid *grid, const GridLook &look, int row)
+void styleRow(TStrColGrid *grid, DetailFamily family, int row)
 {
-    if (look.firstHour >= 0)
-        for (int c = look.firstHour; c < look.firstHour + 3; ++c) {
-            grid->SetCellAlignments(c, row, taRightJustify);
-            grid->SetCellFontColors(c, row, windowText(grid));
-        }
-    if (look.firstTime >= 0)
-        for (int c = look.firstTime; c < look.firstTime + 2; ++c) {
-            grid->SetCellAlignments(c, row, taRightJustify);
-            grid->SetCellFontColors(c, row, QColor(Qt::blue));
-        }
+    const DetailTable &t = detailTable(family);
+    for (int c = 0; c < t.columnCount(); ++c) {
+        const DetailColumn &column = t.gridColumns.at(c);
+        if (column.alignment != TextTable::Align::Right)
+            continue;
+        grid->SetCellAlignments(c, row, taRightJustify);
+        grid->SetCellFontColors(c, row, column.blue ? QColor(Qt::blue) : windowText(grid));
+    }
 }
 
 QDoubleSpinBox *hourBox(const QString &name, QWidget *parent)
@@ -112,34 +82,25 @@ QTimeEdit *timeBox(const QString &name, QWidget *parent)
     return t;
 }
 
-// A time cell read as a time of day: "8:00", "08:00", "08:00:00". Invalid when it is no time.
-QTime cellTime(const QString &text)
-{
-    const QString t = text.trimmed();
-    for (const char *f : {"H:mm", "HH:mm", "H:mm:ss", "HH:mm:ss"}) {
-        const QTime time = QTime::fromString(t, QLatin1String(f));
-        if (time.isValid())
-            return time;
-    }
-    return QTime();
-}
-
 }  // namespace
 
 QString detailGridName(DetailFamily family)
 {
-    return QString::fromLatin1(lookOf(family).name);
+    return detailTable(family).grid;
+}
+
+void fitDetailGrid(TStrColGrid *grid, DetailFamily family)
+{
+    AutoSizeColumnSG(grid, 100, detailTable(family).hiddenColumns());
 }
 
 TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent)
 {
-    const GridLook &look = lookOf(family);
     auto *grid = new TStrColGrid(parent);
-    grid->setObjectName(QString::fromLatin1(look.name));
-    grid->setAccessibleName(QString::fromUtf8(look.accessibleName));
+    grid->setObjectName(detailTable(family).grid);
+    grid->setAccessibleName(listName(family));
     grid->setOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSelect);
     grid->setFocusCellColor(QApplication::palette().color(QPalette::ToolTipBase));
-    grid->setColCount(int(look.titles.size()));
     grid->setRowCount(5);  // the title row and four empty rows
     setDetailGridTitles(grid, family);
     grid->setCurrentCell(0, 1);
@@ -148,10 +109,10 @@ TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent)
 
 void setDetailGridTitles(TStrColGrid *grid, DetailFamily family)
 {
-    const GridLook &look = lookOf(family);
-    grid->setColCount(int(look.titles.size()));
-    for (int c = 0; c < look.titles.size(); ++c)
-        grid->setCell(c, 0, look.titles.at(c));
+    const QStringList titles = detailTable(family).titles();
+    grid->setColCount(int(titles.size()));
+    for (int c = 0; c < titles.size(); ++c)
+        grid->setCell(c, 0, titles.at(c));
 }
 
 void clearDetailGrid(TStrColGrid *grid)
@@ -168,7 +129,6 @@ void clearDetailGrid(TStrColGrid *grid)
 void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<QStringList> &rows,
                           int startRow)
 {
-    const GridLook &look = lookOf(family);
     int r = startRow;
     for (const QStringList &texts : rows) {
         if (r >= grid->rowCount())
@@ -177,7 +137,7 @@ void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<
             grid->setCell(c, r, texts.value(c));
         if (grid->rowCount() == r + 1)
             grid->setRowCount(grid->rowCount() + 1);
-        styleRow(grid, look, r);
+        styleRow(grid, family, r);
         ++r;
     }
 }
@@ -221,10 +181,10 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
 {
     const bool mrk = family == DetailFamily::Mrk;
     setObjectName(mrk ? QStringLiteral("pl_MRK") : QStringLiteral("pl_Outsourcing"));
-    const GridLook &look = lookOf(family);
-    m_firstHourColumn = look.firstHour;
-    m_firstTimeColumn = look.firstTime;
-    m_romuColumn = look.firstHour - 1;
+    const DetailTable &t = detailTable(family);
+    m_firstHourColumn = t.columnOf(DetailColumnKind::Hours);
+    m_firstTimeColumn = t.columnOf(DetailColumnKind::Time);
+    m_romuColumn = t.columnOf(DetailColumnKind::RowNumber);
 
     auto *layout = new QGridLayout(this);
     int row = 0;
@@ -243,7 +203,7 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
         layout->addWidget(buddyLabel(label, box, this), row, 0);
         layout->addWidget(box, row++, 1);
         const int index = int(m_texts.size()) - 1;
-        connect(box, &DropDownComboBox::dropDown, this, [this, index] { suggest(m_texts.at(index)); });
+        connect(box, &DropDownComboBox::dropDown, this, [this, index] { this->suggest(m_texts.at(index)); });
         return box;
     };
 
@@ -381,7 +341,7 @@ void DetailEditPanel::copyRowFromGrid()
             m_times[i]->setTime(defaults[i]);
             continue;
         }
-        const QTime t = cellTime(cell);
+        const QTime t = timeOfCell(cell);
         if (!t.isValid()) {
             // Pasted text that is no time: the boxes copied so far keep their values.
             m_prompter.error(QStringLiteral("'%1' は正しい時刻ではありません。").arg(cell));
@@ -423,8 +383,8 @@ void DetailEditPanel::writeRow(int r)
         m_grid->setCell(m_firstHourColumn + i, r, QString::number(m_hours[i]->value(), 'f', 2));
     for (int i = 0; i < 2; ++i)
         m_grid->setCell(m_firstTimeColumn + i, r, m_times[i]->time().toString(QStringLiteral("HH:mm")));
-    styleRow(m_grid, lookOf(m_family), r);
-    AutoSizeColumnSG(m_grid, 100);
+    styleRow(m_grid, m_family, r);
+    fitDetailGrid(m_grid, m_family);
 }
 
 void DetailEditPanel::addClick()

@@ -25,6 +25,8 @@ class TStrColGrid;
 TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent);
 // The grid's object name ("scg_MRK" ...).
 QString detailGridName(DetailFamily family);
+// Fits the columns to their texts (at least 100 pixels) and hides the bookkeeping columns.
+void fitDetailGrid(TStrColGrid *grid, DetailFamily family);
 
 // Empties every data row (font colour back to the window text colour), keeps the row count and
 // makes row 1 current.

@@ -8,7 +8,10 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
+#include "reports/detail_grid_store.h"
 #include "reports/report_list.h"
+#include "reports/report_save_store.h"
+#include "reports/report_store.h"
 #include "reports/report_suggestion_store.h"
 #include "reports/weather.h"
 
@@ -200,7 +203,7 @@ void TF_Nippou::buildWindow()
     auto *main = new QHBoxLayout(pl_Main);
     main->setContentsMargins(0, 0, 0, 0);
     main->addWidget(buildMemos(), 2);
-    main->addWidget(buildPages(), 5);
+    main->addWidget(buildPages(), 6);
     root->addWidget(pl_Main, 1);
     root->addWidget(buildButtons());
 
@@ -456,7 +459,7 @@ QWidget *TF_Nippou::buildPages()
         if (i < 2) {
             auto *panel = new DetailEditPanel(pages[i].family, grid, m_db, m_prompter,
                                               [this] { return detailContext(); }, page);
-            panel->setFixedWidth(300);
+            panel->setFixedWidth(260);
             (i == 0 ? pl_MRK : pl_Outsourcing) = panel;
             h->addWidget(panel);
         }
@@ -643,4 +646,421 @@ void TF_Nippou::N4Click()
 {
     if (m_tGrid)
         SGAllClear(m_tGrid);
+}
+
+// ---- loading a report
+
+namespace {
+
+// The lines of a memo: none for an empty memo, and a final line break starts no further line.
+QStringList memoLines(const QPlainTextEdit *memo)
+{
+    QString text = memo->toPlainText();
+    if (text.isEmpty())
+        return {};
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+void setMemoLines(QPlainTextEdit *memo, const QStringList &lines)
+{
+    memo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+}  // namespace
+
+void TF_Nippou::SGGridClear()
+{
+    for (TStrColGrid *g : m_grids)
+        clearDetailGrid(g);
+    pl_MRK->reset();
+    pl_Outsourcing->reset();
+}
+
+void TF_Nippou::FormShow()
+{
+    m_loading = true;
+    SGGridClear();
+    e_NikkeiID->setText(m_list.currentNikkeiId());
+    e_ExecutionManagementNumber->setText(m_list.currentProjectNumber());
+    db_ExecutionManagementNumber->setText(m_list.currentProjectNumber());
+    pgc_ConstructionSitelog->setTabText(0, m_companyName);
+    const QString id = e_NikkeiID->text();
+    if (!id.isEmpty())
+        loadHeader(id);
+    SuryouSUM();
+    for (int i = 0; i < 4; ++i)
+        setDetailGridTitles(m_grids[i], kFamilies[i]);
+    if (!id.isEmpty())
+        loadDetails();
+    for (int i = 0; i < 4; ++i)
+        fitDetailGrid(m_grids[i], kFamilies[i]);
+    showWeatherPicture(C_Weather->currentText());
+    pgc_ConstructionSitelog->setTabVisible(2, false);
+    pgc_ConstructionSitelog->setTabVisible(3, false);
+    m_loading = false;
+}
+
+void TF_Nippou::loadHeader(const QString &id)
+{
+    std::optional<Report> stored;
+    try {
+        stored = readReport(m_db, id.toInt());
+    } catch (const DbError &) {
+        m_prompter.information(QStringLiteral("無効な状態:\n") + id);
+        return;
+    }
+    if (!stored)
+        return;
+    const Report &r = *stored;
+    Dtp_WorkingDate->setDate(r.WorkingDate);
+    C_InputMan->setEditText(r.InputMan);
+    C_Weather->setCurrentIndex(int(weatherItems().indexOf(r.Weather)));
+    C_Weather->setEditText(r.Weather);
+    C_Suryou->setValue(r.Suryou);
+    C_Tani->setEditText(r.Tani);
+    C_Kosyu->setEditText(r.Kousyu);
+    C_Syubetu->setEditText(r.Syubetu);
+    C_Saibetu->setEditText(r.Saibetu);
+    tp_WorkingStart->setTime(r.WorkingStart);
+    tp_WorkingEnd->setTime(r.WorkingEnd);
+    chk_OverWorking->setChecked(r.OverWorkingFlg == 1);
+    chk_OverWorkingClick();
+    tp_OverWorkingStart->setTime(r.OverWorkingStart);
+    tp_OverWorkingEnd->setTime(r.OverWorkingEnd);
+    setMemoLines(m_WorkDetail, commaTextToLines(r.WorkDetail));
+    dtp_WorkingPlanDate->setDate(r.WorkingPlanDate);
+    setMemoLines(m_NextWorkSchedule, commaTextToLines(r.NextWorkSchedule));
+    for (QTimeEdit *t : {tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd})
+        t->setProperty("changedByUser", false);
+}
+
+void TF_Nippou::loadDetails()
+{
+    const QString id = e_NikkeiID->text();
+    for (int i = 0; i < 4; ++i) {
+        // The list of a family is read only when the report has rows there.
+        if (detailDeleteCount(m_db, m_prompter, kFamilies[i], id) != RowPresence::Present)
+            continue;
+        try {
+            showDetailRowsInGrid(m_grids[i], kFamilies[i],
+                                 selectDetailRows(m_db, kFamilies[i], id.toInt(), e_ExecutionManagementNumber->text()));
+        } catch (const DbError &) {
+            m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + id);
+        }
+    }
+    // Loading moved no row, but the panels show the first row of their grids.
+    pl_MRK->copyRowFromGrid();
+    pl_Outsourcing->copyRowFromGrid();
+}
+
+void TF_Nippou::showWeatherPicture(const QString &weather)
+{
+    const QString file = weatherIconFileFor(weather);
+    QPixmap picture;
+    // A missing or unreadable icon shows no picture and disturbs nothing else.
+    if (!file.isEmpty())
+        picture.load(QDir(m_iconFolder).filePath(file));
+    if (picture.isNull())
+        ImageWeather->clear();
+    else
+        ImageWeather->setPixmap(picture);
+}
+
+// ---- the report as a value
+
+Report TF_Nippou::reportFromControls() const
+{
+    Report r;
+    r.NikkeiID = e_NikkeiID->text().toInt();
+    r.ExecutionManagementNumber = e_ExecutionManagementNumber->text();
+    r.WorkingDate = Dtp_WorkingDate->date();
+    r.InputMan = C_InputMan->currentText();
+    r.Weather = C_Weather->currentText();
+    r.Suryou = C_Suryou->value();
+    r.Tani = C_Tani->currentText();
+    r.WorkDetail = linesToCommaText(memoLines(m_WorkDetail));
+    r.WorkingStart = tp_WorkingStart->time();
+    r.WorkingEnd = tp_WorkingEnd->time();
+    // Without overtime its pickers are hidden and not stored: 17:00 stands for "none".
+    r.OverWorkingFlg = chk_OverWorking->isChecked() ? 1 : 0;
+    r.OverWorkingStart = r.OverWorkingFlg ? tp_OverWorkingStart->time() : QTime(17, 0);
+    r.OverWorkingEnd = r.OverWorkingFlg ? tp_OverWorkingEnd->time() : QTime(17, 0);
+    r.Kousyu = C_Kosyu->currentText();
+    r.Syubetu = C_Syubetu->currentText();
+    r.Saibetu = C_Saibetu->currentText();
+    r.NextWorkSchedule = linesToCommaText(memoLines(m_NextWorkSchedule));
+    r.WorkingPlanDate = dtp_WorkingPlanDate->date();
+    return r;
+}
+
+// ---- saving
+
+bool TF_Nippou::NikkeiCheckFlg()
+{
+    const HeaderFault fault = checkReportHeader(reportFromControls());
+    if (fault == HeaderFault::None)
+        return true;
+    m_prompter.information(headerFaultMessage(fault));
+    QWidget *focus = nullptr;
+    switch (fault) {
+    case HeaderFault::None:
+        break;
+    case HeaderFault::NoInputMan:
+        focus = C_InputMan;
+        break;
+    case HeaderFault::NoWeather:
+        focus = C_Weather;
+        break;
+    case HeaderFault::WorkingTimes:
+        focus = tp_WorkingStart;
+        break;
+    case HeaderFault::OverWorkingStart:
+    case HeaderFault::OverWorkingOrder:
+        focus = tp_OverWorkingStart;
+        break;
+    case HeaderFault::NoKousyu:
+        focus = C_Kosyu;
+        break;
+    }
+    if (focus && focus->isVisible())
+        focus->setFocus();
+    return false;
+}
+
+bool TF_Nippou::Registration(bool MoveDay)
+{
+    if (e_NikkeiID->text().isEmpty())
+        return false;
+    RecordSet &records = m_list.records();
+    const int remembered = records.currentRow();
+    bool saved = false;
+    try {
+        QVector<DetailRows> details;
+        for (int i = 0; i < 4; ++i)
+            details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
+        saveReport(m_db, reportFromControls(), details);
+        saved = true;
+    } catch (const DbError &e) {
+        m_prompter.information(QStringLiteral("無効な状態:\n日報を登録できませんでした。登録済みの内容は変わっていません。\n") +
+                               e.text());
+    } catch (const DetailValueError &e) {
+        m_prompter.information(QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
+    }
+    if (saved) {
+        SuryouSUM();
+        if (!MoveDay)
+            m_prompter.information(QStringLiteral("正常に登録されました"));
+    }
+    // Back to the report's row of the list; this clears the list's position markers.
+    records.setCurrentRow(remembered);
+    return saved;
+}
+
+void TF_Nippou::SuryouSUM()
+{
+    try {
+        const CumulativeQuantity total =
+            cumulativeQuantity(m_db, m_list.currentProjectNumber(), C_Kosyu->currentText(),
+                               C_Syubetu->currentText(), C_Saibetu->currentText());
+        lb_RuikeiSUM->setText(total.caption());
+        C_Tani->setEditText(total.unit);
+    } catch (const DbError &) {
+        // The label and the unit keep what they showed.
+        m_prompter.information(QStringLiteral("無効な状態:\n"));
+    }
+}
+
+void TF_Nippou::bt_RegistrationClick()
+{
+    if (NikkeiCheckFlg())
+        Registration(false);
+}
+
+// ---- moving between days, adding, closing
+
+bool TF_Nippou::moveDay(bool towardsStart)
+{
+    RecordSet &records = m_list.records();
+    if (towardsStart ? records.atStart() : records.atEnd()) {
+        m_prompter.information(QStringLiteral("データはありません。"));
+        return false;
+    }
+    // The report on screen is saved quietly first; when that fails it stays on screen, so
+    // nothing typed is lost.
+    if (!Registration(true))
+        return false;
+    SGGridClear();
+    if (towardsStart)
+        records.prior();
+    else
+        records.next();
+    FormShow();
+    pgc_ConstructionSitelog->setCurrentIndex(0);
+    return true;
+}
+
+void TF_Nippou::bt_NextDayClick()
+{
+    moveDay(true);
+}
+
+void TF_Nippou::bt_PreviousDayClick()
+{
+    moveDay(false);
+}
+
+bool TF_Nippou::addReport()
+{
+    if (!NikkeiCheckFlg())
+        return false;
+    if (!Registration(true))
+        return false;
+    const QDate day = dtp_WorkingPlanDate->date();
+    int newId = 0;
+    try {
+        newId = NikkeiInsert(m_db, firstReport(e_ExecutionManagementNumber->text(), day));
+        m_list.refresh();
+    } catch (const DbError &e) {
+        m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+        return false;
+    }
+    m_list.records().walkTo(QStringLiteral("NikkeiID"), QString::number(newId));
+    // The new report is shown as stored: its own quantity (0), no work type, and the unit and
+    // cumulative figure of that.
+    FormShow();
+    return true;
+}
+
+void TF_Nippou::bt_AddClick()
+{
+    addReport();
+}
+
+void TF_Nippou::bt_CloseClick()
+{
+    if (m_prompter.question(QStringLiteral("データを更新しますか？"))) {
+        if (!NikkeiCheckFlg())
+            return;
+        // A failed save keeps the window open with everything typed.
+        if (!Registration(false))
+            return;
+    }
+    m_closeConfirmed = true;
+    QDialog::reject();
+}
+
+void TF_Nippou::bt_CopyClick()
+{
+    // Filled in with the copy window.
+}
+
+void TF_Nippou::bt_NippouPrintClick()
+{
+    // The printout is not part of the program yet.
+}
+
+// ---- header handlers
+
+void TF_Nippou::Dtp_WorkingDateChange()
+{
+    dtp_WorkingPlanDate->setDate(Dtp_WorkingDate->date().addDays(1));
+}
+
+void TF_Nippou::checkTimes(QTimeEdit *changed)
+{
+    if (changed == tp_WorkingStart || changed == tp_WorkingEnd)
+        tp_WorkingEndChange();
+    else if (changed == tp_OverWorkingStart)
+        tp_OverWorkingStartChange();
+    else
+        tp_OverWorkingEndChange();
+}
+
+void TF_Nippou::tp_WorkingEndChange()
+{
+    if (tp_WorkingStart->time() > tp_WorkingEnd->time())
+        m_prompter.information(QStringLiteral("始業時間または終業時間が不正です。"));
+}
+
+void TF_Nippou::tp_OverWorkingStartChange()
+{
+    if (tp_WorkingEnd->time() > tp_OverWorkingStart->time())
+        m_prompter.information(QStringLiteral("時間外作業時間が不正です。"));
+}
+
+void TF_Nippou::tp_OverWorkingEndChange()
+{
+    if (tp_OverWorkingEnd->time() < tp_OverWorkingStart->time())
+        m_prompter.information(QStringLiteral("時間外作業時間が不正です。"));
+}
+
+void TF_Nippou::chk_OverWorkingClick()
+{
+    const bool on = chk_OverWorking->isChecked();
+    tp_OverWorkingStart->setVisible(on);
+    lb_OverWorkingSpan->setVisible(on);
+    tp_OverWorkingEnd->setVisible(on);
+}
+
+void TF_Nippou::C_InputManDropDown()
+{
+    Clear_ComboBoxitems(C_InputMan);
+    Add_ComboBoxitems(m_db, m_prompter, QStringLiteral("InputMan"), QStringLiteral("T_ConstructionSitelog"), C_InputMan);
+}
+
+void TF_Nippou::C_KosyuDropDown()
+{
+    Clear_ComboBoxitems(C_Kosyu);
+    Add_ComboBoxitems(m_db, m_prompter, QStringLiteral("Kousyu"), QStringLiteral("T_ConstructionSitelog"), C_Kosyu);
+}
+
+namespace {
+
+// Replaces a box's items (the text typed stays); used once the new items have been read.
+void replaceItems(QComboBox *box, const QStringList &items)
+{
+    const QSignalBlocker block(box);
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    box->setEditText(text);
+}
+
+}  // namespace
+
+void TF_Nippou::C_SyubetuDropDown()
+{
+    try {
+        replaceItems(C_Syubetu, syubetuSuggestions(m_db, C_Kosyu->currentText()));
+    } catch (const DbError &) {
+        m_prompter.information(QStringLiteral("無効な状態:\n"));
+    }
+}
+
+void TF_Nippou::C_SaibetuDropDown()
+{
+    try {
+        replaceItems(C_Saibetu, saibetuSuggestions(m_db, C_Kosyu->currentText(), C_Syubetu->currentText()));
+    } catch (const DbError &) {
+        m_prompter.information(QStringLiteral("無効な状態:\n"));
+    }
+}
+
+void TF_Nippou::C_TaniEnter()
+{
+    Clear_ComboBoxitems(C_Tani);
+    Add_ComboBoxitems(m_db, m_prompter, QStringLiteral("Tani"), QStringLiteral("T_ConstructionSitelog"), C_Tani);
+}
+
+void TF_Nippou::C_SuryouExit()
+{
+    SuryouSUM();
+}
+
+void TF_Nippou::C_WeatherChange()
+{
+    showWeatherPicture(C_Weather->currentText());
 }

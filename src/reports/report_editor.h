@@ -5,6 +5,7 @@
 // report on screen is saved quietly before every move.
 
 #include "reports/detail_tabs.h"
+#include "reports/report.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -124,6 +125,11 @@ private:
     // A time check's message, only for changes the user made.
     void checkTimes(QTimeEdit *changed);
     QVector<QStringList> gridRows(DetailFamily family) const;
+    // The report as the controls show it.
+    Report reportFromControls() const;
+    // "日報の追加": checks, saves, adds the report of the planned next day and shows it. False
+    // when a check refused or a save failed (nothing added).
+    bool addReport();
     DetailRowContext detailContext() const;
 
     QSqlDatabase m_db;
