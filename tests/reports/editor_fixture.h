@@ -26,7 +26,7 @@
 #include <memory>
 
 class EditorFixture : public ReportFixture {
-protected:
+public:
     QTemporaryDir icons;
     std::unique_ptr<ReportList> list;
     std::unique_ptr<TF_Nippou> editor;
@@ -79,7 +79,7 @@ protected:
     void setText(const char *combo, const QString &t) { child<QComboBox>(combo)->setEditText(t); }
     QString focusName() const
     {
-        QWidget *f = QApplication::focusWidget();
+        QWidget *f = editor->focusWidget();
         // An editable combo box's line edit stands for the box.
         if (f && qobject_cast<QComboBox *>(f->parentWidget()))
             f = f->parentWidget();

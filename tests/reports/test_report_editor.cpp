@@ -112,3 +112,317 @@ TEST_F(ReportEditor, AMissingOrUnreadableIconShowsNoPictureAndTheLoadGoesOn)
     child<QComboBox>("C_Weather")->setCurrentIndex(11);
     EXPECT_TRUE(child<QLabel>("ImageWeather")->pixmap().isNull());
 }
+
+TEST_F(ReportEditor, TheHeaderChecksStopASaveInScreenOrderWithTheirMessageAndFocus)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    struct Case {
+        const char *what;
+        std::function<void(EditorFixture &)> change;
+        QString message;  // empty: the save goes through
+        const char *focus;
+    };
+    auto time = [](EditorFixture &f, const char *name, QTime t) { f.child<QTimeEdit>(name)->setTime(t); };
+    auto overtime = [](EditorFixture &f, bool on) { f.child<QCheckBox>("chk_OverWorking")->setChecked(on); };
+    const Case cases[] = {
+        {"no author", [](EditorFixture &f) { f.setText("C_InputMan", QString()); }, "記入者を入力して下さい。",
+         "C_InputMan"},
+        {"no weather", [](EditorFixture &f) { f.setText("C_Weather", QString()); }, "天気を入力して下さい。", "C_Weather"},
+        {"start after end",
+         [&](EditorFixture &f) {
+             time(f, "tp_WorkingStart", QTime(9, 0));
+             time(f, "tp_WorkingEnd", QTime(8, 0));
+         },
+         "始業時間または終業時間が不正です。", "tp_WorkingStart"},
+        {"working end after the overtime start",
+         [&](EditorFixture &f) {
+             overtime(f, true);
+             time(f, "tp_OverWorkingStart", QTime(17, 0));
+         },
+         "時間外作業時間が不正です。", "tp_OverWorkingStart"},
+        {"overtime start after its end",
+         [&](EditorFixture &f) {
+             overtime(f, true);
+             time(f, "tp_OverWorkingStart", QTime(18, 0));
+             time(f, "tp_OverWorkingEnd", QTime(17, 45));
+         },
+         "時間外作業時間が不正です。", "tp_OverWorkingStart"},
+        {"no work type", [](EditorFixture &f) { f.setText("C_Kosyu", QString()); }, "工種を入力して下さい。", "C_Kosyu"},
+        {"a blank author and equal times pass",
+         [&](EditorFixture &f) {
+             f.setText("C_InputMan", QStringLiteral(" "));
+             time(f, "tp_WorkingStart", QTime(8, 0));
+             time(f, "tp_WorkingEnd", QTime(8, 0));
+         },
+         QString(), nullptr},
+        // Without overtime its hidden times are not stored, so they cannot refuse the save.
+        {"no overtime: only the working time counts",
+         [&](EditorFixture &f) {
+             overtime(f, false);
+             time(f, "tp_WorkingEnd", QTime(17, 30));
+             time(f, "tp_OverWorkingStart", QTime(17, 0));
+             time(f, "tp_OverWorkingEnd", QTime(16, 0));
+         },
+         QString(), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open(id);
+        const QString before = dump();
+        prompter.clear();
+        c.change(*this);
+        click("bt_Registration");
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
+            continue;
+        }
+        EXPECT_EQ(prompter.messages(), QStringList{c.message});
+        EXPECT_EQ(focusName(), QString::fromLatin1(c.focus));
+        EXPECT_EQ(dump(), before);
+    }
+}
+
+TEST_F(ReportEditor, ASaveWithoutOvertimeStoresNoneAndTheMemosInCommaText)
+{
+    const int id = addFullReport(QDate(2024, 5, 1), QStringLiteral("晴"), 1);
+    open(id);
+    child<QCheckBox>("chk_OverWorking")->setChecked(false);
+    EXPECT_FALSE(child<QTimeEdit>("tp_OverWorkingStart")->isVisible());
+    child<QPlainTextEdit>("m_WorkDetail")->setPlainText(QStringLiteral("足場組立\n資材 搬入"));
+    child<QPlainTextEdit>("m_NextWorkSchedule")->setPlainText(QString());
+    click("bt_Registration");
+    EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
+
+    const std::optional<Report> r = readReport(db(), id);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->OverWorkingFlg, 0);
+    EXPECT_EQ(r->OverWorkingStart, QTime(17, 0));
+    EXPECT_EQ(r->OverWorkingEnd, QTime(17, 0));
+    EXPECT_EQ(r->WorkDetail, QStringLiteral("足場組立,\"資材 搬入\""));
+    EXPECT_EQ(r->NextWorkSchedule, QString());
+
+    open(id);
+    EXPECT_EQ(memoLines(child<QPlainTextEdit>("m_WorkDetail")), (QStringList{"足場組立", "資材 搬入"}));
+    EXPECT_TRUE(child<QPlainTextEdit>("m_NextWorkSchedule")->toPlainText().isEmpty());
+}
+
+TEST_F(ReportEditor, CumulativeQuantityTakesTheSecondUnitOfSeveralAndFormatsWithThousands)
+{
+    struct Case {
+        const char *what;
+        QVector<QPair<double, QString>> stored;
+        QString caption;
+        QString unit;
+    };
+    const Case cases[] = {
+        {"two units: the second in ascending order", {{10, "m3"}, {5, "t"}}, "5.00t", "t"},
+        {"one unit", {{12.5, "m3"}}, "12.50m3", "m3"},
+        {"thousands", {{1000, "m3"}, {234.5, "m3"}}, "1,234.50m3", "m3"},
+        {"nothing stored yet", {}, "0.00", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        tdb.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog"));
+        for (const auto &[quantity, unit] : c.stored) {
+            Report r = firstReport(QStringLiteral("P1"), QDate(2024, 5, 1));
+            r.Kousyu = QStringLiteral("土工");
+            r.Syubetu = QStringLiteral("掘削");
+            r.Suryou = quantity;
+            r.Tani = unit;
+            NikkeiInsert(db(), r);
+        }
+        // Another work type and another project do not count.
+        Report other = firstReport(QStringLiteral("P2"), QDate(2024, 5, 1));
+        other.Kousyu = QStringLiteral("土工");
+        other.Syubetu = QStringLiteral("掘削");
+        other.Suryou = 99;
+        other.Tani = QStringLiteral("m3");
+        NikkeiInsert(db(), other);
+        other.ExecutionManagementNumber = QStringLiteral("P1");
+        other.Syubetu = QStringLiteral("埋戻し");
+        NikkeiInsert(db(), other);
+
+        const CumulativeQuantity q =
+            cumulativeQuantity(db(), QStringLiteral("P1"), QStringLiteral("土工"), QStringLiteral("掘削"), QString());
+        EXPECT_EQ(q.caption(), c.caption);
+        EXPECT_EQ(q.unit, c.unit);
+    }
+    // The editor shows it on leaving the quantity box, replacing the unit typed.
+    open(readReport(db(), tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt())
+             ->NikkeiID);
+    setText("C_Tani", QStringLiteral("kg"));
+    editor->C_SuryouExit();
+    EXPECT_EQ(child<QLabel>("lb_RuikeiSUM")->text(), QStringLiteral("99.00m3"));
+    EXPECT_EQ(text("C_Tani"), QStringLiteral("m3"));
+}
+
+TEST_F(ReportEditor, NextDayStepsToLaterReportsSavingQuietlyThenSaysThereIsNoMore)
+{
+    const int d1 = addFullReport(QDate(2024, 5, 1));
+    const int d2 = addFullReport(QDate(2024, 5, 3));  // no report on 5/2: it is skipped
+    const int d3 = addFullReport(QDate(2024, 5, 4));
+    open(d1);
+    // Moving saves without the checks: an empty author is stored.
+    setText("C_InputMan", QString());
+    click("bt_NextDay");
+    EXPECT_TRUE(prompter.entries.isEmpty());
+    EXPECT_EQ(readReport(db(), d1)->InputMan, QString());
+    EXPECT_EQ(editor->nikkeiId(), QString::number(d2));
+    EXPECT_EQ(child<QDateEdit>("Dtp_WorkingDate")->date(), QDate(2024, 5, 3));
+    click("bt_NextDay");
+    EXPECT_EQ(editor->nikkeiId(), QString::number(d3));
+    // On the newest report: once more shows it again, then the list's end is reported.
+    click("bt_NextDay");
+    EXPECT_EQ(editor->nikkeiId(), QString::number(d3));
+    EXPECT_TRUE(prompter.entries.isEmpty());
+    click("bt_NextDay");
+    EXPECT_EQ(prompter.messages(), QStringList{"データはありません。"});
+    EXPECT_EQ(editor->nikkeiId(), QString::number(d3));
+    // And back: "前日" goes to the earlier days.
+    prompter.clear();
+    click("bt_PreviousDay");
+    EXPECT_EQ(editor->nikkeiId(), QString::number(d2));
+    EXPECT_EQ(list->currentNikkeiId(), QString::number(d2));
+}
+
+TEST_F(ReportEditor, AddingAReportCreatesThePlannedDayAndShowsItWithItsOwnQuantity)
+{
+    const int id = addFullReport(QDate(2024, 5, 5));  // planned for 2024/05/07
+    tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, "
+                            "Laborer, RomuId, NormalTime) VALUES (?, 'P1', '2024-05-05', '世話役', '佐藤', 1, 8)"),
+             {id});
+    open(id);
+    // An empty author refuses and adds nothing.
+    setText("C_InputMan", QString());
+    click("bt_Add");
+    EXPECT_EQ(prompter.messages(), QStringList{"記入者を入力して下さい。"});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_ConstructionSitelog")).toInt(), 1);
+
+    prompter.clear();
+    setText("C_InputMan", QStringLiteral("山田"));
+    click("bt_Add");
+    EXPECT_TRUE(prompter.entries.isEmpty());
+    const int added = tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
+    ASSERT_NE(added, id);
+    Report expected = firstReport(QStringLiteral("P1"), QDate(2024, 5, 7));
+    expected.NikkeiID = added;
+    EXPECT_EQ(*readReport(db(), added), expected);
+    EXPECT_EQ(editor->nikkeiId(), QString::number(added));
+    EXPECT_EQ(list->currentNikkeiId(), QString::number(added));
+    EXPECT_EQ(child<QDateEdit>("Dtp_WorkingDate")->date(), QDate(2024, 5, 7));
+    EXPECT_EQ(child<QDateEdit>("dtp_WorkingPlanDate")->date(), QDate(2024, 5, 8));
+    EXPECT_EQ(child<QTimeEdit>("tp_WorkingStart")->time(), QTime(8, 0));
+    EXPECT_EQ(child<QTimeEdit>("tp_WorkingEnd")->time(), QTime(17, 0));
+    EXPECT_FALSE(child<QCheckBox>("chk_OverWorking")->isChecked());
+    for (const char *box : {"C_InputMan", "C_Weather", "C_Kosyu", "C_Syubetu", "C_Saibetu"})
+        EXPECT_EQ(text(box), QString()) << box;
+    EXPECT_TRUE(child<QPlainTextEdit>("m_WorkDetail")->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QLabel>("ImageWeather")->pixmap().isNull());
+    EXPECT_EQ(child<TStrColGrid>("scg_MRK")->cell(4, 1), QString());
+    // The new report's own quantity, not the previous day's.
+    EXPECT_EQ(child<QDoubleSpinBox>("C_Suryou")->value(), 0.0);
+    EXPECT_EQ(child<QLabel>("lb_RuikeiSUM")->text(), QStringLiteral("0.00"));
+    // The previous report was saved on the way with its rows.
+    EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), id), 1);
+}
+
+TEST_F(ReportEditor, ASaveThatFailsHalfWayLeavesTheStoredReportAsItWas)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, "
+                            "Laborer, RomuId, NormalTime) VALUES (?, 'P1', '2024-05-01', '世話役', '佐藤', 1, 8)"),
+             {id});
+    tdb.exec(QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+                            "VendorName, Laborer, RomuId, NormalTime) VALUES (?, 'P1', '2024-05-01', 'A社', '鈴木', 1, 8)"),
+             {id});
+    open(id);
+    const QString before = dump();
+    tdb.exec(QStringLiteral("CREATE TEMP TRIGGER fail_outsourcing BEFORE INSERT ON T_OutsourcingLaborer "
+                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    setText("C_InputMan", QStringLiteral("別の人"));
+    child<QDateEdit>("Dtp_WorkingDate")->setDate(QDate(2024, 5, 9));
+    click("bt_Registration");
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().front().startsWith(QStringLiteral("無効な状態:")));
+    EXPECT_TRUE(prompter.messages().front().contains(QStringLiteral("injected failure")));
+    EXPECT_EQ(dump(), before);
+    // Nothing typed is lost: once the fault is gone the same save goes through.
+    tdb.exec(QStringLiteral("DROP TRIGGER fail_outsourcing"));
+    prompter.clear();
+    click("bt_Registration");
+    EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("別の人"));
+}
+
+TEST_F(ReportEditor, ChangingTheDateMovesThePlannedDayAndTheDetailRows)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, "
+                            "Laborer, RomuId, NormalTime) VALUES (?, 'P1', '2024-05-01', '世話役', '佐藤', 1, 8)"),
+             {id});
+    open(id);
+    // Loading keeps the stored planned day.
+    EXPECT_EQ(child<QDateEdit>("dtp_WorkingPlanDate")->date(), QDate(2024, 5, 3));
+    child<QDateEdit>("Dtp_WorkingDate")->setDate(QDate(2024, 5, 10));
+    EXPECT_EQ(child<QDateEdit>("dtp_WorkingPlanDate")->date(), QDate(2024, 5, 11));
+    click("bt_Registration");
+    EXPECT_EQ(readReport(db(), id)->WorkingDate, QDate(2024, 5, 10));
+    EXPECT_EQ(stored(QStringLiteral("T_MrkLaborer"), id, QStringLiteral("WorkingDate, Laborer")),
+              QStringList{"2024-05-10|佐藤"});
+}
+
+TEST_F(ReportEditor, ResizingKeepsWhatWasTypedAndLoadingShowsNoTimeMessages)
+{
+    // The stored times break the order: loading shows them without complaint.
+    Report r = firstReport(QStringLiteral("P1"), QDate(2024, 5, 1));
+    r.WorkingStart = QTime(18, 0);
+    const int id = NikkeiInsert(db(), r);
+    open(id);
+    EXPECT_TRUE(prompter.entries.isEmpty());
+    child<QPlainTextEdit>("m_WorkDetail")->setPlainText(QStringLiteral("未保存の作業"));
+    editor->resize(editor->size() - QSize(200, 100));
+    QApplication::processEvents();
+    EXPECT_EQ(child<QPlainTextEdit>("m_WorkDetail")->toPlainText(), QStringLiteral("未保存の作業"));
+    // A change the user makes is checked when the picker is left.
+    auto *end = child<QTimeEdit>("tp_WorkingEnd");
+    end->setFocus();
+    end->setTime(QTime(17, 30));
+    EXPECT_TRUE(prompter.entries.isEmpty());
+    emit end->editingFinished();
+    EXPECT_EQ(prompter.messages(), QStringList{"始業時間または終業時間が不正です。"});
+}
+
+TEST_F(ReportEditor, ClosingAsksWhetherToSaveAlsoFromTheTitleBar)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    open(id);
+    QString closedOn;
+    QObject::connect(editor.get(), &TF_Nippou::closing, [&](const QString &i) { closedOn = i; });
+
+    // Yes with a check that refuses: the window stays open with what was typed.
+    setText("C_InputMan", QString());
+    prompter.answers.enqueue(true);
+    editor->close();
+    EXPECT_EQ(prompter.texts(), (QStringList{"データを更新しますか？", "記入者を入力して下さい。"}));
+    EXPECT_TRUE(editor->isVisible());
+
+    // Yes: saved with the success message, closed.
+    prompter.clear();
+    setText("C_InputMan", QStringLiteral("田中"));
+    prompter.answers.enqueue(true);
+    click("bt_Close");
+    EXPECT_EQ(prompter.texts(), (QStringList{"データを更新しますか？", "正常に登録されました"}));
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(closedOn, QString::number(id));
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("田中"));
+
+    // No: closed, nothing saved.
+    open(id);
+    prompter.clear();
+    setText("C_InputMan", QStringLiteral("鈴木"));
+    prompter.answers.enqueue(false);
+    editor->close();
+    EXPECT_EQ(prompter.texts(), QStringList{"データを更新しますか？"});
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("田中"));
+}
