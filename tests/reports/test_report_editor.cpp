@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QResizeEvent>
 #include <QTabWidget>
+#include <QTimer>
+
+#include "reports/report_list_window.h"
 
 namespace {
 
@@ -425,4 +428,30 @@ TEST_F(ReportEditor, ClosingAsksWhetherToSaveAlsoFromTheTitleBar)
     EXPECT_EQ(prompter.texts(), QStringList{"データを更新しますか？"});
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("田中"));
+}
+
+TEST_F(ReportEditor, SelectFromTheListOpensTheEditorHiddenListAndReturnsOnTheReportShownLast)
+{
+    const int first = addFullReport(QDate(2024, 5, 1));
+    const int second = addFullReport(QDate(2024, 5, 2));
+    addFullReport(QDate(2024, 5, 3));
+    TF_NikkeiItiran w(db(), prompter, QStringLiteral("P1"), QStringLiteral("市道改良工事"), QStringLiteral("山田建設"));
+    w.show();
+    w.reportList().records().setCurrentRow(1);  // the second report selected
+    bool listHidden = false;
+    QString opened;
+    QTimer::singleShot(0, &w, [&] {
+        auto *ed = qobject_cast<TF_Nippou *>(QApplication::activeModalWidget());
+        ASSERT_NE(ed, nullptr);
+        listHidden = !w.isVisible();
+        opened = ed->nikkeiId();
+        QTest::mouseClick(ed->findChild<QPushButton *>(QStringLiteral("bt_PreviousDay")), Qt::LeftButton);
+        prompter.answers.enqueue(false);
+        QTest::mouseClick(ed->findChild<QPushButton *>(QStringLiteral("bt_Close")), Qt::LeftButton);
+    });
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("bt_SELECT")), Qt::LeftButton);
+    EXPECT_TRUE(listHidden);
+    EXPECT_EQ(opened, QString::number(second));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.selectedNikkeiId(), QString::number(first));
 }
