@@ -603,8 +603,9 @@ bool TF_Nippou::eventFilter(QObject *watched, QEvent *event)
 
 void TF_Nippou::PopupMenuPopup()
 {
+    // The window's focus widget: a grid keeps it while a menu of its own is open.
     for (TStrColGrid *g : m_grids)
-        if (g->hasFocus()) {
+        if (g == focusWidget()) {
             m_tGrid = g;
             return;
         }
@@ -750,9 +751,6 @@ void TF_Nippou::loadDetails()
             m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + id);
         }
     }
-    // Loading moved no row, but the panels show the first row of their grids.
-    pl_MRK->copyRowFromGrid();
-    pl_Outsourcing->copyRowFromGrid();
 }
 
 void TF_Nippou::showWeatherPicture(const QString &weather)

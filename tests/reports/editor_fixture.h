@@ -114,8 +114,11 @@ public:
                                {id});
         while (q.next()) {
             QStringList cells;
-            for (int c = 0; c < q.record().count(); ++c)
-                cells << q.value(c).toString();
+            for (int c = 0; c < q.record().count(); ++c) {
+                const QVariant v = q.value(c);
+                cells << (v.metaType().id() == QMetaType::QTime ? v.toTime().toString(QStringLiteral("HH:mm"))
+                                                                : v.toString());
+            }
             out << cells.join(QLatin1Char('|'));
         }
         return out;

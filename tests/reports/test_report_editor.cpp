@@ -71,7 +71,9 @@ TEST_F(ReportEditor, LoadingFillsEveryControlFromTheStoredReport)
     EXPECT_GE(mrk->colWidth(4), 100);
     EXPECT_EQ(mrk->GetCellAlignments(6, 1), taRightJustify);
     EXPECT_EQ(mrk->GetCellFontColors(9, 1), QColor(Qt::blue));
-    EXPECT_EQ(child<QComboBox>("cb_MRK_Laborer")->currentText(), QStringLiteral("佐藤"));
+    // The panel starts empty with a full day, ready for the next entry.
+    EXPECT_EQ(child<QComboBox>("cb_MRK_Laborer")->currentText(), QString());
+    EXPECT_EQ(child<QDoubleSpinBox>("Nb_MRK_NormalTime")->value(), 8.0);
     EXPECT_EQ(child<TStrColGrid>("scg_Outsourcing")->colCount(), 13);
     EXPECT_EQ(child<TStrColGrid>("scg_ExistsQualificationPerson")->colCount(), 7);
     EXPECT_EQ(child<TStrColGrid>("scg_UsingHeavyMachinery")->colCount(), 12);
