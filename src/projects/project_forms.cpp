@@ -3,6 +3,7 @@
 
 #include "db/db.h"
 #include "common/combo_routines.h"
+#include "common/date_edit.h"
 #include "common/date_helpers.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
@@ -49,11 +50,8 @@ DropDownComboBox *suggestionBox(const char *name, QWidget *parent)
 
 QDateEdit *datePicker(const char *name, QWidget *parent)
 {
-    auto *picker = new QDateEdit(parent);
+    auto *picker = new DateEdit(parent);
     picker->setObjectName(QLatin1String(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    setInputMethod(picker, false);
     return picker;
 }
 
