@@ -4,6 +4,7 @@
 // moving to another day moves that shared list, adding a report moves it to the new one. The
 // report on screen is saved quietly before every move.
 
+#include "common/date_edit.h"
 #include "reports/detail_tabs.h"
 #include "reports/report.h"
 
@@ -17,7 +18,6 @@ class DetailEditPanel;
 class DropDownComboBox;
 class Prompter;
 class QCheckBox;
-class QDateEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -31,7 +31,7 @@ class ReportList;
 class TStrColGrid;
 
 // The date pickers of the editor; made in one place (makeDatePicker).
-using DatePicker = QDateEdit;
+using DatePicker = DateEdit;
 
 // The tabs of the detail pages, drawn by the program: the page in front aqua with blue bold text,
 // the others white with black text.
