@@ -1,5 +1,7 @@
 #include "common/str_col_grid.h"
 
+#include "common/text_table.h"
+
 #include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -116,6 +118,15 @@ public:
         beginRemoveColumns({}, first, last);
         g->m_colCount = newCount;
         endRemoveColumns();
+    }
+    // A block of data rows whose texts changed; one signal for all of them.
+    void rowsChanged(int firstRow, int lastRow)
+    {
+        if (lastRow < firstRow || columnCount() == 0)
+            return;
+        emit dataChanged(index(firstRow - TStrColGrid::fixedRows, 0),
+                         index(lastRow - TStrColGrid::fixedRows, columnCount() - 1),
+                         {Qt::DisplayRole, Qt::EditRole});
     }
     void cellChanged(int col, int row)
     {
@@ -649,6 +660,47 @@ void TStrColGrid::setRowTexts(int row, const QStringList &texts)
     const int n = std::max(int(texts.size()), int(rowTexts(row).size()));
     for (int c = 0; c < n; ++c)
         setCell(c, row, texts.value(c));
+}
+
+void TStrColGrid::setRows(int firstRow, QVector<QStringList> rows)
+{
+    firstRow = std::max(int(fixedRows), firstRow);
+    if (rows.isEmpty())
+        return;
+    const int end = firstRow + int(rows.size());  // one past the last row written
+    if (m_cells.size() < size_t(end))
+        m_cells.resize(size_t(end));
+    for (int i = 0; i < rows.size(); ++i)
+        m_cells[size_t(firstRow + i)] = std::move(rows[i]);
+    const int oldCount = m_rowCount;
+    if (end > oldCount)
+        m_model->insRows(oldCount - fixedRows, end - fixedRows - 1, end);
+    // Rows that were there before changed their texts; the added ones are new to the view anyway.
+    m_model->rowsChanged(firstRow, std::min(end, oldCount) - 1);
+    if (selectionModel()->selection().isEmpty())
+        restoreSelection();
+}
+
+void TStrColGrid::setTable(const TextTable &table)
+{
+    setColCount(table.columnCount());
+    setRowCount(fixedRows + std::max(1, table.rowCount()));
+    setRowTexts(0, table.titles);
+    QVector<QStringList> rows = table.rows;
+    if (rows.isEmpty())
+        rows.append(QStringList());
+    setRows(fixedRows, std::move(rows));
+    for (int c = 0; c < table.columnCount(); ++c) {
+        const TextTable::Align a = table.alignment(c);
+        if (a == TextTable::Align::Left || table.rowCount() == 0)
+            continue;
+        TSCGCellParam *p = CellParams.Add();
+        p->m_col = p->m_colMax = c;
+        p->m_row = fixedRows;
+        p->m_rowMax = fixedRows + table.rowCount() - 1;
+        p->m_rangeEnabled = true;
+        p->m_alignment = a == TextTable::Align::Right ? taRightJustify : taCenter;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

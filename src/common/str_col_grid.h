@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QVector>
 
 #include <exception>
 #include <functional>
@@ -29,6 +30,7 @@
 
 class QPainter;
 class TStrColGrid;
+struct TextTable;
 
 // Horizontal placement of a cell's text.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -282,6 +284,17 @@ public:
     // All stored texts of a row (may be longer than colCount()), and replacing them.
     QStringList rowTexts(int row) const;
     void setRowTexts(int row, const QStringList &texts);
+
+    // ---- bulk fills: many rows at once, for lists of thousands of rows. The view hears of the
+    // change once (rows added, then one changed range), never cell by cell, and the current cell
+    // does not move: set it once afterwards.
+    // Replaces the stored texts of rows firstRow, firstRow+1, ... with `rows` (each list whole,
+    // as setRowTexts does); the grid grows to hold them and never shrinks. firstRow >= 1.
+    void setRows(int firstRow, QVector<QStringList> rows);
+    // Shows a whole table: its titles in row 0 and its rows from row 1, with one empty data row
+    // when it has none. Column and row counts become the table's; texts of rows beyond it go.
+    // Columns the table aligns right or centred get one range parameter each over their data rows.
+    void setTable(const TextTable &table);
 
     // ---- current cell and selection
     int col() const { return m_curCol; }
