@@ -129,17 +129,15 @@ void clearDetailGrid(TStrColGrid *grid)
 void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<QStringList> &rows,
                           int startRow)
 {
-    int r = startRow;
-    for (const QStringList &texts : rows) {
-        if (r >= grid->rowCount())
-            grid->setRowCount(r + 1);
-        for (int c = 0; c < grid->colCount(); ++c)
-            grid->setCell(c, r, texts.value(c));
-        if (grid->rowCount() == r + 1)
-            grid->setRowCount(grid->rowCount() + 1);
+    if (rows.isEmpty())
+        return;
+    grid->setRows(startRow, rows);
+    // An empty row always follows the rows written.
+    const int last = startRow + int(rows.size()) - 1;
+    if (grid->rowCount() == last + 1)
+        grid->setRowCount(grid->rowCount() + 1);
+    for (int r = startRow; r <= last; ++r)
         styleRow(grid, family, r);
-        ++r;
-    }
 }
 
 QVector<QStringList> filledGridRows(const TStrColGrid *grid)
