@@ -1,0 +1,69 @@
+#include "printing/print_preview.h"
+
+#include "common/prompter.h"
+#include "common/window_helpers.h"
+
+#include <QAction>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
+
+namespace printing {
+
+void printPages(QPrinter &printer, const PaginatedReport &report)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    // Pages the user chose in the print dialog (1-based; 0 means all).
+    const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    const int to = printer.toPage() > 0 ? printer.toPage() - 1 : -1;
+    renderPages(painter, printer, report, from, to);
+    painter.end();
+}
+
+bool exportPdf(Prompter &prompter, const PaginatedReport &report, const QString &title,
+               const QString &suggestedPdfPath)
+{
+    QString path = prompter.saveFile(QStringLiteral("PDF保存"), suggestedPdfPath, QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    QString error;
+    if (!writePdf(report, path, title, &error)) {
+        prompter.information(QStringLiteral("PDFを保存できませんでした。\r%1\r%2").arg(path, error));
+        return false;
+    }
+    return true;
+}
+
+void showPrintPreview(QWidget *parent, Prompter &prompter, const PaginatedReport &report, const QString &title,
+                      const QString &suggestedPdfPath)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(report.pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setFullPage(true);
+    printer.setDocName(title);
+
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("dlg_PrintPreview"));
+    dialog.setWindowTitle(title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&report](QPrinter *device) { printPages(*device, report); });
+    QToolBar *toolbar = dialog.findChild<QToolBar *>();
+    if (toolbar && !suggestedPdfPath.isEmpty()) {
+        toolbar->addSeparator();
+        QAction *pdf = toolbar->addAction(QStringLiteral("PDF保存"));
+        pdf->setObjectName(QStringLiteral("act_SavePdf"));
+        pdf->setToolTip(QStringLiteral("PDFファイルに保存します"));
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&]() {
+            exportPdf(prompter, report, title, suggestedPdfPath);
+        });
+    }
+    maximizeFillingScreen(&dialog, parent);
+    dialog.exec();
+}
+
+}  // namespace printing

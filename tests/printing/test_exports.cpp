@@ -1,0 +1,174 @@
+// Files written for the user: PDF (its text layer read back with pdftotext) and XLSX (read back
+// from the zip), and what happens when they cannot be written.
+#include "printing/layout.h"
+#include "printing/print_preview.h"
+#include "printing/xlsx_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace printing;
+
+namespace {
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray zipEntry(const QString &path, const char *name)
+{
+    int err = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!archive)
+        return {};
+    QByteArray data;
+    zip_stat_t st;
+    if (zip_stat(archive, name, 0, &st) == 0) {
+        zip_file_t *f = zip_fopen(archive, name, 0);
+        data.resize(qsizetype(st.size));
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+    }
+    zip_close(archive);
+    return data;
+}
+
+PaginatedReport onePage(const QStringList &texts, Face face)
+{
+    ReportLayout layout;
+    layout.pageHeader.height = 10.0 * texts.size();
+    for (int i = 0; i < texts.size(); ++i) {
+        Cell c;
+        c.rect = QRectF(0, 10 * i, 170, 10);
+        c.text = texts[i];
+        c.font.face = face;
+        layout.pageHeader.cells << c;
+    }
+    return paginate(layout);
+}
+
+}  // namespace
+
+// Kanji that the fonts share with radicals (日 with ⽇ …) and the wave dash must come back out of the
+// PDF as they went in, in every face. (pdftotext gives every kind of blank back as an ASCII blank.)
+TEST(Pdf, JapaneseTextComesBackExactly)
+{
+    QTemporaryDir dir;
+    const QStringList texts = {QStringLiteral("日報"), QStringLiteral("月"), QStringLiteral("木"), QStringLiteral("工事"),
+                               QStringLiteral("山田"), QStringLiteral("工事名：第一工区配管～土工"),
+                               QStringLiteral("令和6年 9月 5日(木)")};
+    for (Face face : {Face::Gothic, Face::Mincho, Face::Title}) {
+        const QString path = dir.filePath(QStringLiteral("t%1.pdf").arg(int(face)));
+        QString error;
+        ASSERT_TRUE(writePdf(onePage(texts, face), path, QStringLiteral("試験"), &error)) << error.toStdString();
+        const QString text = pdfText(path);
+        for (const QString &t : texts)
+            EXPECT_TRUE(text.contains(t)) << "face " << int(face) << ": " << t.toStdString() << " in\n"
+                                          << text.toStdString();
+        for (const QChar ch : text)
+            EXPECT_FALSE(ch.unicode() >= 0x2E80 && ch.unicode() <= 0x2FDF) << "radical in " << text.toStdString();
+    }
+}
+
+TEST(Pdf, FolderThatCannotBeWrittenReportsAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/out.pdf"));
+    QString error;
+    EXPECT_FALSE(writePdf(onePage({QStringLiteral("日報")}, Face::Gothic), path, QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// Printing honours the page range chosen in the print dialog (here on Qt's PDF printer).
+TEST(Print, ChosenPagesOnly)
+{
+    ReportLayout layout;
+    for (int i = 0; i < 3; ++i) {
+        ListSection list;
+        list.startOnNewPage = true;
+        list.header.height = 10;
+        Cell cell;
+        cell.rect = QRectF(0, 0, 50, 10);
+        cell.text = QStringLiteral("第%1頁").arg(i + 1);
+        list.header.cells << cell;
+        layout.lists << list;
+    }
+    const PaginatedReport report = paginate(layout);
+    ASSERT_EQ(report.pages.size(), 3);
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+    printer.setFromTo(2, 3);
+    printPages(printer, report);
+    const QString text = pdfText(printer.outputFileName());
+    EXPECT_FALSE(text.contains(QStringLiteral("第1頁")));
+    EXPECT_TRUE(text.contains(QStringLiteral("第2頁")));
+    EXPECT_TRUE(text.contains(QStringLiteral("第3頁")));
+}
+
+TEST(Xlsx, TableWithTitleLinesFramedCellsAndNumbers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("一覧.xlsx"));
+    QFile old(path);  // an older file of that name is replaced
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    TextTable table;
+    table.titles = {QStringLiteral("工種"), QStringLiteral("時間")};
+    table.alignments = {TextTable::Align::Left, TextTable::Align::Right};
+    table.rows << QStringList{QStringLiteral("日本工事"), QStringLiteral("1,234.50")}
+               << QStringList{QString(), QString()};
+    XlsxOptions options;
+    options.sheetName = QStringLiteral("工種別一覧");
+    options.titleLines = {QStringLiteral("工種別一覧印刷")};
+    options.numericColumns = {1};
+    QString error;
+    ASSERT_TRUE(writeXlsx(path, table, options, &error)) << error.toStdString();
+
+    const QByteArray strings = zipEntry(path, "xl/sharedStrings.xml");
+    for (const char *s : {"工種別一覧印刷", "工種", "時間", "日本工事"})
+        EXPECT_TRUE(strings.contains(s)) << s;
+    const QByteArray sheet = zipEntry(path, "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("<v>1234.5</v>"));           // written as a number
+    EXPECT_TRUE(sheet.contains("<c r=\"B4\" s="));          // the empty cells are still there, framed
+    EXPECT_TRUE(zipEntry(path, "xl/workbook.xml").contains("工種別一覧"));
+    EXPECT_TRUE(zipEntry(path, "xl/styles.xml").contains("IPAexGothic"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("一覧.xlsx")});  // no temp left
+}
+
+TEST(Xlsx, FolderThatCannotBeWrittenReportsAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    TextTable table;
+    table.titles = {QStringLiteral("a")};
+    QString error;
+    EXPECT_FALSE(writeXlsx(dir.filePath(QStringLiteral("missing/x.xlsx")), table, XlsxOptions(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Xlsx, SheetNameTheFormatRefusesFallsBackToTheDefault)
+{
+    QTemporaryDir dir;
+    TextTable table;
+    table.titles = {QStringLiteral("a")};
+    XlsxOptions options;
+    options.sheetName = QStringLiteral("期間: 2024/01/01～2024/12/31");
+    QString error;
+    const QString path = dir.filePath(QStringLiteral("x.xlsx"));
+    ASSERT_TRUE(writeXlsx(path, table, options, &error)) << error.toStdString();
+    EXPECT_TRUE(zipEntry(path, "xl/workbook.xml").contains("Sheet1"));
+}
