@@ -8,6 +8,7 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
+#include "printing/daily_report_preview.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_list.h"
 #include "reports/report_save_store.h"
@@ -956,7 +957,15 @@ void TF_Nippou::bt_CopyClick()
 
 void TF_Nippou::bt_NippouPrintClick()
 {
-    // The printout is not part of the program yet.
+    // The printout shows the controls as they stand, saved or not.
+    DailyReportPrintInput input;
+    input.projectNumber = e_ExecutionManagementNumber->text();
+    input.listProjectNumber = db_ExecutionManagementNumber->text();
+    input.reportId = e_NikkeiID->text().toInt();
+    input.workingDate = Dtp_WorkingDate->date();
+    input.weather = C_Weather->currentText();
+    input.ruikei = lb_RuikeiSUM->text();
+    showDailyReportPreview(this, m_prompter, m_db, input);
 }
 
 // ---- header handlers

@@ -457,3 +457,19 @@ TEST_F(ReportEditor, SelectFromTheListOpensTheEditorHiddenListAndReturnsOnTheRep
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.selectedNikkeiId(), QString::number(first));
 }
+
+TEST_F(ReportEditor, PrintShowsThePreviewOfTheReportOnScreen)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    open(id);
+    QString shown;
+    QTimer::singleShot(0, editor.get(), [&] {
+        if (QWidget *preview = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(preview->metaObject()->className());
+            preview->close();
+        }
+    });
+    click("bt_NippouPrint");
+    EXPECT_EQ(shown, QStringLiteral("QPrintPreviewDialog"));
+    EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.texts().join('\n').toStdString();
+}
