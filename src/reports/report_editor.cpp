@@ -10,6 +10,7 @@
 #include "db/db.h"
 #include "printing/daily_report_preview.h"
 #include "reports/detail_grid_store.h"
+#include "reports/report_copy_window.h"
 #include "reports/report_list.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
@@ -952,7 +953,45 @@ void TF_Nippou::bt_CloseClick()
 
 void TF_Nippou::bt_CopyClick()
 {
-    // Filled in with the copy window.
+    if (!m_prompter.question(QStringLiteral("現在の日報に書き込みますか？"))) {
+        if (!m_prompter.question(QStringLiteral("日報を追加しますか？"))) {
+            m_prompter.information(QStringLiteral("取り消しました。"));
+            return;
+        }
+        // When the checks refuse, no report is added and the copy goes into the report on screen.
+        addReport();
+    }
+    TF_NippouCOPY copy(m_db, m_prompter, m_list.projectNumber(), m_list.sortOrder(),
+                       [this](const CopiedReport &c) { pasteCopiedReport(c); }, this);
+    copy.exec();
+}
+
+void TF_Nippou::pasteCopiedReport(const CopiedReport &copy)
+{
+    // Dates, working hours and the planned day stay as they are; nothing is saved here.
+    C_InputMan->setEditText(copy.InputMan);
+    C_Weather->setCurrentIndex(int(weatherItems().indexOf(copy.Weather)));
+    C_Weather->setEditText(copy.Weather);
+    C_Kosyu->setEditText(copy.Kousyu);
+    C_Syubetu->setEditText(copy.Syubetu);
+    C_Saibetu->setEditText(copy.Saibetu);
+    C_Suryou->setValue(0);
+    C_Tani->setEditText(QString());
+    setMemoLines(m_WorkDetail, copy.workDetail);
+    setMemoLines(m_NextWorkSchedule, copy.nextWorkSchedule);
+    for (const DetailRows &list : copy.lists) {
+        TStrColGrid *g = grid(list.family);
+        clearDetailGrid(g);
+        // The rows belong to this report now; their date is set when it is saved.
+        QVector<QStringList> rows = list.rows;
+        for (QStringList &cells : rows) {
+            cells[0] = e_NikkeiID->text();
+            cells[2].clear();
+        }
+        showDetailRowsInGrid(g, list.family, rows);
+    }
+    for (int i = 0; i < 4; ++i)
+        fitDetailGrid(m_grids[i], kFamilies[i]);
 }
 
 void TF_Nippou::bt_NippouPrintClick()

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <array>
 
+struct CopiedReport;
 class DetailEditPanel;
 class DropDownComboBox;
 class Prompter;
@@ -98,6 +99,8 @@ public:
     TStrColGrid *TGrid() const { return m_tGrid; }
 
     TStrColGrid *grid(DetailFamily family) const;
+    // Puts another day's report, picked in the copy window, into the controls (not saved).
+    void pasteCopiedReport(const CopiedReport &copy);
 
 signals:
     // The editor is closing; the list returns to this report.
