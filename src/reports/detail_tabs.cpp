@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -268,21 +269,11 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(1, 1);
 
-    QWidget *previous = nullptr;
-    for (const TextBox &t : m_texts) {
-        if (t.box == m_fixedType)
-            continue;
-        if (previous)
-            setTabOrder(previous, t.box);
-        previous = t.box;
-    }
-    for (QWidget *w : {static_cast<QWidget *>(m_hours[0]), static_cast<QWidget *>(m_hours[1]),
-                       static_cast<QWidget *>(m_hours[2]), static_cast<QWidget *>(m_times[0]),
-                       static_cast<QWidget *>(m_times[1]), static_cast<QWidget *>(m_add)}) {
-        setTabOrder(previous, w);
-        previous = w;
-    }
+    const QList<QWidget *> chain = tabChain();
+    for (int i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain.at(i), chain.at(i + 1));
 
+    m_add->installEventFilter(this);
     connect(m_add, &QAbstractButton::clicked, this, [this] { addClick(); });
     connect(m_edit, &QAbstractButton::clicked, this, [this] { editClick(); });
     connect(m_delete, &QAbstractButton::clicked, this, [this] { deleteClick(); });
@@ -298,6 +289,29 @@ QWidget *DetailEditPanel::firstBox() const
         if (t.box != m_fixedType)
             return t.box;
     return nullptr;
+}
+
+bool DetailEditPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on the focused "追　加" (where Enter from the last box lands) adds the entry.
+    if (watched == m_add && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_add->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QWidget *> DetailEditPanel::tabChain() const
+{
+    QList<QWidget *> chain;
+    for (const TextBox &t : m_texts)
+        if (t.box != m_fixedType)
+            chain << t.box;
+    chain << m_hours[0] << m_hours[1] << m_hours[2] << m_times[0] << m_times[1] << m_add;
+    return chain;
 }
 
 QWidget *DetailEditPanel::lastControl() const

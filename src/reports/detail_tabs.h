@@ -70,6 +70,11 @@ public:
     QWidget *firstBox() const;
     // The last control of the panel in tab order.
     QWidget *lastControl() const;
+    // The panel's controls in tab order: the boxes, the hours, the times, "追　加".
+    QList<QWidget *> tabChain() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct TextBox {

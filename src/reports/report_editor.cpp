@@ -210,13 +210,12 @@ void TF_Nippou::buildWindow()
     root->addWidget(buildButtons());
 
     // Tab (and Enter) walk the header in its order, then the memos, then the detail pages.
-    QWidget *order[] = {Dtp_WorkingDate, C_InputMan, C_Weather, C_Kosyu, C_Syubetu, C_Saibetu, C_Suryou, C_Tani,
-                        tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd, m_WorkDetail,
-                        dtp_WorkingPlanDate, m_NextWorkSchedule, m_grids[0], pl_MRK->firstBox()};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-    setTabOrder(pl_MRK->lastControl(), m_grids[1]);
-    setTabOrder(m_grids[1], pl_Outsourcing->firstBox());
+    QList<QWidget *> order{Dtp_WorkingDate, C_InputMan, C_Weather, C_Kosyu, C_Syubetu, C_Saibetu, C_Suryou, C_Tani,
+                           tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd, m_WorkDetail,
+                           dtp_WorkingPlanDate, m_NextWorkSchedule, m_grids[0]};
+    order << pl_MRK->tabChain() << m_grids[1] << pl_Outsourcing->tabChain();
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order.at(i), order.at(i + 1));
 
     // Enter moves to the next field, except in the memos and the grids (which take it themselves)
     // and on the panels' "追　加", which it presses.

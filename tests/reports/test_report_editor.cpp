@@ -473,3 +473,40 @@ TEST_F(ReportEditor, PrintShowsThePreviewOfTheReportOnScreen)
     EXPECT_EQ(shown, QStringLiteral("QPrintPreviewDialog"));
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.texts().join('\n').toStdString();
 }
+
+TEST_F(ReportEditor, EnterMovesThroughTheFieldsButMakesANewLineInTheMemos)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    open(id);
+    QApplication::setActiveWindow(editor.get());
+    const char *order[] = {"Dtp_WorkingDate", "C_InputMan", "C_Weather", "C_Kosyu", "C_Syubetu", "C_Saibetu",
+                           "C_Suryou", "C_Tani", "tp_WorkingStart", "tp_WorkingEnd", "m_WorkDetail"};
+    child<QWidget>(order[0])->setFocus();
+    for (size_t i = 1; i < std::size(order); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(focusName(), QString::fromLatin1(order[i]));
+    }
+    auto *memo = child<QPlainTextEdit>("m_WorkDetail");
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(focusName(), QStringLiteral("m_WorkDetail"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("足場組立\n資材 搬入\n"));
+    // Tab leaves the memo as from any field.
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("dtp_WorkingPlanDate"));
+
+    // In the panel, Enter walks the boxes and on "追　加" adds the entry.
+    child<QTabWidget>("pgc_ConstructionSitelog")->setCurrentIndex(0);
+    child<QWidget>("cb_MRK_LaborType")->setFocus();
+    setText("cb_MRK_LaborType", QStringLiteral("世話役"));
+    for (const char *next : {"cb_MRK_Laborer", "Nb_MRK_NormalTime", "nb_MRK_OverTime", "nb_MRK_ShinyaTime",
+                             "DT_MRK_StartTime", "DT_MRK_EndTime", "B_MRK_Add"}) {
+        if (focusName() == QStringLiteral("cb_MRK_Laborer"))
+            setText("cb_MRK_Laborer", QStringLiteral("佐藤"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(focusName(), QString::fromLatin1(next));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(child<TStrColGrid>("scg_MRK")->cell(4, 1), QStringLiteral("佐藤"));
+    EXPECT_EQ(focusName(), QStringLiteral("cb_MRK_LaborType"));
+}
