@@ -1,60 +1,39 @@
-// Start-up: the data module with the one connection, then the project list window.
-//   sitelog            start the program
-//   sitelog --init-db  create a new, empty database at the configured path (never overwrites)
+// Start-up: the command-line options (app/command_line.cpp; sitelog --help lists them), else the
+// data module with the one connection, then the project list window.
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "common/message_prompter.h"
 #include "common/window_helpers.h"
 #include "projects/main_window.h"
 
-#include <QDir>
-#include <cstdio>
-
-namespace {
-int initDatabase(const DbSettings &settings)
-{
-    try {
-        DataModule::createDatabase(settings);
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-        return 1;
-    }
-    std::printf("データベースを作成しました: %s\n", qPrintable(QDir::toNativeSeparators(settings.path)));
-    return 0;
-}
-
-bool wantsInitDb(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--init-db") == 0)
-            return true;
-    return false;
-}
-}  // namespace
-
 int main(int argc, char **argv)
 {
-    // Creating the database needs no display: it runs before any window exists.
-    if (wantsInitDb(argc, argv)) {
-        QCoreApplication core(argc, argv);
-        return initDatabase(DbSettings::fromEnvironment(QCoreApplication::applicationDirPath()));
-    }
+    // Options run without a display, before any window exists.
+    if (const std::optional<int> exitCode = runCommandLine(argc, argv))
+        return *exitCode;
+    if (!displayAvailable())
+        return 1;
 
     SitelogApplication app(argc, argv);
-    const DbSettings settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
-
     SitelogApplication::useJapaneseInterface();
     MessagePrompter prompter;
     app.setPrompter(&prompter);
 
+    DbSettings settings;
+    try {
+        settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
+    } catch (const DbError &e) {
+        prompter.error(e.text());
+    }
     DataModule dataModule(settings);
     try {
         dataModule.open();
     } catch (const DbError &e) {
-        // The program still opens, with an empty project list; every database action then fails
-        // with its own message.
+        // The program still opens, with an empty project list; its data buttons then say that
+        // there is no database and which setting to check.
         prompter.error(e.text());
     }
 

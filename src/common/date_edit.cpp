@@ -128,6 +128,21 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
 
+    // A refused text still on show can be corrected: Backspace takes it up again for typing.
+    if (!m_typing && event->key() == Qt::Key_Backspace && refusedTextShown()) {
+        event->accept();
+        m_typed = lineEdit()->text();
+        m_typed.chop(1);
+        m_prefix.clear();
+        clearRefusal();
+        m_typing = true;
+        if (m_typed.isEmpty())
+            cancelTyped();
+        else
+            showTyped();
+        return;
+    }
+
     const QString text = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (plain && text.size() == 1 && (text.at(0).isDigit() || isSeparator(text.at(0)))) {
@@ -174,7 +189,7 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
             }
             break;
         }
-    } else if (isRefused() && event->key() == Qt::Key_Escape && lineEdit()->text() != shownText()) {
+    } else if (event->key() == Qt::Key_Escape && refusedTextShown()) {
         // Escape puts the box back to its date; a second Escape reaches the dialog.
         event->accept();
         lineEdit()->setText(shownText());
@@ -190,7 +205,7 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
         commitTyped();
     // A refused text does not stay behind in a box the user has left: the box shows its date
     // again, still red, and its tooltip says what was refused.
-    if (isRefused() && lineEdit()->text() != shownText())
+    if (refusedTextShown())
         lineEdit()->setText(shownText());
     QDateEdit::focusOutEvent(event);
 }
@@ -215,12 +230,18 @@ void DateEdit::selectSection(int index)
     lineEdit()->setSelection(SectionStart[index], SectionWidth[index]);
 }
 
+bool DateEdit::refusedTextShown() const
+{
+    return isRefused() && lineEdit()->text() != shownText();
+}
+
 void DateEdit::startTyping()
 {
+    // Typing over the whole text, over a refused text, or in the year section starts a whole
+    // date; in the month or day section it replaces that section and the ones after it.
+    const bool allSelected = (lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text())
+        || refusedTextShown();
     clearRefusal();
-    // Typing over the whole text or in the year section starts a whole date; in the month or
-    // day section it replaces that section and the ones after it.
-    const bool allSelected = lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text();
     const int section = allSelected ? 0 : qBound(0, currentSectionIndex(), SectionCount - 1);
     m_prefix = shownText().left(SectionStart[section]);
     m_typed.clear();
@@ -300,7 +321,7 @@ void DateEdit::refuse(const QString &text, int state)
     red.setColor(QPalette::Base, QColor(255, 214, 214));
     red.setColor(QPalette::Text, QColor(160, 0, 0));
     lineEdit()->setPalette(red);
-    setStyleSheet(QStringLiteral("DateEdit { border: 2px solid #d00000; }"));
+    setStyleSheet(QStringLiteral("DateEdit { border: 2px solid #d00000; color: #a00000; background: #ffe0e0; }"));
     setToolTip(tip);
     setAccessibleDescription(tip);
     if (isVisible())

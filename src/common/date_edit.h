@@ -59,6 +59,7 @@ private:
     void refuse(const QString &text, int state);
     void clearRefusal();
     QString shownText() const;
+    bool refusedTextShown() const;
 
     bool m_typing = false;
     int m_startSection = 0;  // the section typing began in

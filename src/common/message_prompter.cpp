@@ -26,6 +26,16 @@ bool MessagePrompter::question(const QString &text, const QString &caption)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool MessagePrompter::deleteQuestion(const QString &text, const QString &caption, const QString &detail)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? applicationTitle() : caption, text,
+                    QMessageBox::Yes | QMessageBox::No, parentWindow());
+    box.setInformativeText(detail);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void MessagePrompter::error(const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parentWindow());

@@ -2,6 +2,12 @@
 
 Prompter::~Prompter() = default;
 
+bool Prompter::deleteQuestion(const QString &text, const QString &caption, const QString &detail)
+{
+    // A prompter without a box of its own asks the plain question, naming what is deleted.
+    return question(detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail, caption);
+}
+
 QString Prompter::applicationTitle()
 {
     return QStringLiteral("工事日報管理");

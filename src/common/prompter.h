@@ -19,6 +19,10 @@ public:
     // Question with a question icon and Yes/No; true for Yes. An empty caption means the
     // application title.
     virtual bool question(const QString &text, const QString &caption = QString()) = 0;
+    // Question whose Yes deletes something: いいえ is the default button, so Enter alone never
+    // deletes, and Escape answers No. `detail` names what would be deleted (the box's
+    // informative text, under the question). True for Yes.
+    virtual bool deleteQuestion(const QString &text, const QString &caption, const QString &detail);
     // Error box for failures the program did not expect; the program keeps running.
     virtual void error(const QString &text) = 0;
     // File dialogs; an empty result means the user cancelled.

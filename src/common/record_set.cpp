@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
+#include <numeric>
+
 RecordSet::RecordSet(QStringList columns, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)), m_titles(m_columns)
 {
@@ -19,6 +22,59 @@ void RecordSet::setRows(QVector<QVariantList> rows)
     // Always announce: the row under the cursor is a new one even when its index is the same.
     m_current = m_rows.isEmpty() ? -1 : 0;
     emit currentRowChanged(m_current);
+}
+
+namespace {
+// Order of two values of one column: empty first, then numbers, dates and times by value, and
+// texts ignoring the case of ASCII letters, as the database compares them.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return int(bNull) - int(aNull);
+    if (a.metaType() == b.metaType() && a.metaType().id() != QMetaType::QString) {
+        const QPartialOrdering o = QVariant::compare(a, b);
+        if (o == QPartialOrdering::Less)
+            return -1;
+        if (o == QPartialOrdering::Greater)
+            return 1;
+        if (o == QPartialOrdering::Equivalent)
+            return 0;
+    }
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+}
+}  // namespace
+
+void RecordSet::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_columns.size() || m_rows.size() < 2)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QVector<int> from(m_rows.size());
+    std::iota(from.begin(), from.end(), 0);
+    std::stable_sort(from.begin(), from.end(), [&](int l, int r) {
+        const int c = compareValues(m_rows.at(l).value(column), m_rows.at(r).value(column));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    QVector<QVariantList> sorted;
+    sorted.reserve(m_rows.size());
+    QVector<int> to(m_rows.size());
+    for (int i = 0; i < from.size(); ++i) {
+        sorted.append(m_rows.at(from.at(i)));
+        to[from.at(i)] = i;
+    }
+    m_rows = std::move(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    for (const QModelIndex &i : before)
+        after.append(index(to.at(i.row()), i.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (m_current >= 0) {
+        m_current = to.at(m_current);
+        emit currentRowChanged(m_current);
+    }
 }
 
 void RecordSet::clear()

@@ -54,6 +54,9 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Reorders the rows by `column` (a view's column title click); equal values keep their order.
+    // The current row stays on the same record. The owner's next re-read brings its own order back.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // Display text of a value: dates "yyyy/MM/dd", times "HH:mm", numbers in plain form.
     static QString displayText(const QVariant &v);

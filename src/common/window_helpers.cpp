@@ -2,12 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextEdit>
 #include <QWidget>
+#include <utility>
 
 DropDownComboBox::DropDownComboBox(QWidget *parent) : QComboBox(parent)
 {
@@ -74,4 +77,44 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
     if (buddy && buddy->accessibleName().isEmpty())
         buddy->setAccessibleName(text);
     return label;
+}
+
+HideWhileChildRuns::HideWhileChildRuns(QDialog *owner) : m_owner(owner) {}
+
+int HideWhileChildRuns::exec()
+{
+    m_inExec = true;
+    const auto reset = qScopeGuard([this] {
+        m_inExec = false;
+        m_pendingChild = nullptr;
+    });
+    for (;;) {
+        const int result = m_owner->QDialog::exec();
+        if (!m_pendingChild)
+            return result;
+        // The loop was left because the window was hidden for a child; entering it again shows
+        // the window as a modal one once more.
+        runChild(std::exchange(m_pendingChild, nullptr));
+    }
+}
+
+void HideWhileChildRuns::runHidden(std::function<void()> openChild)
+{
+    if (m_inExec) {
+        // Hiding ends the modal loop: exec() runs the child and then enters the loop again.
+        m_pendingChild = std::move(openChild);
+        m_owner->hide();
+        return;
+    }
+    m_owner->hide();
+    runChild(openChild);
+    if (!m_owner->isVisible())
+        m_owner->show();
+}
+
+void HideWhileChildRuns::runChild(const std::function<void()> &openChild)
+{
+    m_childOpen = true;
+    const auto reset = qScopeGuard([this] { m_childOpen = false; });
+    openChild();
 }

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QObject>
 #include <QSet>
+#include <functional>
 
+class QDialog;
 class QLabel;
 class QWidget;
 
@@ -45,3 +47,31 @@ void maximizeFillingScreen(QWidget *window, QWidget *parent = nullptr);
 void setInputMethod(QWidget *w, bool on);
 // A label with `text` tied to `buddy` (also the buddy's accessible name).
 QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent = nullptr);
+
+// A modal window that hides while a window opened from it runs modally, and comes back after.
+// Hiding a dialog ends its modal loop, so while the child runs the loop is left; the child runs,
+// and the loop is entered again with the window shown. The owner's exec() returns only when the
+// window is really closed. The owner overrides exec() with `return hider.exec();` and opens its
+// children through runHidden().
+class HideWhileChildRuns {
+public:
+    explicit HideWhileChildRuns(QDialog *owner);
+    HideWhileChildRuns(const HideWhileChildRuns &) = delete;
+    HideWhileChildRuns &operator=(const HideWhileChildRuns &) = delete;
+
+    // The owner's modal loop (QDialog::exec), re-entered after every child run from inside it.
+    int exec();
+    // Hides the owner while `openChild` runs (it shows its window modally), then shows the owner
+    // again, unless something else has already shown it.
+    void runHidden(std::function<void()> openChild);
+    // Whether a child started through runHidden is running.
+    bool childOpen() const { return m_childOpen; }
+
+private:
+    void runChild(const std::function<void()> &openChild);
+
+    QDialog *m_owner;
+    bool m_inExec = false;
+    bool m_childOpen = false;
+    std::function<void()> m_pendingChild;
+};

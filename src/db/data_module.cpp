@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 
 namespace {
@@ -21,24 +23,133 @@ QString openErrorText(const QSqlDatabase &db)
 }
 }  // namespace
 
+static bool isServerAddress(const QString &location)
+{
+    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
 DbSettings DbSettings::fromEnvironment(const QString &exeDir)
 {
+    const QString location = qEnvironmentVariable("SITELOG_DB");
+    const bool passwordSet = qEnvironmentVariableIsSet("SITELOG_DB_PASSWORD");
+    const QString password = qEnvironmentVariable("SITELOG_DB_PASSWORD");
+    if (location.isEmpty()) {
+        DbSettings s;
+        s.path = QDir(exeDir).filePath(QStringLiteral("DB/Sitelog_DB.db"));
+        s.password = passwordSet ? password : QString::fromLatin1(DefaultPassword);
+        return s;
+    }
+    if (isServerAddress(location))
+        return fromLocation(location, password);
+    return fromLocation(location, passwordSet ? password : QString::fromLatin1(DefaultPassword));
+}
+
+DbSettings DbSettings::fromLocation(const QString &location, const QString &password)
+{
     DbSettings s;
-    s.path = QDir(exeDir).filePath(QStringLiteral("DB/Sitelog_DB.db"));
-    s.password = QString::fromLatin1(DefaultPassword);
-    const QString path = qEnvironmentVariable("SITELOG_DB");
-    if (!path.isEmpty())
-        s.path = path;
-    if (qEnvironmentVariableIsSet("SITELOG_DB_PASSWORD"))
-        s.password = qEnvironmentVariable("SITELOG_DB_PASSWORD");
+    s.password = password;
+    if (!isServerAddress(location)) {
+        s.path = location;
+        return s;
+    }
+    const QUrl url(location, QUrl::StrictMode);
+    if (!url.isValid())
+        throw DbError(QStringLiteral("データベースの接続先を読めません（postgresql://ユーザー@ホスト:ポート/データベース名 の形で指定してください）。"));
+    if (!url.password().isEmpty())
+        throw DbError(QStringLiteral("接続先のアドレスにパスワードを書かないでください。パスワードは SITELOG_DB_PASSWORD か ~/.pgpass で渡します。"));
+    s.engine = DbEngine::Postgres;
+    s.user = url.userName(QUrl::FullyDecoded);
+    s.host = url.host(QUrl::FullyDecoded);
+    s.port = url.port(-1);
+    s.databaseName = url.path(QUrl::FullyDecoded).mid(1);
+    QStringList options;
+    const QUrlQuery query(url);
+    for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
+        if (item.first == QLatin1String("host"))
+            s.host = item.second;  // a socket folder, as libpq takes it
+        else if (item.first == QLatin1String("port"))
+            s.port = item.second.toInt();
+        else if (item.first == QLatin1String("password"))
+            throw DbError(QStringLiteral("接続先のアドレスにパスワードを書かないでください。パスワードは SITELOG_DB_PASSWORD か ~/.pgpass で渡します。"));
+        else
+            options << item.first + QLatin1Char('=') + item.second;  // sslmode, connect_timeout, ...
+    }
+    if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
+        options << QStringLiteral("connect_timeout=10");
+    s.connectOptions = options.join(QLatin1Char(';'));
+    if (s.databaseName.isEmpty())
+        throw DbError(QStringLiteral("接続先のアドレスにデータベース名がありません（postgresql://ユーザー@ホスト:ポート/データベース名）。"));
     return s;
 }
+
+QString DbSettings::displayName() const
+{
+    if (engine == DbEngine::SqlCipher)
+        return path;
+    QUrl url;
+    url.setScheme(QStringLiteral("postgresql"));
+    url.setUserName(user);
+    if (!host.startsWith(QLatin1Char('/')))
+        url.setHost(host);
+    if (port > 0)
+        url.setPort(port);
+    url.setPath(QLatin1Char('/') + databaseName);
+    QString text = url.toString();
+    if (host.startsWith(QLatin1Char('/')))
+        text += QStringLiteral("?host=") + host;
+    return text;
+}
+
+QSqlDatabase addConnection(const DbSettings &settings, const QString &name)
+{
+    if (settings.engine == DbEngine::SqlCipher) {
+        SqlCipherDriver::registerDriver();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(SqlCipherDriver::Name), name);
+        db.setDatabaseName(settings.path);
+        return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(settings.host);
+    if (settings.port > 0)
+        db.setPort(settings.port);
+    db.setUserName(settings.user);
+    db.setDatabaseName(settings.databaseName);
+    db.setConnectOptions(settings.connectOptions);
+    return db;
+}
+
+namespace {
+// Opens a server connection, with a message that says what went wrong in the user's words.
+bool openServer(QSqlDatabase &db, const DbSettings &settings, QString &failure)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        failure = QStringLiteral("PostgreSQL に接続する部品（Qt の QPSQL ドライバー、パッケージ libqt6sql6-psql）がありません。");
+        return false;
+    }
+    db.setPassword(settings.password);
+    const bool ok = db.open();
+    db.setPassword(QString());
+    if (ok)
+        return true;
+    const QString engineText = db.lastError().databaseText().trimmed();
+    QString what;
+    if (engineText.contains(QLatin1String("password authentication failed"))
+        || engineText.contains(QLatin1String("no password supplied")))
+        what = QStringLiteral("データベースサーバーのユーザー名かパスワードが違います。");
+    else if (engineText.contains(QLatin1String("does not exist")))
+        what = QStringLiteral("データベースサーバーに指定のデータベースかユーザーがありません。");
+    else
+        what = QStringLiteral("データベースサーバーに接続できません。サーバーが動いているか、接続先が正しいか確かめてください。");
+    failure = what + QStringLiteral("\n接続先: ") + settings.displayName() + QStringLiteral("\n詳細: ") + engineText;
+    return false;
+}
+}  // namespace
 
 DataModule::DataModule(DbSettings settings, QString connectionName)
     : m_settings(std::move(settings)), m_connectionName(std::move(connectionName))
 {
-    SqlCipherDriver::registerDriver();
-    QSqlDatabase::addDatabase(QString::fromLatin1(SqlCipherDriver::Name), m_connectionName);
+    addConnection(m_settings, m_connectionName);
 }
 
 DataModule::~DataModule()
@@ -55,6 +166,24 @@ void DataModule::open()
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (db.isOpen())
         return;
+    if (m_settings.engine == DbEngine::Postgres) {
+        QString failure;
+        if (!openServer(db, m_settings, failure))
+            throw DbError(failure);
+        bool ready = false;
+        try {
+            ready = hasProgramTables(db);
+        } catch (const DbError &) {
+            db.close();
+            throw;
+        }
+        if (!ready) {
+            db.close();
+            throw DbError(QStringLiteral("接続先のデータベースに工事日報管理の表がありません。sitelog --init-db で作成してください。\n接続先: ")
+                          + m_settings.displayName());
+        }
+        return;
+    }
     db.setDatabaseName(m_settings.path);
     db.setPassword(m_settings.password);
     const bool ok = db.open();
@@ -76,6 +205,29 @@ QSqlDatabase DataModule::db() const
 
 void DataModule::createDatabase(const DbSettings &settings)
 {
+    if (settings.engine == DbEngine::Postgres) {
+        const QString name = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString failure;
+        {
+            QSqlDatabase db = addConnection(settings, name);
+            if (openServer(db, settings, failure)) {
+                try {
+                    if (hasProgramTables(db))
+                        failure = QStringLiteral("接続先のデータベースにはすでに工事日報管理の表があります。作り直しません: ")
+                            + settings.displayName();
+                    else
+                        createSchema(db);  // one transaction: all tables or none
+                } catch (const DbError &e) {
+                    failure = e.text();
+                }
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!failure.isEmpty())
+            throw DbError(failure);
+        return;
+    }
     SqlCipherDriver::registerDriver();
     const QFileInfo info(settings.path);
     if (info.exists())

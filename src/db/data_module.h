@@ -1,15 +1,34 @@
 #pragma once
-// The data module: owns the program's one database connection.
+// The data module: owns the program's one database connection, to the encrypted file of one PC or
+// to a PostgreSQL server shared by several PCs.
+
+#include "db/dialect.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 struct DbSettings {
-    QString path;      // the encrypted database file
+    QString path;      // the encrypted database file (file engine)
     QString password;  // never logged, shown or written anywhere
 
-    // DB/Sitelog_DB.db in `exeDir`, password "KTB7390"; SITELOG_DB and SITELOG_DB_PASSWORD override.
+    // A server instead of a file, given as postgresql://user@host:port/dbname?sslmode=...
+    DbEngine engine = DbEngine::SqlCipher;
+    QString host{};          // a name, an address, or a folder holding the server's socket
+    int port = -1;
+    QString user{};
+    QString databaseName{};
+    QString connectOptions{};  // libpq options from the address (sslmode, connect_timeout, ...)
+
+    // DB/Sitelog_DB.db in `exeDir`, password "KTB7390"; SITELOG_DB (a file path or a
+    // postgresql:// address) and SITELOG_DB_PASSWORD override.
     static DbSettings fromEnvironment(const QString &exeDir);
+    // A file path or a postgresql:// address. A server's password is `password` when not empty,
+    // otherwise what libpq finds (PGPASSWORD, ~/.pgpass). Throws DbError for an address that
+    // carries a password or that cannot be read.
+    static DbSettings fromLocation(const QString &location, const QString &password);
+
+    // Where the data is, for messages: the file path, or the address without any password.
+    QString displayName() const;
 };
 
 class DataModule {
@@ -21,17 +40,23 @@ public:
     DataModule(const DataModule &) = delete;
     DataModule &operator=(const DataModule &) = delete;
 
-    // Opens the existing database file; never creates one. Throws DbError with a clear message
-    // (missing file, unreadable file, wrong password or not a database).
+    // Opens the existing database; never creates one. Throws DbError with a clear message
+    // (missing file, unreadable file, wrong password, not a database, server not reachable, a
+    // server database without the program's tables).
     void open();
     bool isOpen() const;
     QSqlDatabase db() const;
     const DbSettings &settings() const { return m_settings; }
 
-    // Creates a new, empty encrypted database with the schema. Refuses an existing file.
+    // Creates a new, empty database with the schema: a new encrypted file (an existing file is
+    // refused), or the tables in an existing, empty server database (a database that already has
+    // them is refused).
     static void createDatabase(const DbSettings &settings);
 
 private:
     DbSettings m_settings;
     QString m_connectionName;
 };
+
+// Adds (not opens) a connection named `name` for `settings`, with the right driver and parameters.
+QSqlDatabase addConnection(const DbSettings &settings, const QString &name);

@@ -1,5 +1,7 @@
 #include "db/db.h"
 
+#include "db/dialect.h"
+
 #include <QHash>
 #include <QSqlError>
 
@@ -10,11 +12,27 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     QSqlQuery q(db);
+    // A server cannot prepare statements that define tables or databases; without values to bind
+    // there is nothing to prepare, so such a statement runs directly.
+    if (values.isEmpty() && engineOf(db) == DbEngine::Postgres) {
+        if (!q.exec(sql))
+            throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                                  : q.lastError().databaseText());
+        return q;
+    }
     if (!q.prepare(sql))
         throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                               : q.lastError().databaseText());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
+    const bool server = engineOf(db) == DbEngine::Postgres;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        // A blank text is stored as the empty text, never NULL, on both engines: Qt's server driver
+        // would send a null QString as NULL.
+        if (server && v.metaType().id() == QMetaType::QString && !v.isNull() && v.toString().isNull())
+            q.bindValue(i, QString(QLatin1String("")));
+        else
+            q.bindValue(i, v);
+    }
     if (!q.exec())
         throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                               : q.lastError().databaseText());

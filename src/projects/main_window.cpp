@@ -10,6 +10,9 @@
 #include "spreadsheet/duplicate_windows.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,15 +22,40 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
 #include <iterator>
 
 namespace {
 
 const QString ColNumber = QStringLiteral("ExecutionManagementNumber");
+// Design widths of the four visible columns: number, kind, client, title.
+constexpr int DesignWidths[4] = {200, 328, 300, 500};
+
+// Calls `onResize` whenever the watched widget changes size.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QWidget *watched, std::function<void()> onResize)
+        : QObject(watched), m_onResize(std::move(onResize))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_onResize();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onResize;
+};
 
 // Paints finished projects lime green and the selected row in the highlight colours, which win
 // over the lime so the user always sees where the cursor is.
@@ -166,7 +194,14 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     });
     // A re-read rebuilds the grid's columns; the widths the user gave them survive it.
     connect(&rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rememberColumnWidths(); });
-    connect(&rows, &QAbstractItemModel::modelReset, this, [this] { applyColumnLayout(); });
+    connect(&rows, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumnLayout();
+        // The order the user chose by a column title outlasts re-reading; the list's own order
+        // (by project number) is what the database gives, so the first row shown is current.
+        const QHeaderView *header = m_grid->horizontalHeader();
+        if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < m_list.rows().columnCount())
+            m_list.rows().sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { gridCurrentChanged(current.isValid() ? current.row() : -1); });
 
@@ -197,6 +232,17 @@ void TF_Main::buildWindow()
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_grid->horizontalHeader()->setHighlightSections(false);
+    // A click on a column title sorts by it, a second click the other way round.
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_grid->horizontalHeader()->setSortIndicatorShown(true);
+    m_grid->setSortingEnabled(true);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical) {
+        if (m_applyingWidths || logical >= 3)
+            return;
+        m_userSizedColumns = true;
+        fitColumns();
+    });
+    new ResizeWatcher(m_grid->viewport(), [this] { fitColumns(); });
     m_grid->setVerticalHeader(new RowIndicatorHeader(m_grid));
     m_grid->verticalHeader()->setVisible(true);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
@@ -252,7 +298,8 @@ QWidget *TF_Main::buildTopPanel()
     m_showEnd->setFont(cf);
     m_showEnd->setStyleSheet(QStringLiteral("QCheckBox { color: rgb(255, 0, 0); }"));
     layout->addWidget(m_showEnd, 0, Qt::AlignBottom | Qt::AlignRight);
-    connect(m_showEnd, &QCheckBox::clicked, this, &TF_Main::chk_ShowEndClick);
+    // The state change, not the click: keyboard, mouse and assistive technology all re-read.
+    connect(m_showEnd, &QCheckBox::toggled, this, &TF_Main::chk_ShowEndClick);
     return panel;
 }
 
@@ -350,9 +397,38 @@ void TF_Main::rememberColumnWidths()
     }
 }
 
+void TF_Main::fitColumns()
+{
+    // Until the grid is on screen it has no real width; the design widths stand.
+    const int available = m_grid->viewport()->width();
+    if (!m_grid->isVisible() || available <= 0 || m_list.rows().columnCount() < 4)
+        return;
+    m_applyingWidths = true;
+    const auto done = qScopeGuard([this] { m_applyingWidths = false; });
+    if (!m_userSizedColumns) {
+        int design = 0;
+        for (int w : DesignWidths)
+            design += w;
+        const double factor = qMin(1.0, double(available) / design);
+        for (int c = 0; c < 3; ++c) {
+            m_columnWidths[c] = qRound(DesignWidths[c] * factor);
+            m_grid->setColumnWidth(c, m_columnWidths[c]);
+        }
+    }
+    // The title, the last visible column, takes the width that is left (never less than a
+    // readable minimum; the grid scrolls then).
+    int used = 0;
+    for (int c = 0; c < 3; ++c)
+        used += m_grid->columnWidth(c);
+    m_grid->setColumnWidth(3, qMax(available - used, 150));
+}
+
 void TF_Main::applyColumnLayout()
 {
     // Only number, kind, client and title are shown; the other columns feed the detail boxes.
+    const auto fit = qScopeGuard([this] { fitColumns(); });
+    m_applyingWidths = true;
+    const auto done = qScopeGuard([this] { m_applyingWidths = false; });
     const int count = m_list.rows().columnCount();
     for (int c = 0; c < count; ++c) {
         if (c < int(std::size(m_columnWidths))) {
@@ -416,6 +492,7 @@ void TF_Main::selectGridRow(int row)
         const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
         sel->setCurrentIndex(m_list.rows().index(row, column),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_grid->scrollTo(m_list.rows().index(row, column));
     }
     m_syncing = false;
 }
@@ -436,9 +513,37 @@ void TF_Main::goBackTo(const QString &number)
         m_list.rows().setCurrentRow(row);
 }
 
+bool TF_Main::databaseReady()
+{
+    if (m_db.isOpen())
+        return true;
+    // Start-up has said why the database did not open; here the user learns what to change.
+    const QString path = QDir::toNativeSeparators(m_db.databaseName());
+    QString hint;
+    if (m_db.driverName() == QLatin1String("QPSQL"))
+        hint = QStringLiteral("サーバー %1 のデータベース %2 に接続できませんでした。接続先（環境変数 SITELOG_DB）と"
+                              "パスワード（SITELOG_DB_PASSWORD、PGPASSWORD または ~/.pgpass）を確かめて、"
+                              "プログラムを起動し直してください。")
+                   .arg(m_db.hostName(), m_db.databaseName());
+    else if (path.isEmpty())
+        hint = QStringLiteral("データベースファイルの場所（環境変数 SITELOG_DB）を確かめて、プログラムを起動し直してください。");
+    else if (!QFileInfo::exists(m_db.databaseName()))
+        hint = QStringLiteral("データベースファイル %1 がありません。環境変数 SITELOG_DB で正しいファイルを指定するか、"
+                              "sitelog --init-db で新しく作成してから、プログラムを起動し直してください。")
+                   .arg(path);
+    else
+        hint = QStringLiteral("データベースファイル %1 を開けませんでした。パスワード（環境変数 SITELOG_DB_PASSWORD）と"
+                              "ファイル（環境変数 SITELOG_DB）を確かめて、プログラムを起動し直してください。")
+                   .arg(path);
+    m_prompter.information(QStringLiteral("データベースに接続されていません。\n") + hint);
+    return false;
+}
+
 void TF_Main::chk_ShowEndClick()
 {
     m_list.setShowFinished(m_showEnd->isChecked());
+    if (!databaseReady())
+        return;
     HyoushiShow();
 }
 
@@ -464,12 +569,16 @@ private:
 
 void TF_Main::bt_KojiNewClick()
 {
+    if (!databaseReady())
+        return;
     Tf_KojiNew form(m_db, m_prompter, m_list, this);
     form.exec();
 }
 
 void TF_Main::bt_KojiEditClick()
 {
+    if (!databaseReady())
+        return;
     if (m_list.rows().isEmpty()) {
         m_prompter.information(QStringLiteral("修正できる工事データはありません"));
         return;
@@ -485,6 +594,8 @@ void TF_Main::bt_KojiEditClick()
 
 void TF_Main::bt_KojiSELECTClick()
 {
+    if (!databaseReady())
+        return;
     if (m_list.rows().isEmpty()) {
         m_prompter.information(QStringLiteral("現場データはありません"));
         return;
@@ -500,19 +611,31 @@ void TF_Main::bt_KojiSELECTClick()
 
 void TF_Main::bt_LaborCostClick()
 {
+    if (!databaseReady())
+        return;
     // The own-company labour hours summary is not part of the program yet.
 }
 
 void TF_Main::bt_LaborDuplicationClick()
 {
+    if (!databaseReady())
+        return;
     TF_Repetition check(m_db, m_prompter, this);
     check.exec();
 }
 
 void TF_Main::bt_KojiDleteClick()
 {
-    if (!m_prompter.question(QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?"),
-                             QStringLiteral("工事削除"))) {
+    if (!databaseReady())
+        return;
+    // One Enter must never delete a project with all its reports: the question defaults to No and
+    // names the project it would delete.
+    const QString detail = currentProjectNumber().isEmpty()
+        ? QString()
+        : QStringLiteral("削除する工事：%1　%2\nこの工事の日報もすべて削除されます。")
+              .arg(currentProjectNumber(), currentProjectTitle());
+    if (!m_prompter.deleteQuestion(QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?"),
+                                   QStringLiteral("工事削除"), detail)) {
         m_prompter.information(QStringLiteral("削除は取り消しました。"));
         return;
     }

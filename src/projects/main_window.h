@@ -52,6 +52,11 @@ private:
     QWidget *buildBottomPanel();
     void applyColumnLayout();
     void rememberColumnWidths();
+    // Narrows number, kind and client in proportion when the grid is narrower than their design
+    // widths plus the title's, until the user sets widths of their own.
+    void fitColumns();
+    // True with an open database; otherwise says so, with what to check, and returns false.
+    bool databaseReady();
     void showCurrentRow(int row);
     void selectGridRow(int row);
     void gridCurrentChanged(int row);
@@ -64,6 +69,8 @@ private:
     bool m_syncing = false;
     // Widths of the four visible columns: number, kind, client, title.
     int m_columnWidths[4] = {200, 328, 300, 500};
+    bool m_applyingWidths = false;
+    bool m_userSizedColumns = false;
 
     QTableView *m_grid = nullptr;
     QCheckBox *m_showEnd = nullptr;

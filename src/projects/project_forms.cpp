@@ -146,9 +146,11 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
 
 void ProjectFormBase::keyPressEvent(QKeyEvent *event)
 {
-    // The forms close only through their buttons: Escape must not throw away what was typed.
+    // Escape is the cancel button, also while that button is not a tab stop. (A date being typed
+    // takes its Escape itself, to put its date back.)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        bt_Cancel->click();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -164,7 +166,8 @@ void ProjectFormBase::done(int result)
 {
     // However the form closes, the main list shows what the database now holds.
     try {
-        m_list.refresh();
+        // A project just registered becomes the current one, so the user can go on with it.
+        m_list.refreshKeeping(m_registeredNumber);
     } catch (const DbError &e) {
         m_prompter.error(e.text());
     }
@@ -309,6 +312,7 @@ void Tf_KojiNew::bt_RegistrationClick()
     } catch (const DbError &e) {
         m_prompter.error(QStringLiteral("工事は登録しましたが、最初の日報を作成できませんでした。\n") + e.text());
     }
+    m_registeredNumber = f.ExecutionManagementNumber;
     accept();
 }
 

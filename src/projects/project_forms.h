@@ -37,6 +37,8 @@ protected:
     QSqlDatabase m_db;
     Prompter &m_prompter;
     ProjectList &m_list;
+    // The number of a project registered by this form: the current row of the list afterwards.
+    QString m_registeredNumber;
 
     QHBoxLayout *m_numberRow = nullptr;
     QLineEdit *e_ExecutionManagementNumber = nullptr;

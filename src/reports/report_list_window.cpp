@@ -4,6 +4,7 @@
 
 #include "common/prompter.h"
 #include "common/window_helpers.h"
+#include "spreadsheet/attendance_window.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -85,7 +85,8 @@ TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QStr
       m_projectNumber(projectNumber),
       m_projectTitle(projectTitle),
       m_companyName(companyName),
-      m_list(std::make_unique<ReportList>(db, prompter, projectNumber, SortByDate))
+      m_list(std::make_unique<ReportList>(db, prompter, projectNumber, SortByDate)),
+      m_hider(this)
 {
     setObjectName(QStringLiteral("F_NikkeiItiran"));
     setWindowTitle(QStringLiteral("工事日報一覧"));
@@ -270,46 +271,18 @@ void TF_NikkeiItiran::showAgain(const std::optional<QString> &editorNikkeiId)
     }
     m_pendingEditorId = editorNikkeiId;
     // A window opened through runHidden is still on its way out: the list reappears after it.
-    if (!m_childOpen)
+    if (!m_hider.childOpen())
         show();
-}
-
-void TF_NikkeiItiran::runChild(const std::function<void()> &openChild)
-{
-    m_childOpen = true;
-    const auto reset = qScopeGuard([this] { m_childOpen = false; });
-    openChild();
 }
 
 void TF_NikkeiItiran::runHidden(std::function<void()> openChild)
 {
-    if (m_inExec) {
-        // Hiding ends the modal loop: exec() opens the child and then shows the list again.
-        m_pendingChild = std::move(openChild);
-        hide();
-        return;
-    }
-    hide();
-    runChild(openChild);
-    if (!isVisible())
-        show();
+    m_hider.runHidden(std::move(openChild));
 }
 
 int TF_NikkeiItiran::exec()
 {
-    m_inExec = true;
-    const auto reset = qScopeGuard([this] {
-        m_inExec = false;
-        m_pendingChild = nullptr;
-    });
-    for (;;) {
-        const int result = QDialog::exec();
-        if (!m_pendingChild)
-            return result;
-        // The loop was left because the list was hidden for a child window; entering it again
-        // shows the list (re-read) as a modal window once more.
-        runChild(std::exchange(m_pendingChild, nullptr));
-    }
+    return m_hider.exec();
 }
 
 void TF_NikkeiItiran::showEvent(QShowEvent *event)
@@ -360,8 +333,13 @@ void TF_NikkeiItiran::bt_SELECTClick()
 
 void TF_NikkeiItiran::bt_DezuraClick()
 {
-    // Opens the attendance sheet window, with this window hidden (runHidden); that window is not
-    // part of the program yet.
+    // The attendance sheet window, with this list hidden while it is open; the list comes back
+    // re-read when it closes.
+    const AttendanceProject project{m_projectNumber, selectedProjectNumber(), m_projectTitle};
+    runHidden([this, project] {
+        TF_DeduraSettei window(m_db, m_prompter, project, this);
+        window.exec();
+    });
 }
 
 void TF_NikkeiItiran::bt_KousyuPrintClick()
@@ -373,12 +351,18 @@ void TF_NikkeiItiran::bt_KousyuPrintClick()
 void TF_NikkeiItiran::bt_DELETEClick()
 {
     // The id is taken first: counting re-reads the list and moves it to its first row.
-    E_NikkeiID->setText(DB_NikkeiID->text());
+    const QString id = DB_NikkeiID->text();
+    const QString date = RecordSet::displayText(m_list->records().current(QStringLiteral("WorkingDate")));
+    E_NikkeiID->setText(id);
     if (m_list->NikkeiCount(e_ExecutionManagementNumber->text())) {
         m_prompter.information(QStringLiteral("削除対象が１件の場合はメイン画面で工事を削除してください。"));
         return;
     }
-    if (!m_prompter.question(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認")))
+    // The user confirms while looking at the report that would go, and keeps it selected after No.
+    if (const int row = m_list->records().find(QStringLiteral("NikkeiID"), id); row >= 0 && !id.isEmpty())
+        m_list->records().setCurrentRow(row);
+    if (!m_prompter.deleteQuestion(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認"),
+                                   date.isEmpty() ? QString() : QStringLiteral("削除する日報：%1").arg(date)))
         return;
     if (E_NikkeiID->text().isEmpty())
         return;

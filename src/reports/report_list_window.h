@@ -3,6 +3,7 @@
 // project's report list, which it hands to the windows it opens (the editor shares it, so moving
 // in the editor moves this list).
 
+#include "common/window_helpers.h"
 #include "reports/report_list.h"
 
 #include <QDialog>
@@ -78,7 +79,6 @@ private:
     void setGridColumns();
     void followCurrentRow(int row);
     void gridRowChanged(const QModelIndex &current);
-    void runChild(const std::function<void()> &openChild);
 
     QSqlDatabase m_db;
     Prompter &m_prompter;
@@ -89,9 +89,7 @@ private:
     std::optional<QString> m_pendingEditorId;
     bool m_inFormShow = false;
     bool m_syncing = false;
-    bool m_inExec = false;
-    bool m_childOpen = false;
-    std::function<void()> m_pendingChild;
+    HideWhileChildRuns m_hider;
 
     QWidget *pn_Top = nullptr;
     QLabel *m_caption = nullptr;

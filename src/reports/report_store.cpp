@@ -1,6 +1,7 @@
 #include "reports/report_store.h"
 
 #include "db/db.h"
+#include "db/dialect.h"
 #include "common/prompter.h"
 #include "reports/detail_row_store.h"
 
@@ -55,11 +56,10 @@ int NikkeiInsert(const QSqlDatabase &db, const Report &report)
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("INSERT INTO T_ConstructionSitelog (%1) VALUES (%2)")
-                               .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                           writtenValues(report));
-    return q.lastInsertId().toInt();
+    return int(insertReturningId(db,
+                                 QStringLiteral("INSERT INTO T_ConstructionSitelog (%1) VALUES (%2)")
+                                     .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                                 writtenValues(report), QStringLiteral("NikkeiID")));
 }
 
 int insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, const QDateTime &now)

@@ -105,7 +105,7 @@ void TF_RepetitionData::addEntry(const DuplicateEntry &entry)
 // TF_Repetition
 
 TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter)
+    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_hider(this)
 {
     setObjectName(QStringLiteral("F_Repetition"));
     setWindowTitle(QStringLiteral("労務重複データ確認"));
@@ -181,31 +181,12 @@ void TF_Repetition::FormCreate()
 
 int TF_Repetition::exec()
 {
-    m_inExec = true;
-    int result = 0;
-    for (;;) {
-        result = QDialog::exec();
-        if (!m_resultsRequested)
-            break;
-        // The loop was left because the window was hidden for the result list.
-        m_resultsRequested = false;
-        showResults();
-    }
-    m_inExec = false;
-    return result;
+    return m_hider.exec();
 }
 
 void TF_Repetition::bt_duplicationClick()
 {
-    if (m_inExec) {
-        // Hiding ends the modal loop; exec() opens the list and then enters the loop again.
-        m_resultsRequested = true;
-        hide();
-        return;
-    }
-    hide();
-    showResults();
-    show();
+    m_hider.runHidden([this] { showResults(); });
 }
 
 void TF_Repetition::showResults()

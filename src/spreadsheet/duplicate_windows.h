@@ -1,6 +1,8 @@
 #pragma once
 // The labour duplicate check's two windows: the period window and the result list.
 
+#include "common/window_helpers.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QSqlDatabase>
@@ -59,8 +61,7 @@ private:
 
     QSqlDatabase m_db;
     Prompter &m_prompter;
-    bool m_inExec = false;
-    bool m_resultsRequested = false;
+    HideWhileChildRuns m_hider;
 
     QFrame *bv_period;
     QLabel *lb_period;

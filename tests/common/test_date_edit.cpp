@@ -197,7 +197,7 @@ TEST(DateEdit, EscapeWhileTypingRestoresTheDateAndKeepsTheDialogOpen)
     EXPECT_EQ(f.edit->date(), Shown);
 }
 
-TEST(DateEdit, BackspaceTakesBackTypedCharacters)
+TEST(DateEdit, BackspaceTakesBackTypedCharactersAlsoOfARefusedDate)
 {
     Fixture f;
     QTest::keyClicks(f.edit, QStringLiteral("2026/11/39"));
@@ -205,4 +205,22 @@ TEST(DateEdit, BackspaceTakesBackTypedCharacters)
     QTest::keyClicks(f.edit, QStringLiteral("0"));
     QTest::keyClick(f.edit, Qt::Key_Return);
     EXPECT_EQ(f.edit->date(), QDate(2026, 11, 30));
+
+    // The refused text stays to be corrected...
+    QTest::keyClicks(f.edit, QStringLiteral("2023/02/29"));
+    QTest::keyClick(f.edit, Qt::Key_Return);
+    ASSERT_TRUE(f.edit->isRefused());
+    QTest::keyClick(f.edit, Qt::Key_Backspace);
+    QTest::keyClick(f.edit, Qt::Key_Backspace);
+    QTest::keyClicks(f.edit, QStringLiteral("28"));
+    QTest::keyClick(f.edit, Qt::Key_Return);
+    EXPECT_EQ(f.edit->date(), QDate(2023, 2, 28));
+    EXPECT_FALSE(f.edit->isRefused());
+
+    // ...or typed over with a new date.
+    QTest::keyClicks(f.edit, QStringLiteral("2024/13/01"));
+    QTest::keyClick(f.edit, Qt::Key_Return);
+    QTest::keyClicks(f.edit, QStringLiteral("2024/12/01"));
+    QTest::keyClick(f.edit, Qt::Key_Return);
+    EXPECT_EQ(f.edit->date(), QDate(2024, 12, 1));
 }

@@ -65,6 +65,7 @@ TEST(DataModule, SettingsDefaultBesideTheExecutableAndComeFromTheEnvironment)
 
 TEST(DataModule, CreatedFileIsEncryptedAndHoldsTheSixTables)
 {
+    SKIP_ON_SERVER();
     QTemporaryDir dir;
     // A folder with blanks and Japanese characters in its path works.
     DbSettings s{dir.filePath(QStringLiteral("現場 事務所/DB/Sitelog_DB.db")), QStringLiteral("KTB7390")};
@@ -92,6 +93,7 @@ TEST(DataModule, CreatedFileIsEncryptedAndHoldsTheSixTables)
 
 TEST(DataModule, CreateRefusesAnExistingFile)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     const QByteArray before = fileHash(t.path());
     try {
@@ -105,6 +107,7 @@ TEST(DataModule, CreateRefusesAnExistingFile)
 
 TEST(DataModule, FailedOpensCreateAndChangeNothing)
 {
+    SKIP_ON_SERVER();
     QTemporaryDir dir;
     TempDatabase existing;
     const QByteArray before = fileHash(existing.path());

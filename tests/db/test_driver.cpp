@@ -13,6 +13,7 @@
 
 TEST(Driver, ValuesOfEveryTypeRoundTrip)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     t.exec(QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber, WorkingDate, InputMan, "
                           "Weather, WorkingStart, OverWorkingFlg, Suryou, Tani, WorkDetail) "
@@ -46,6 +47,7 @@ TEST(Driver, ValuesOfEveryTypeRoundTrip)
 
 TEST(Driver, DateTimeParametersAreRefusedAsAmbiguous)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     EXPECT_THROW(t.exec(QStringLiteral("INSERT INTO T_MrkLaborer (WorkingDate) VALUES (?)"),
                         {QDateTime(QDate(2024, 1, 1), QTime(9, 0))}),
@@ -55,6 +57,7 @@ TEST(Driver, DateTimeParametersAreRefusedAsAmbiguous)
 
 TEST(Driver, ResultsWalkBothWaysSeekAndShowInAModel)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     for (int i = 1; i <= 3; ++i)
         t.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, Laborer, NormalTime) VALUES (?, ?, ?)"),
@@ -79,6 +82,7 @@ TEST(Driver, ResultsWalkBothWaysSeekAndShowInAModel)
 
 TEST(Driver, NamedPlaceholderUsedTwiceAndLastInsertId)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     QSqlQuery q(t.db());
     ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber, Kousyu) "
@@ -93,6 +97,7 @@ TEST(Driver, NamedPlaceholderUsedTwiceAndLastInsertId)
 
 TEST(Driver, OneStatementPerExecution)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     EXPECT_THROW(t.exec(QStringLiteral("DELETE FROM T_MrkLaborer; DROP TABLE T_MrkLaborer")), DbError);
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'T_MrkLaborer'")).toInt(), 1);
@@ -100,6 +105,7 @@ TEST(Driver, OneStatementPerExecution)
 
 TEST(Driver, TransactionThatFailsHalfWayLeavesNothing)
 {
+    SKIP_ON_SERVER();
     TempDatabase t;
     t.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON T_OutsourcingLaborer "
                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));

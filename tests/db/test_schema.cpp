@@ -1,6 +1,8 @@
 // The schema's promises that the rest of the program relies on.
 
 #include "db/db.h"
+
+#include <QSqlQuery>
 #include "support/temp_database.h"
 
 #include <QSqlRecord>
@@ -23,7 +25,7 @@ TEST(Schema, TextEqualityIgnoresAsciiCase)
     t.exec(QStringLiteral("INSERT INTO T_MrkLaborer (Laborer, NormalTime) VALUES (?, ?)"), {QStringLiteral("Tanaka"), 4.0});
     t.exec(QStringLiteral("INSERT INTO T_MrkLaborer (Laborer, NormalTime) VALUES (?, ?)"), {QStringLiteral("TANAKA"), 5.0});
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer WHERE Laborer = ?"), {QStringLiteral("tanaka")}).toInt(), 2);
-    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM (SELECT Laborer FROM T_MrkLaborer GROUP BY Laborer)")).toInt(), 1);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM (SELECT Laborer FROM T_MrkLaborer GROUP BY Laborer) AS g")).toInt(), 1);
 }
 
 TEST(Schema, ReportIdsGrowAndAreNotReused)
@@ -58,10 +60,14 @@ TEST(Schema, ColumnsAreExactlyTheProgramsNames)
     };
     for (const QString &line : expected) {
         const QString table = line.section(QLatin1Char(':'), 0, 0);
-        const QSqlRecord rec = t.db().record(table);
+        const QSqlRecord rec = runQuery(t.db(), QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0")).record();
         QStringList names;
         for (int i = 0; i < rec.count(); ++i)
             names << rec.fieldName(i);
-        EXPECT_EQ(names.join(QLatin1Char(',')), line.section(QLatin1Char(':'), 1)) << table.toStdString();
+        // The server folds unquoted names to lower case ("End" is quoted everywhere and keeps its case);
+        // SQL finds them under either spelling.
+        const QString want = line.section(QLatin1Char(':'), 1);
+        EXPECT_EQ(names.join(QLatin1Char(',')), testsOnServer() ? want.toLower().replace(QStringLiteral(",end,"), QStringLiteral(",End,")) : want)
+            << table.toStdString();
     }
 }

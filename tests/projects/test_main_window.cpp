@@ -1,13 +1,18 @@
 // The main window driven like a user: the list, its colours, the detail boxes, the empty-list
 // messages and the deletion of a project.
 
-#include "project_fixtures.h"
+#include "support/fault_injector.h"
+#include "support/fixtures.h"
 #include "projects/main_window.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/duplicate_windows.h"
 #include "support/scripted_prompter.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QTimer>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -20,14 +25,6 @@
 namespace {
 
 const QString DeleteQuestion = QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?");
-
-template <class T> T *child(QWidget &w, const char *name)
-{
-    T *c = w.findChild<T *>(QLatin1String(name));
-    if (!c)
-        ADD_FAILURE() << "no control " << name;
-    return c;
-}
 
 QStringList listedNumbers(TF_Main &w)
 {
@@ -126,8 +123,17 @@ TEST(MainWindow, FinishedProjectsAppearLimeGreenOnlyWhenAskedForAndSelectionWins
     QTest::mouseClick(showEnd, Qt::LeftButton);
     EXPECT_EQ(listedNumbers(w), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(grid->columnWidth(1), 250);
-    EXPECT_EQ(grid->columnWidth(3), 500);
     EXPECT_TRUE(grid->isColumnHidden(4));
+
+    // Ticked by a program or through the accessibility interface (screen readers, UI automation)
+    // instead of a click, the box re-reads the list too.
+    showEnd->setChecked(false);
+    EXPECT_EQ(listedNumbers(w), (QStringList{"A", "C"}));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(showEnd);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(showEnd->isChecked());
+    EXPECT_EQ(listedNumbers(w), (QStringList{"A", "B", "C"}));
 
     const QColor lime(0, 255, 0);
     EXPECT_NE(cellColour(grid, 0), lime);  // running and selected
@@ -145,6 +151,57 @@ TEST(MainWindow, FinishedProjectsAppearLimeGreenOnlyWhenAskedForAndSelectionWins
 
     QTest::mouseClick(showEnd, Qt::LeftButton);
     EXPECT_EQ(listedNumbers(w), (QStringList{"A", "C"}));
+}
+
+TEST(MainWindow, ColumnsFitTheWindowAndATitleClickSortsTheList)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("10"), 0, QStringLiteral("東和建設"));
+    addProject(t, QStringLiteral("2"), 0, QStringLiteral("北陸電機"));
+    addProject(t, QStringLiteral("9"), 1, QStringLiteral("青山商事"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1280, 720);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *grid = child<QTableView>(w, "dbg_Main");
+    QHeaderView *header = grid->horizontalHeader();
+    const auto rightEdge = [&] { return header->sectionViewportPosition(3) + header->sectionSize(3); };
+
+    // The title takes the width left, and a good part of it, at 1280x720.
+    EXPECT_EQ(rightEdge(), grid->viewport()->width());
+    EXPECT_GE(grid->columnWidth(3), grid->viewport()->width() / 3);
+
+    // Widths the user sets stay, through resizing the window and re-reading the list.
+    header->resizeSection(0, 120);
+    w.resize(1600, 900);
+    QTest::qWait(10);
+    EXPECT_EQ(grid->columnWidth(0), 120);
+    EXPECT_EQ(rightEdge(), grid->viewport()->width());
+
+    // The list comes in project-number order (as text); a title click sorts by that column, a
+    // second click the other way round; the current project stays current.
+    EXPECT_EQ(listedNumbers(w), (QStringList{"10", "2"}));
+    child<QCheckBox>(w, "chk_ShowEnd")->setChecked(true);
+    EXPECT_EQ(listedNumbers(w), (QStringList{"10", "2", "9"}));
+    w.projectList().rows().setCurrentRow(1);
+    const auto clickTitle = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    clickTitle(2);
+    EXPECT_EQ(listedNumbers(w), (QStringList{"2", "10", "9"}));  // 北陸, 東和, 青山 in character order
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("2"));
+    EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 0);
+    clickTitle(2);
+    EXPECT_EQ(listedNumbers(w), (QStringList{"9", "10", "2"}));
+    EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 2);
+
+    // The chosen order outlasts a re-read; the first row shown is then current.
+    child<QCheckBox>(w, "chk_ShowEnd")->setChecked(false);
+    EXPECT_EQ(listedNumbers(w), (QStringList{"10", "2"}));
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("10"));
 }
 
 TEST(MainWindow, EmptyListRefusesWithItsMessages)
@@ -181,15 +238,43 @@ TEST(MainWindow, OpensWithAnEmptyListWhenTheDatabaseIsNotOpen)
     EXPECT_TRUE(prompter.errors().isEmpty()) << "start-up has already reported why the database is not open";
     EXPECT_TRUE(w.projectList().rows().isEmpty());
 
-    // A later re-read says that there is no connection.
-    QTest::mouseClick(child<QCheckBox>(w, "chk_ShowEnd"), Qt::LeftButton);
-    ASSERT_EQ(prompter.errors().size(), 1);
-    EXPECT_FALSE(prompter.errors().first().isEmpty());
-    EXPECT_TRUE(w.projectList().rows().isEmpty());
+}
 
-    prompter.clear();
-    QTest::mouseClick(child<QPushButton>(w, "bt_KojiEdit"), Qt::LeftButton);
-    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("修正できる工事データはありません")});
+TEST(MainWindow, WithoutADatabaseTheDataButtonsSaySoAtOnce)
+{
+    // Start-up could not open the database: here its file is missing.
+    QTemporaryDir dir;
+    DataModule module({dir.filePath(QStringLiteral("DB/Sitelog_DB.db")), QStringLiteral("KTB7390")},
+                      QStringLiteral("no_database_test"));
+    EXPECT_THROW(module.open(), DbError);
+    ScriptedPrompter prompter;
+    TF_Main w(module.db(), prompter);
+    EXPECT_TRUE(prompter.entries.isEmpty());
+
+    for (const char *name : {"bt_KojiNew", "bt_KojiEdit", "bt_KojiSELECT", "bt_LaborCost",
+                             "bt_LaborDuplication", "bt_KojiDlete", "chk_ShowEnd"}) {
+        SCOPED_TRACE(name);
+        prompter.clear();
+        // No form opens: one that did is reported and closed.
+        QTimer formOpened;
+        QObject::connect(&formOpened, &QTimer::timeout, [] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a window opened: " << m->objectName().toStdString();
+                m->close();
+            }
+        });
+        formOpened.start(0);
+        QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton);
+        formOpened.stop();
+        ASSERT_EQ(prompter.entries.size(), 1);
+        const QStringList lines = prompter.entries.front().text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines.at(0), QStringLiteral("データベースに接続されていません。"));
+        EXPECT_TRUE(lines.at(1).contains(QStringLiteral("SITELOG_DB")));
+        EXPECT_TRUE(lines.at(1).contains(QDir::toNativeSeparators(module.settings().path)));
+        EXPECT_TRUE(lines.at(1).contains(QStringLiteral("--init-db")));
+    }
+    EXPECT_TRUE(w.projectList().rows().isEmpty());
 }
 
 TEST(MainWindow, AnsweringNoToTheDeletionQuestionChangesNothing)
@@ -205,6 +290,10 @@ TEST(MainWindow, AnsweringNoToTheDeletionQuestionChangesNothing)
     EXPECT_EQ(prompter.entries.at(0).kind, ScriptedPrompter::Entry::Question);
     EXPECT_EQ(prompter.entries.at(0).caption, QStringLiteral("工事削除"));
     EXPECT_EQ(prompter.entries.at(0).text, DeleteQuestion);
+    // No is the default answer, and the box names the project that would go.
+    EXPECT_TRUE(prompter.entries.at(0).defaultNo);
+    EXPECT_EQ(prompter.entries.at(0).detail,
+              QStringLiteral("削除する工事：D-1　配管工事\nこの工事の日報もすべて削除されます。"));
     EXPECT_EQ(prompter.entries.at(1).text, QStringLiteral("削除は取り消しました。"));
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{1, 2, 3, 3, 3, 3}));
     EXPECT_EQ(listedNumbers(w), QStringList{"D-1"});
@@ -235,8 +324,7 @@ TEST(MainWindow, FailedDeletionKeepsEverythingAndTellsWhatFailed)
     TempDatabase t;
     addProjectWithReports(t, QStringLiteral("D-1"));
     addProject(t, QStringLiteral("E-1"));
-    t.exec(QStringLiteral("CREATE TRIGGER refuse_machinery_delete BEFORE DELETE ON T_UsingHeavyMachinery"
-                          " BEGIN SELECT RAISE(ABORT,'boom'); END"));
+    FaultInjector fault(t.db(), QStringLiteral("T_UsingHeavyMachinery"), FaultInjector::Kind::Delete, 1);
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     w.projectList().rows().setCurrentRow(0);

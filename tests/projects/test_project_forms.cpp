@@ -1,10 +1,11 @@
 // The new-project and edit forms: registration with the first report, the checks in screen order,
 // the duplicate number, suggestions, keys, and the re-read of the main list on every close.
 
-#include "project_fixtures.h"
+#include "support/fixtures.h"
 #include "projects/main_window.h"
 #include "projects/project_forms.h"
 #include "projects/project_list.h"
+#include "support/fixed_clock.h"
 #include "support/scripted_prompter.h"
 
 #include <QCheckBox>
@@ -18,14 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        ADD_FAILURE() << "no control " << name;
-    return c;
-}
 
 void setEdit(QWidget *form, const char *name, const QString &text)
 {
@@ -73,8 +66,9 @@ QStringList listedNumbers(const ProjectList &list)
 
 TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
 {
+    const FixedClock clock(QDateTime(QDate(2024, 5, 31), QTime(23, 30)));
     TempDatabase t;
-    addProject(t, QStringLiteral("Z-1"));
+    addProject(t, QStringLiteral("A-1"));
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     whenModal([](QWidget *form) {
@@ -82,7 +76,7 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
         // Minimise and maximise, no close button: the form closes through its own buttons.
         EXPECT_EQ(form->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
                   Qt::WindowMinMaxButtonsHint);
-        EXPECT_EQ(child<QDateEdit>(form, "dtp_kohkiStart")->date(), QDate::currentDate());
+        EXPECT_EQ(child<QDateEdit>(form, "dtp_kohkiStart")->date(), QDate(2024, 5, 31));
         fillForm(form, QStringLiteral("K-001"));
         child<QDateEdit>(form, "dtp_kohkiStart")->setDate(QDate(2024, 7, 1));
         child<QDateEdit>(form, "dtp_kohkiEnd")->setDate(QDate(2024, 6, 30));  // end before start is accepted
@@ -93,7 +87,11 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
     QTest::mouseClick(child<QPushButton>(&w, "bt_KojiNew"), Qt::LeftButton);
 
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
-    EXPECT_EQ(listedNumbers(w.projectList()), (QStringList{"K-001", "Z-1"}));
+    EXPECT_EQ(listedNumbers(w.projectList()), (QStringList{"A-1", "K-001"}));
+    // The new project is the selected one, ready to go on with.
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("K-001"));
+    auto *grid = child<QTableView>(&w, "dbg_Main");
+    EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1);
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT KojiEnd FROM T_ConstructionInformation WHERE ExecutionManagementNumber='K-001'")).toInt(), 0);
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT Biko FROM T_ConstructionInformation WHERE ExecutionManagementNumber='K-001'")).toString(),
               QStringLiteral("足場あり\r\n夜間作業"));
@@ -105,8 +103,8 @@ TEST(ProjectForms, NewProjectIsListedAtOnceWithExactlyOneReportForToday)
                                                   "OverWorkingStart,OverWorkingEnd,Suryou,InputMan"
                                                   " FROM T_ConstructionSitelog WHERE ExecutionManagementNumber='K-001'"));
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(readDate(q.value(0)), QDate::currentDate());
-    EXPECT_EQ(readDate(q.value(1)), QDate::currentDate().addDays(1));
+    EXPECT_EQ(readDate(q.value(0)), QDate(2024, 5, 31));
+    EXPECT_EQ(readDate(q.value(1)), QDate(2024, 6, 1));
     EXPECT_EQ(readTime(q.value(2)), QTime(8, 0));
     EXPECT_EQ(readTime(q.value(3)), QTime(17, 0));
     EXPECT_EQ(readTime(q.value(4)), QTime(17, 0));
@@ -231,11 +229,6 @@ TEST(ProjectForms, EnterMovesToTheNextFieldAndStartsANewLineInTheRemarks)
     EXPECT_EQ(biko->toPlainText(), QStringLiteral("a\nb"));
     EXPECT_EQ(QApplication::focusWidget(), biko);
 
-    // Escape does not close the form: it closes only through its buttons.
-    QTest::keyClick(child<QWidget>(&form, "e_TargetEquipmentName"), Qt::Key_Escape);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(prompter.entries.isEmpty());
-
     // Tab leaves the remarks for 登録, and Enter there registers.
     fillForm(&form, QStringLiteral("N-3"));
     biko->setFocus();
@@ -327,23 +320,37 @@ TEST(ProjectForms, EditingFinishesAProjectAndTheMainWindowReturnsToTheEditedOne)
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
 }
 
-TEST(ProjectForms, CancellingEitherFormStillRereadsTheMainList)
+TEST(ProjectForms, CancellingEitherFormByButtonOrEscapeStillRereadsTheMainList)
 {
     TempDatabase t;
     addProject(t, QStringLiteral("A"));
     ScriptedPrompter prompter;
     TF_Main w(t.db(), prompter);
     for (const char *button : {"bt_KojiNew", "bt_KojiEdit"}) {
-        SCOPED_TRACE(button);
-        const QString added = QLatin1String(button);
-        addProject(t, added);  // written behind the window's back
-        whenModal([](QWidget *form) {
-            setEdit(form, "e_TargetEquipmentName", QStringLiteral("変更"));
-            QTest::mouseClick(child<QPushButton>(form, "bt_Cancel"), Qt::LeftButton);
-            EXPECT_FALSE(form->isVisible());
-        });
-        QTest::mouseClick(child<QPushButton>(&w, button), Qt::LeftButton);
-        EXPECT_TRUE(listedNumbers(w.projectList()).contains(added));
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(std::string(button) + (escape ? " Escape" : " 取り消し"));
+            const QString added = QLatin1String(button) + (escape ? QStringLiteral("-esc") : QString());
+            addProject(t, added);  // written behind the window's back
+            whenModal([escape](QWidget *form) {
+                setEdit(form, "e_TargetEquipmentName", QStringLiteral("変更"));
+                if (!escape) {
+                    QTest::mouseClick(child<QPushButton>(form, "bt_Cancel"), Qt::LeftButton);
+                } else {
+                    // Escape while a date is being typed only puts the date back...
+                    auto *start = child<QDateEdit>(form, "dtp_kohkiStart");
+                    const QDate before = start->date();
+                    QTest::keyClicks(start, QStringLiteral("2030/0"));
+                    QTest::keyClick(start, Qt::Key_Escape);
+                    EXPECT_TRUE(form->isVisible());
+                    EXPECT_EQ(start->date(), before);
+                    // ...in a field it is the cancel button, which is not a tab stop.
+                    QTest::keyClick(child<QWidget>(form, "e_TargetEquipmentName"), Qt::Key_Escape);
+                }
+                EXPECT_FALSE(form->isVisible());
+            });
+            QTest::mouseClick(child<QPushButton>(&w, button), Qt::LeftButton);
+            EXPECT_TRUE(listedNumbers(w.projectList()).contains(added));
+        }
     }
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionInformation WHERE TargetEquipmentName='変更'")).toInt(), 0);
 }

@@ -1,11 +1,13 @@
 // The project store against a real encrypted database: list order and filter, the number lookup,
 // registration, correction and the deletion of a project with all its rows.
 
-#include "project_fixtures.h"
+#include "support/fault_injector.h"
+#include "support/fixtures.h"
 #include "projects/project_list.h"
 #include "projects/project_store.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -143,19 +145,19 @@ TEST(ProjectStore, DeletionThatFailsHalfWayLeavesAllSixTablesAsTheyWere)
     TempDatabase t;
     addProjectWithReports(t, QStringLiteral("D-1"));
     // The last of the six deletes fails for real.
-    t.exec(QStringLiteral("CREATE TRIGGER refuse_machinery_delete BEFORE DELETE ON T_UsingHeavyMachinery"
-                          " BEGIN SELECT RAISE(ABORT,'boom'); END"));
+    auto fault = std::make_unique<FaultInjector>(t.db(), QStringLiteral("T_UsingHeavyMachinery"),
+                                                 FaultInjector::Kind::Delete, 1);
     try {
         HyoushiDelete(t.db(), QStringLiteral("D-1"));
         FAIL() << "the delete did not fail";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("T_UsingHeavyMachinery"))) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("boom"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(FaultInjector::message())) << e.text().toStdString();
     }
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{1, 2, 3, 3, 3, 3}));
 
     // The connection is usable again afterwards and a later deletion goes through.
-    t.exec(QStringLiteral("DROP TRIGGER refuse_machinery_delete"));
+    fault.reset();
     HyoushiDelete(t.db(), QStringLiteral("D-1"));
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{0, 0, 0, 0, 0, 0}));
 }

@@ -5,6 +5,7 @@
 #include "db/db.h"
 #include "reports/detail_row_store.h"
 #include "reports/report_store.h"
+#include "support/fixtures.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 
@@ -12,13 +13,6 @@
 #include <QDateTime>
 #include <QString>
 #include <gtest/gtest.h>
-#include <ostream>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 class ReportFixture : public ::testing::Test {
 protected:

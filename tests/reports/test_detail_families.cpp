@@ -1,5 +1,6 @@
 // The one description of the four detail families: it matches the database, and the grids fitted
 // with it hide exactly the bookkeeping columns.
+#include "db/db.h"
 #include "report_fixture.h"
 
 #include "common/grid_routines.h"
@@ -18,11 +19,12 @@ TEST_F(DetailFamilies, EveryFamilysColumnsAreItsTablesColumnsInOrder)
 {
     for (const DetailTable &t : detailTables()) {
         SCOPED_TRACE(qPrintable(t.table));
-        const QSqlRecord stored = db().record(t.table);
+        const QSqlRecord stored = runQuery(db(), QStringLiteral("SELECT * FROM ") + t.table + QStringLiteral(" WHERE 1 = 0")).record();
         QStringList names;
         for (int i = 0; i < stored.count(); ++i)
             names << stored.fieldName(i);
-        EXPECT_EQ(t.columns, names);
+        // The server keeps unquoted names in lower case; SQL finds them under either spelling.
+        EXPECT_EQ(t.columns.join(QLatin1Char(',')).toLower(), names.join(QLatin1Char(',')).toLower());
         EXPECT_EQ(t.titles().size(), t.columnCount());
         EXPECT_EQ(t.columnOf(DetailColumnKind::ReportId), 0);
         EXPECT_EQ(t.columnOf(DetailColumnKind::ProjectNumber), 1);

@@ -1,3 +1,4 @@
+#include "support/fault_injector.h"
 #include "report_fixture.h"
 
 #include "reports/report_list_window.h"
@@ -42,14 +43,6 @@ protected:
                                                    QStringLiteral("山田建設"));
         w->show();
         return w;
-    }
-
-    template <typename T>
-    static T *child(QWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
     }
 
     static void clickRow(QWidget &w, int row)
@@ -141,6 +134,31 @@ TEST_F(ReportListWindow, AnsweringNoChangesNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(ReportListWindow, TheReportToDeleteStaysHighlightedWhileAskedAndAfterNo)
+{
+    auto w = open(QStringLiteral("P1"));
+    auto *grid = child<QTableView>(*w, "dbg_NikkeiItiran");
+    clickRow(*w, 1);  // the second report, 2024/05/02
+    int highlightedWhileAsked = -1;
+    QString idWhileAsked;
+    prompter.whileAsking = [&](const ScriptedPrompter::Entry &) {
+        const QModelIndexList rows = grid->selectionModel()->selectedRows();
+        highlightedWhileAsked = rows.size() == 1 ? rows.front().row() : -1;
+        idWhileAsked = w->selectedNikkeiId();
+    };
+    QTest::mouseClick(child<QPushButton>(*w, "bt_DELETE"), Qt::LeftButton);  // unscripted: No
+
+    ASSERT_EQ(prompter.entries.size(), 1);
+    const ScriptedPrompter::Entry &asked = prompter.entries.front();
+    // A deleting question: No is the default, and the box names the report's date.
+    EXPECT_TRUE(asked.defaultNo);
+    EXPECT_EQ(asked.detail, QStringLiteral("削除する日報：2024/05/02"));
+    EXPECT_EQ(highlightedWhileAsked, 1);
+    EXPECT_EQ(idWhileAsked, id(second));
+    EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_EQ(w->selectedNikkeiId(), id(second));
+}
+
 TEST_F(ReportListWindow, TheOnlyReportOfAProjectIsNotDeleted)
 {
     auto w = open(QStringLiteral("P2"));
@@ -155,8 +173,7 @@ TEST_F(ReportListWindow, TheOnlyReportOfAProjectIsNotDeleted)
 TEST_F(ReportListWindow, ADeleteThatFailsHalfWayDeletesNothing)
 {
     // The report row and two detail tables are deleted before this table refuses.
-    tdb.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON T_ExistsQualificationPerson "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    FaultInjector fault(tdb.db(), QStringLiteral("T_ExistsQualificationPerson"), FaultInjector::Kind::Delete, 1);
     auto w = open(QStringLiteral("P1"));
     const QString before = snapshot();
     clickRow(*w, 1);

@@ -1,6 +1,7 @@
 #include "report_fixture.h"
 
 #include "reports/report_list.h"
+#include "support/fixed_clock.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ TEST_F(ReportStore, SortOrdersPutTheNewestFirst)
 
 TEST_F(ReportStore, ShowingAProjectWithoutReportsCreatesExactlyOneFirstReport)
 {
+    const FixedClock clock(QDateTime(QDate(2024, 5, 31), QTime(23, 30, 15)));
     ReportList list(db(), prompter, QStringLiteral("P1"));
-    list.setClock([] { return QDateTime(QDate(2024, 5, 31), QTime(23, 30, 15)); });
     list.NikkeiShow();
     list.NikkeiShow();  // a second read finds it and creates no other
 

@@ -2,8 +2,10 @@
 #include "spreadsheet/duplicate_windows.h"
 
 #include "common/str_col_grid.h"
+#include "support/fixed_clock.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
+#include "support/widgets.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -42,31 +44,6 @@ protected:
                  {nextId++, project, date, vendor, laborer, normal});
     }
 };
-
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-// Waits for a modal window of type T to be the active modal one, then hands it to `act`.
-template <class T>
-void whenModal(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start();
-}
 
 // What the result list showed, read while it was open.
 struct Shown {
@@ -136,15 +113,15 @@ QStringList emptyRow()
 
 TEST_F(DuplicateWindows, PeriodWindowStartsOnTheCurrentMonth)
 {
+    const FixedClock clock(QDate(2024, 2, 10));
     TF_Repetition period(tdb.db(), prompter);
     EXPECT_EQ(period.windowTitle(), QStringLiteral("労務重複データ確認"));
     EXPECT_EQ(period.minimumSize(), period.maximumSize());
 
-    const QDate today = QDate::currentDate();
     auto *start = child<QDateEdit>(&period, "dtp_duplicationStart");
     auto *end = child<QDateEdit>(&period, "dtp_duplicationEnd");
-    EXPECT_EQ(start->date(), QDate(today.year(), today.month(), 1));
-    EXPECT_EQ(end->date(), QDate(today.year(), today.month(), today.daysInMonth()));
+    EXPECT_EQ(start->date(), QDate(2024, 2, 1));
+    EXPECT_EQ(end->date(), QDate(2024, 2, 29));
     EXPECT_EQ(start->displayFormat(), QStringLiteral("yyyy/MM/dd"));
     EXPECT_TRUE(start->calendarPopup());
 
@@ -264,7 +241,7 @@ TEST_F(DuplicateWindows, DatabaseErrorIsShownAndTheListKeepsWhatWasFound)
 
     ASSERT_EQ(shown.prompts.size(), 1);
     EXPECT_EQ(prompter.errors(), shown.prompts);
-    EXPECT_TRUE(shown.prompts.first().contains(QStringLiteral("T_OutsourcingLaborer")))
+    EXPECT_TRUE(shown.prompts.first().contains(QStringLiteral("T_OutsourcingLaborer"), Qt::CaseInsensitive))
         << shown.prompts.first().toStdString();
     ASSERT_FALSE(shown.rows.isEmpty());
     EXPECT_EQ(shown.rows.first(),

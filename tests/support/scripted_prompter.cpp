@@ -2,29 +2,39 @@
 
 void ScriptedPrompter::information(const QString &text)
 {
-    entries.append({Entry::Information, text, QString()});
+    entries.append({Entry::Information, text, QString(), QString(), false});
 }
 
 bool ScriptedPrompter::question(const QString &text, const QString &caption)
 {
-    entries.append({Entry::Question, text, caption});
+    entries.append({Entry::Question, text, caption, QString(), false});
+    if (whileAsking)
+        whileAsking(entries.last());
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
+bool ScriptedPrompter::deleteQuestion(const QString &text, const QString &caption, const QString &detail)
+{
+    entries.append({Entry::Question, text, caption, detail, true});
+    if (whileAsking)
+        whileAsking(entries.last());
     return answers.isEmpty() ? false : answers.dequeue();
 }
 
 void ScriptedPrompter::error(const QString &text)
 {
-    entries.append({Entry::Error, text, QString()});
+    entries.append({Entry::Error, text, QString(), QString(), false});
 }
 
 QString ScriptedPrompter::openFile(const QString &caption, const QString &, const QString &)
 {
-    entries.append({Entry::OpenFile, caption, QString()});
+    entries.append({Entry::OpenFile, caption, QString(), QString(), false});
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
 QString ScriptedPrompter::saveFile(const QString &caption, const QString &, const QString &)
 {
-    entries.append({Entry::SaveFile, caption, QString()});
+    entries.append({Entry::SaveFile, caption, QString(), QString(), false});
     return files.isEmpty() ? QString() : files.dequeue();
 }
 

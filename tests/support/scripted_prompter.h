@@ -7,16 +7,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ScriptedPrompter : public Prompter {
 public:
     struct Entry {
         enum Kind { Information, Question, Error, OpenFile, SaveFile } kind;
         QString text;
         QString caption;
+        QString detail;          // informative text of a deleting question
+        bool defaultNo = false;  // a deleting question: いいえ is the default, Escape answers No
     };
 
     void information(const QString &text) override;
     bool question(const QString &text, const QString &caption = QString()) override;
+    bool deleteQuestion(const QString &text, const QString &caption, const QString &detail) override;
     void error(const QString &text) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) override;
@@ -26,6 +31,9 @@ public:
     // Paths returned by the file dialogs in order; none left means "cancelled".
     QQueue<QString> files;
     QList<Entry> entries;
+    // Called while a question is "on screen", before it is answered: a test looks at the windows
+    // as the user sees them when deciding.
+    std::function<void(const Entry &)> whileAsking;
 
     QStringList texts() const;           // every recorded text, in order
     QStringList messages() const;        // information texts only

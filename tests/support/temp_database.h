@@ -1,12 +1,25 @@
 #pragma once
-// A fresh encrypted database with the program's schema in a temporary folder, opened through the
-// real driver. Each instance has its own connection; the folder is removed with the instance.
+// A fresh database with the program's schema, opened through the real driver. Each instance has
+// its own connection and is removed with the instance.
+//
+// The tests run on the encrypted file by default. With SITELOG_TEST_ENGINE=postgres (set by CTest
+// for the "_pg" runs of each test program) the database is a new one on the private PostgreSQL
+// server that the test run started, whose address lies in SITELOG_TEST_PG_STATE.
 
 #include "db/data_module.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <memory>
+
+// Whether this test run works on the PostgreSQL server.
+bool testsOnServer();
+// The settings of the test server's administrative database (only when testsOnServer()).
+DbSettings testServerSettings(const QString &databaseName = QString());
+
+// Skips a test that is about the encrypted file itself (its bytes, its driver, its folder).
+#define SKIP_ON_SERVER() \
+    do { if (testsOnServer()) GTEST_SKIP() << "about the database file only"; } while (0)
 
 class TempDatabase {
 public:
@@ -28,4 +41,15 @@ private:
     QTemporaryDir m_dir;
     DbSettings m_settings;
     std::unique_ptr<DataModule> m_module;
+};
+
+// A new, empty database on the test server (no tables), dropped with the instance.
+class TempServerDatabase {
+public:
+    TempServerDatabase();
+    ~TempServerDatabase();
+    const DbSettings &settings() const { return m_settings; }
+
+private:
+    DbSettings m_settings;
 };

@@ -1,18 +1,24 @@
 #pragma once
-// Small fixtures shared by the project tests: projects, reports and detail rows written straight
-// into a temporary database, and counts read back.
+// Small fixtures shared by the tests: projects, reports and detail rows written straight into a
+// temporary database, counts read back, readable texts in failures.
 
 #include "db/db.h"
+#include "db/dialect.h"
 #include "support/temp_database.h"
+#include "support/widgets.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QDialog>
 #include <QSqlQuery>
-#include <QTimer>
+#include <QString>
 #include <QVariant>
-#include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 inline void addProject(TempDatabase &t, const QString &number, int kojiEnd = 0,
                        const QString &client = QStringLiteral("東和建設"),
@@ -29,11 +35,10 @@ inline void addProject(TempDatabase &t, const QString &number, int kojiEnd = 0,
 // Adds a report of `number` and returns its NikkeiID.
 inline int addReport(TempDatabase &t, const QString &number, const QDate &day)
 {
-    QSqlQuery q = runQuery(t.db(),
-                           QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber,WorkingDate)"
-                                          " VALUES (?,?)"),
-                           {number, day});
-    return q.lastInsertId().toInt();
+    return int(insertReturningId(t.db(),
+                                 QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber,WorkingDate)"
+                                                " VALUES (?,?)"),
+                                 {number, day}, QStringLiteral("NikkeiID")));
 }
 
 // One row in each of the four detail tables for report `id` of project `number`.
@@ -80,20 +85,4 @@ inline void addProjectWithReports(TempDatabase &t, const QString &number)
     for (const QDate &day : {QDate(2024, 5, 1), QDate(2024, 5, 2)})
         addDetailRows(t, addReport(t, number, day), number, day);
     addDetailRows(t, 99999, number, QDate(2024, 4, 30));
-}
-
-// Runs `drive` on the next modal window once it is up; closes it afterwards if `drive` left it
-// open, so a failing test cannot hang in exec().
-inline void whenModal(std::function<void(QWidget *)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w) {
-            ADD_FAILURE() << "no modal window";
-            return;
-        }
-        drive(w);
-        if (auto *dlg = qobject_cast<QDialog *>(w); dlg && dlg->isVisible())
-            dlg->reject();
-    });
 }

@@ -1,0 +1,215 @@
+#include "app/command_line.h"
+
+#include "db/database_copy.h"
+#include "db/db.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#ifndef SITELOG_VERSION
+#define SITELOG_VERSION "0"
+#endif
+
+namespace {
+
+void out(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+int initDatabase(const QStringList &)
+{
+    DbSettings settings;
+    try {
+        settings = settingsInUse();
+        DataModule::createDatabase(settings);
+    } catch (const DbError &e) {
+        err(e.text() + QLatin1Char('\n'));
+        return 1;
+    }
+    out(QStringLiteral("データベースを作成しました: %1\n")
+            .arg(settings.engine == DbEngine::SqlCipher ? QDir::toNativeSeparators(settings.path)
+                                                         : settings.displayName()));
+    return 0;
+}
+
+// A file's password is SITELOG_DB_PASSWORD (or the default); a server's comes from libpq's own
+// PGPASSWORD or ~/.pgpass, so the two ends of a copy can have different passwords.
+DbSettings copyEnd(const QString &location)
+{
+    const DbSettings file = settingsInUse();
+    const bool server = location.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive);
+    return DbSettings::fromLocation(location, server ? QString()
+                                                     : (file.engine == DbEngine::SqlCipher ? file.password : QString()));
+}
+
+int copyDb(const QStringList &arguments)
+{
+    if (arguments.size() != 2) {
+        err(QStringLiteral("使い方: sitelog --copy-db コピー元 コピー先（ファイルのパスか postgresql://...）\n"));
+        return 2;
+    }
+    try {
+        const DbSettings from = copyEnd(arguments.at(0));
+        const DbSettings to = copyEnd(arguments.at(1));
+        copyDatabase(from, to, [](const QString &table, qint64 rows) {
+            err(QStringLiteral("%1: %2\n").arg(table).arg(rows));
+        });
+        out(QStringLiteral("コピーしました: %1 → %2\n").arg(from.displayName(), to.displayName()));
+        return 0;
+    } catch (const DbError &e) {
+        err(e.text() + QLatin1Char('\n'));
+        return 1;
+    }
+}
+
+// Columns a text takes in a terminal: Japanese characters take two.
+int terminalWidth(const QString &text)
+{
+    int width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
+            || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60)
+            || (u >= 0xFFE0 && u <= 0xFFE6);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+// --help and --version are answered before the table; they appear in the help all the same.
+const char *const HelpName = "--help";
+const char *const VersionName = "--version";
+
+}  // namespace
+
+const QList<CommandLineOption> &commandLineOptions()
+{
+    // One line per option.
+    static const QList<CommandLineOption> options = {
+        {"--init-db", "", "設定の場所に新しい空のデータベースを作成します（既にあるものは上書きしません）", initDatabase},
+        {"--copy-db", "コピー元 コピー先", "一つのデータベースの全行を、新しいか空のもう一つへコピーします（ファイルのパスか postgresql://...）", copyDb},
+    };
+    return options;
+}
+
+QString versionText()
+{
+    return QStringLiteral("sitelog（工事日報管理） %1\n").arg(QLatin1String(SITELOG_VERSION));
+}
+
+DbSettings settingsInUse()
+{
+    return DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
+}
+
+QString helpText()
+{
+    QString text = QStringLiteral(
+        "使い方: sitelog [オプション]\n"
+        "\n"
+        "工事日報管理。オプションなしで起動すると画面が開きます（デスクトップのセッションが必要です）。\n"
+        "オプションを付けると画面を開かずにその処理だけを行い、終了します。\n"
+        "\n"
+        "オプション:\n");
+    QList<QPair<QString, QString>> lines;
+    for (const CommandLineOption &o : commandLineOptions()) {
+        QString name = QLatin1String(o.name);
+        if (*o.argument)
+            name += QLatin1Char(' ') + QString::fromUtf8(o.argument);
+        lines.append({name, QString::fromUtf8(o.help)});
+    }
+    lines.append({QStringLiteral("--help, -h"), QStringLiteral("この説明を表示します")});
+    lines.append({QStringLiteral("--version, -v"), QStringLiteral("バージョンを表示します")});
+    int width = 0;
+    for (const auto &l : lines)
+        width = qMax(width, terminalWidth(l.first));
+    for (const auto &l : lines)
+        text += QStringLiteral("  ") + l.first + QString(width + 2 - terminalWidth(l.first), QLatin1Char(' '))
+            + l.second + QLatin1Char('\n');
+
+    text += QStringLiteral(
+        "\n"
+        "設定（環境変数）:\n"
+        "  SITELOG_DB           データベースファイルのパス、または postgresql://ユーザー@ホスト/データベース名\n"
+        "                       （既定: 実行ファイルのフォルダの DB/Sitelog_DB.db）\n"
+        "  SITELOG_DB_PASSWORD  データベースのパスワード（既定のパスワードがあります。値は表示しません）\n"
+        "\n");
+    const bool pathSet = !qEnvironmentVariableIsEmpty("SITELOG_DB");
+    const bool passwordSet = qEnvironmentVariableIsSet("SITELOG_DB_PASSWORD");
+    try {
+        const DbSettings settings = settingsInUse();
+        QString where;
+        if (settings.engine == DbEngine::SqlCipher)
+            where = QStringLiteral("%1（%2、%3）")
+                        .arg(QDir::toNativeSeparators(settings.path),
+                             pathSet ? QStringLiteral("SITELOG_DB で指定") : QStringLiteral("既定の場所"),
+                             QFileInfo::exists(settings.path) ? QStringLiteral("ファイルあり")
+                                                              : QStringLiteral("ファイルなし。--init-db で作成します"));
+        else
+            where = QStringLiteral("%1（SITELOG_DB で指定したサーバー）").arg(settings.displayName());
+        text += QStringLiteral("使用するデータベース: %1\n").arg(where);
+    } catch (const DbError &e) {
+        text += QStringLiteral("使用するデータベース: SITELOG_DB を読めません: %1\n").arg(e.text());
+    }
+    text += QStringLiteral("パスワード: %1\n")
+                .arg(passwordSet ? QStringLiteral("SITELOG_DB_PASSWORD で指定") : QStringLiteral("既定"));
+    return text;
+}
+
+std::optional<int> runCommandLine(int argc, char **argv)
+{
+    // Find the first option of ours; everything else (Qt's own -platform, -style ...) is left
+    // to the window system when no option of ours is given.
+    int at = -1;
+    for (int i = 1; i < argc && at < 0; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--")) || arg == QLatin1String("-h") || arg == QLatin1String("-v"))
+            at = i;
+    }
+    if (at < 0)
+        return std::nullopt;
+
+    // Options need no display: a core application gives the executable's folder.
+    QCoreApplication core(argc, argv);
+    const QString name = QString::fromLocal8Bit(argv[at]);
+    QStringList rest;
+    for (int i = at + 1; i < argc; ++i)
+        rest << QString::fromLocal8Bit(argv[i]);
+
+    if (name == QLatin1String(HelpName) || name == QLatin1String("-h")) {
+        out(helpText());
+        return 0;
+    }
+    if (name == QLatin1String(VersionName) || name == QLatin1String("-v")) {
+        out(versionText());
+        return 0;
+    }
+    for (const CommandLineOption &o : commandLineOptions())
+        if (name == QLatin1String(o.name))
+            return o.run(rest);
+    err(QStringLiteral("知らないオプションです: %1\nsitelog --help で使えるオプションを表示します。\n").arg(name));
+    return 2;
+}
+
+bool displayAvailable()
+{
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        err(QStringLiteral("画面を開けません。sitelog はデスクトップのセッションの中で起動してください。\n"
+                           "（画面なしで使えるオプションは sitelog --help で表示します。）\n"));
+        return false;
+    }
+#endif
+    return true;
+}

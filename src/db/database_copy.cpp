@@ -1,0 +1,112 @@
+#include "db/database_copy.h"
+
+#include "db/db.h"
+#include "db/dialect.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+QString connectionName()
+{
+    return QStringLiteral("copy_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Column names as the SQL of both engines takes them: "End" is a reserved word and always quoted.
+QString columnSql(const QString &name)
+{
+    return name.compare(QLatin1String("End"), Qt::CaseInsensitive) == 0 ? QStringLiteral("\"End\"") : name;
+}
+
+qint64 rowCount(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q = runQuery(db, QStringLiteral("SELECT count(*) FROM ") + table);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void copyTable(const QSqlDatabase &source, const QSqlDatabase &target, const QString &table,
+               const std::function<void(const QString &, qint64)> &progress)
+{
+    QSqlQuery read(source);
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT * FROM ") + table))
+        throw DbError(QStringLiteral("コピー元の %1 を読めません。\n詳細: %2").arg(table, read.lastError().databaseText()));
+    const QSqlRecord record = read.record();
+    QStringList columns, marks;
+    for (int i = 0; i < record.count(); ++i) {
+        columns << columnSql(record.fieldName(i));
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery write(target);
+    if (!write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1String(", ")),
+                                                                           marks.join(QLatin1String(", ")))))
+        throw DbError(QStringLiteral("コピー先の %1 に書けません。\n詳細: %2").arg(table, write.lastError().databaseText()));
+    qint64 copied = 0;
+    while (read.next()) {
+        for (int i = 0; i < record.count(); ++i)
+            write.bindValue(i, read.value(i));
+        if (!write.exec())
+            throw DbError(QStringLiteral("コピー先の %1 に書けません。\n詳細: %2").arg(table, write.lastError().databaseText()));
+        if (++copied % 20000 == 0 && progress)
+            progress(table, copied);
+    }
+    if (read.lastError().isValid())
+        throw DbError(QStringLiteral("コピー元の %1 を読めません。\n詳細: %2").arg(table, read.lastError().databaseText()));
+    if (progress)
+        progress(table, copied);
+}
+}  // namespace
+
+void copyDatabase(const DbSettings &from, const DbSettings &to,
+                  const std::function<void(const QString &table, qint64 rows)> &progress)
+{
+    const bool newFile = to.engine == DbEngine::SqlCipher && !QFileInfo::exists(to.path);
+    if (from.engine == to.engine && from.engine == DbEngine::SqlCipher
+        && QFileInfo(from.path).absoluteFilePath() == QFileInfo(to.path).absoluteFilePath())
+        throw DbError(QStringLiteral("コピー元とコピー先が同じです。"));
+
+    if (newFile)
+        DataModule::createDatabase(to);  // an empty file with the tables; removed again on failure
+    try {
+        DataModule source(from, connectionName());
+        source.open();
+        DataModule targetModule(to, connectionName());
+        {
+            QSqlDatabase db = targetModule.db();
+            // A server database may lack the tables, which the data module's open() refuses.
+            db.setPassword(to.password);
+            const bool opened = db.open();
+            db.setPassword(QString());
+            if (!opened)
+                targetModule.open();  // says in the user's words why the target cannot be opened
+
+            Transaction tx(db);
+            if (!hasProgramTables(db)) {
+                for (const QString &statement : schemaStatementsFor(engineOf(db)))
+                    runQuery(db, statement);
+            }
+            for (const QString &table : programTables()) {
+                if (rowCount(db, table) != 0)
+                    throw DbError(QStringLiteral("コピー先のデータベースは空ではありません（%1 に行があります）。何も書きませんでした。").arg(table));
+            }
+            for (const QString &table : programTables())
+                copyTable(source.db(), db, table, progress);
+            for (const QString &table : programTables()) {
+                const qint64 a = rowCount(source.db(), table), b = rowCount(db, table);
+                if (a != b)
+                    throw DbError(QStringLiteral("%1 の行数が合いません（コピー元 %2 行、コピー先 %3 行）。何も書きませんでした。")
+                                      .arg(table).arg(a).arg(b));
+            }
+            setHighestIssuedReportId(db, highestIssuedReportId(source.db()));
+            tx.commit();
+        }
+    } catch (...) {
+        if (newFile)
+            QFile::remove(to.path);
+        throw;
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The few places where the two database engines need different SQL or calls: the encrypted file
+// (SQLCipher) of a single office PC, and a PostgreSQL server shared by several PCs. The stores'
+// SQL is one text for both; what differs lives here and nowhere else.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+enum class DbEngine { SqlCipher, Postgres };
+
+// The engine behind an open connection.
+DbEngine engineOf(const QSqlDatabase &db);
+
+// The statements that create the six tables and their indexes on `engine`, one per entry.
+QStringList schemaStatementsFor(DbEngine engine);
+
+// The tables of the program, in the order rows are copied (projects before their reports).
+const QStringList &programTables();
+
+// Whether the connection's database has the program's tables (all six). Throws DbError.
+bool hasProgramTables(const QSqlDatabase &db);
+
+// Runs an INSERT and gives the id the database assigned to `idColumn` of the new row.
+// Throws DbError.
+qint64 insertReturningId(const QSqlDatabase &db, const QString &insertSql, const QVariantList &values,
+                         const QString &idColumn);
+
+// The highest report id ever handed out (deleted ones included), and setting it after a copy, so
+// that ids are never reused on either engine. Throw DbError.
+qint64 highestIssuedReportId(const QSqlDatabase &db);
+void setHighestIssuedReportId(const QSqlDatabase &db, qint64 id);

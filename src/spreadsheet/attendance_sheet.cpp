@@ -1,0 +1,241 @@
+#include "spreadsheet/attendance_sheet.h"
+
+#include "common/prompter.h"
+#include "db/db.h"
+#include "spreadsheet/attendance_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int FirstBlockRow = 4;
+constexpr int BlockRows = 5;
+constexpr int FirstDayColumn = 3;   // C
+constexpr int TotalColumn = 34;     // AH
+constexpr int CopiedBlocksBefore = 5;  // the template holds five blocks; later ones are copied
+const QString kMonthSum = QStringLiteral("=SUM(RC[-31]:RC[-1])");
+
+class SheetFiller {
+public:
+    SheetFiller(Worksheet sheet, const QSqlDatabase &db, const AttendanceRequest &request, Prompter &prompter,
+                const AttendanceProgress &progress)
+        : m_sheet(sheet), m_db(db), m_request(request), m_prompter(prompter), m_progress(progress)
+    {
+        for (const AttendanceNode &n : request.nodes)
+            m_blocks += n.ticked ? 1 : 0;
+        m_total = 3 * m_blocks * (TotalColumn - FirstDayColumn) + 1;
+    }
+
+    bool run()
+    {
+        writeFixedCells();
+        writeBlocks();
+        if (!step())
+            return false;
+        for (LabourRole role :
+             {LabourRole::OwnCompanyWorker, LabourRole::Subcontractor, LabourRole::SubcontractedWorker})
+            if (!fillPass(role))
+                return false;
+        m_progress(m_total, m_total);
+        return true;
+    }
+
+private:
+    bool step()
+    {
+        ++m_done;
+        return m_progress(std::min(m_done, m_total - 1), m_total);
+    }
+
+    void writeFixedCells()
+    {
+        m_sheet.setText(1, 1, QStringLiteral("工事件名　") + m_request.projectTitle);
+        m_sheet.setDate(1, 16, m_request.firstDay);
+        const int days = m_request.firstDay.daysInMonth();
+        for (int k = 1; k <= days; ++k)
+            m_sheet.setDate(2, FirstDayColumn + k - 1, m_request.firstDay.addDays(k - 1));
+    }
+
+    // One block per ticked node, in tree order. From the sixth block on, the block about to be
+    // named is copied below itself first, so a spare block always stays below the last one.
+    void writeBlocks()
+    {
+        int h = FirstBlockRow;
+        for (const AttendanceNode &n : m_request.nodes) {
+            if (!n.ticked)
+                continue;
+            if (h > FirstBlockRow + BlockRows * (CopiedBlocksBefore - 1))
+                m_sheet.insertCopiedRows(h, BlockRows, h + BlockRows);
+            m_sheet.setText(h, 1, n.text);
+            h += BlockRows;
+        }
+    }
+
+    QString nameAt(int row) const
+    {
+        const CellValue v = m_sheet.value(row, 1);
+        if (v.kind == CellValue::Text || v.kind == CellValue::Error)
+            return v.text;
+        if (v.kind == CellValue::Number || v.kind == CellValue::Boolean)
+            return QString::number(v.number, 'g', 15);
+        return QString();
+    }
+
+    // The date of a day column, as row 2 holds it; an empty cell is day zero.
+    QDate dayOf(int column) const
+    {
+        const CellValue v = m_sheet.value(2, column);
+        // A formula that leaves the day blank (as templates do for the days a month lacks) counts
+        // as an empty cell.
+        if (v.kind == CellValue::Empty || (v.kind == CellValue::Text && v.text.trimmed().isEmpty()))
+            return serialToDate(0);
+        if (v.kind == CellValue::Number)
+            return serialToDate(v.number);
+        if (v.kind == CellValue::Text) {
+            for (const char *format : {"yyyy/M/d", "M/d/yyyy", "yyyy-M-d"}) {
+                const QDate d = QDate::fromString(v.text.trimmed(), QString::fromLatin1(format));
+                if (d.isValid())
+                    return d;
+            }
+        }
+        throw WorkbookError(QStringLiteral("シート「%1」のセル %2 が日付として読めません。")
+                                .arg(m_sheet.name(), cellName(2, column)));
+    }
+
+    void colourCell(int row, int column, int colour) { m_sheet.setFillIndex(row, column, colour); }
+
+    // The name cell, the label column and one day column of a block.
+    void colourDay(int r, int column, int colour)
+    {
+        colourCell(r, 1, colour);
+        for (int i = 0; i < BlockRows; ++i) {
+            colourCell(r + i, 2, colour);
+            colourCell(r + i, column, colour);
+        }
+    }
+
+    void colourColumn(int r, int column, int colour)
+    {
+        for (int i = 0; i < BlockRows; ++i)
+            colourCell(r + i, column, colour);
+    }
+
+    void showDbError() { m_prompter.information(QStringLiteral("無効な状態:\r")); }
+
+    void writeDay(LabourRole role, int r, int column, const QString &name)
+    {
+        DayHours h;
+        try {
+            h = dayLabourHours(m_db, role, m_request.projectNumber, dayOf(column), name);
+        } catch (const DbError &) {
+            showDbError();
+            return;
+        }
+        const double values[4] = {h.normal, h.over, h.lateNight, h.normal + h.over + h.lateNight};
+        for (int i = 0; i < 4; ++i)
+            if (values[i] > 0)
+                m_sheet.setNumber(r + i, column, values[i]);
+    }
+
+    // One pass over the blocks for one kind of name. The first block without a name ends it.
+    bool fillPass(LabourRole role)
+    {
+        for (int r = FirstBlockRow;; r += BlockRows) {
+            const QString name = nameAt(r);
+            if (name.isEmpty())
+                return true;
+            int category = 0;
+            if (role == LabourRole::OwnCompanyWorker && name == ownLabourCategory())
+                category = OwnLabourColour;
+            else if (role == LabourRole::Subcontractor && name == subcontractedLabourCategory())
+                category = SubcontractedLabourColour;
+            const bool vendorTest = role == LabourRole::Subcontractor && name != subcontractedLabourCategory();
+            bool vendor = false;
+            int column = FirstDayColumn;
+            // The walk ends at the totals column, or earlier where row 3 holds no readable value.
+            for (; column < TotalColumn && !m_sheet.value(3, column).isNull(); ++column) {
+                if (category != 0)
+                    colourDay(r, column, category);
+                if (vendorTest) {
+                    try {
+                        vendor = isSubcontractorName(m_db, name);
+                    } catch (const DbError &) {
+                        showDbError();
+                        vendor = false;
+                    }
+                    if (vendor)
+                        colourDay(r, column, SubcontractorColour);
+                }
+                writeDay(role, r, column, name);
+                if (!step())
+                    return false;
+            }
+            if (category != 0)
+                colourColumn(r, TotalColumn, category);
+            if (vendor)
+                colourColumn(r, column, SubcontractorColour);
+            for (int i = 0; i < 4; ++i)
+                m_sheet.setFormulaR1C1(r + i, TotalColumn, kMonthSum);
+        }
+    }
+
+    Worksheet m_sheet;
+    QSqlDatabase m_db;
+    const AttendanceRequest &m_request;
+    Prompter &m_prompter;
+    const AttendanceProgress &m_progress;
+    int m_blocks = 0;
+    int m_total = 1;
+    int m_done = 0;
+};
+
+}  // namespace
+
+QString attendanceTemplateSheet()
+{
+    return QStringLiteral("Sheet1");
+}
+
+bool fillAttendanceSheet(Workbook &book, const QSqlDatabase &db, const AttendanceRequest &request,
+                         Prompter &prompter, const AttendanceProgress &progress)
+{
+    const int source = book.findSheet(attendanceTemplateSheet());
+    if (source < 0)
+        throw WorkbookError(QStringLiteral("テンプレートのブックに「%1」という名前のシートがありません。")
+                                .arg(attendanceTemplateSheet()));
+    const int copy = book.copySheetToEnd(source);
+    return SheetFiller(book.sheet(copy), db, request, prompter, progress).run();
+}
+
+QString attendanceOutputPath(const QString &templatePath, const QDate &firstDay)
+{
+    const QFileInfo info(templatePath);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                         QStringLiteral("_出面表_") + firstDay.toString(QStringLiteral("yyyy年MM月"));
+    QString path = stem + QStringLiteral(".xlsx");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral(" (%1).xlsx").arg(n);
+    return path;
+}
+
+QString writeAttendanceWorkbook(const QString &templatePath, const QSqlDatabase &db,
+                                const AttendanceRequest &request, Prompter &prompter,
+                                const AttendanceProgress &progress)
+{
+    std::unique_ptr<Workbook> book = Workbook::open(templatePath);
+    if (!fillAttendanceSheet(*book, db, request, prompter, progress))
+        return QString();
+    // A file that appears under the chosen name meanwhile is not overwritten: the next free
+    // name is taken instead.
+    for (int attempt = 0;; ++attempt) {
+        const QString path = attendanceOutputPath(templatePath, request.firstDay);
+        try {
+            book->saveAs(path);
+            return path;
+        } catch (const WorkbookError &) {
+            if (attempt >= 3 || !QFileInfo::exists(path))
+                throw;
+        }
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+// A small .xlsx workbook layer: exactly what filling a copy of a template sheet needs.
+//
+// A workbook is read whole into memory (its zip entries, the XML parts parsed when first used),
+// changed there, and written as a new file. The template itself is never written. Rows and
+// columns are counted from 1, as a spreadsheet shows them.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+// Every failure of the layer: the message is Japanese and meant for the user.
+class WorkbookError : public std::runtime_error {
+public:
+    explicit WorkbookError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// What a cell holds, as a reader of the sheet sees it.
+struct CellValue {
+    enum Kind {
+        Empty,    // no cell, or a cell without a value
+        Number,   // numbers, dates (as serial numbers) and the cached result of a numeric formula
+        Text,
+        Boolean,
+        Error,    // an error value such as #N/A
+        Null,     // a stored value that cannot be read (a broken string index, a number that is not one)
+    };
+    Kind kind = Empty;
+    double number = 0;
+    QString text;
+
+    bool isEmpty() const { return kind == Empty; }
+    bool isNull() const { return kind == Null; }
+};
+
+// The date of a serial number of the 1900 date system (day zero is 1899-12-30).
+QDate serialToDate(double serial);
+double dateToSerial(const QDate &date);
+
+// "A1" form of a row and column, and back (0 when the text is not a cell reference).
+QString cellName(int row, int column);
+QString columnName(int column);
+bool parseCellName(const QString &name, int *row, int *column);
+
+// Rewrites a formula given in R1C1 form (RC[-31], R2C3, R[1]C) into A1 form for the cell at
+// `row`, `column`. A leading "=" is dropped.
+QString formulaR1C1ToA1(const QString &formula, int row, int column);
+
+class Workbook;
+
+// One worksheet of an open workbook; valid as long as its workbook is.
+class Worksheet {
+public:
+    QString name() const;
+
+    CellValue value(int row, int column) const;
+    // The formula of a cell in A1 form without "=", or empty.
+    QString formula(int row, int column) const;
+
+    void setNumber(int row, int column, double value);
+    void setText(int row, int column, const QString &text);  // an empty text empties the cell
+    // A date as its serial number. A cell whose number format shows no date gets a date format.
+    void setDate(int row, int column, const QDate &date);
+    // A formula given in R1C1 form ("=SUM(RC[-31]:RC[-1])"), stored in A1 form.
+    void setFormulaR1C1(int row, int column, const QString &formula);
+    // Removes the value and formula; the cell keeps its format.
+    void clearValue(int row, int column);
+
+    // Copies rows first..first+count-1 and inserts the copy at row `at` (at > first+count-1),
+    // moving the rows from `at` on down by `count`: their cells, heights, merged ranges,
+    // formulas that point at them and the sheet's print ranges follow.
+    void insertCopiedRows(int first, int count, int at);
+
+    // Sets the background of a cell to a colour of the workbook's palette (the legacy indexed
+    // colours, 0..63). The cell keeps its font, borders, alignment and number format.
+    void setFillIndex(int row, int column, int paletteIndex);
+    // The palette index of a cell's solid background, or -1.
+    int fillIndex(int row, int column) const;
+    // The cell's number format code ("General" for the default), for checks.
+    QString numberFormat(int row, int column) const;
+    // The identity of the cell's font and border (their positions in the style table).
+    int fontId(int row, int column) const;
+    int borderId(int row, int column) const;
+
+    // The row's height in points, or 0 when the row has the sheet's default height.
+    double rowHeight(int row) const;
+    // The merged ranges in A1 form ("A4:A8").
+    QStringList mergedRanges() const;
+
+private:
+    friend class Workbook;
+    Worksheet(Workbook *book, int index) : m_book(book), m_index(index) {}
+    Workbook *m_book;
+    int m_index;
+};
+
+class Workbook {
+public:
+    // Opens an .xlsx file. An .xls file is converted first when LibreOffice is installed.
+    // Throws WorkbookError with a message for the user.
+    static std::unique_ptr<Workbook> open(const QString &path);
+    ~Workbook();
+
+    int sheetCount() const;
+    QString sheetName(int index) const;
+    int findSheet(const QString &name) const;  // -1 when there is none
+    Worksheet sheet(int index);
+    // Copies a sheet to after the last one, named like "Sheet1 (2)"; it becomes the active sheet.
+    // Returns the copy's index.
+    int copySheetToEnd(int index);
+
+    // Writes the workbook to `path`, which must not exist yet: the file is written beside it
+    // under a temporary name and renamed at the end, so no half-written file is ever left and
+    // nothing is overwritten. Throws WorkbookError.
+    void saveAs(const QString &path);
+
+    // Converts an .xls file into an .xlsx file in `folder` with LibreOffice. Throws WorkbookError
+    // when LibreOffice is not installed or the conversion fails.
+    static QString convertXls(const QString &path, const QString &folder);
+
+    struct Impl;
+
+private:
+    friend class Worksheet;
+    Workbook();
+    std::unique_ptr<Impl> d;
+};

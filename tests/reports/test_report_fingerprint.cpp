@@ -1,0 +1,51 @@
+// The digest that tells a save whether someone else changed or deleted the report since it was
+// loaded: it follows every stored value of the header and of the detail rows, and nothing else.
+
+#include "report_fixture.h"
+
+#include "reports/report_fingerprint.h"
+
+namespace {
+class ReportFingerprint : public ReportFixture {};
+}  // namespace
+
+TEST_F(ReportFingerprint, ChangesWithTheReportsOwnRowsOnly)
+{
+    const int a = addReport(QStringLiteral("P1"), QDate(2024, 5, 1));
+    const int b = addReport(QStringLiteral("P1"), QDate(2024, 5, 2));
+    addDetailRows(a, QStringLiteral("P1"));
+    addDetailRows(b, QStringLiteral("P1"));
+    const QByteArray loaded = reportFingerprint(db(), a);
+    ASSERT_FALSE(loaded.isEmpty());
+    EXPECT_EQ(reportFingerprint(db(), a), loaded) << "reading twice gives the same digest";
+
+    // Another report's rows do not count.
+    tdb.exec(QStringLiteral("UPDATE T_MrkLaborer SET Laborer = 'x' WHERE NikkeiID = ?"), {b});
+    tdb.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET Weather = '雨' WHERE NikkeiID = ?"), {b});
+    EXPECT_EQ(reportFingerprint(db(), a), loaded);
+
+    struct Case {
+        const char *what;
+        QString change;
+        QString undo;
+    } cases[] = {
+        {"header text", QStringLiteral("UPDATE T_ConstructionSitelog SET Weather = '雨' WHERE NikkeiID = ?"),
+         QStringLiteral("UPDATE T_ConstructionSitelog SET Weather = '晴' WHERE NikkeiID = ?")},
+        {"header time", QStringLiteral("UPDATE T_ConstructionSitelog SET WorkingEnd = '18:00' WHERE NikkeiID = ?"),
+         QStringLiteral("UPDATE T_ConstructionSitelog SET WorkingEnd = '17:00' WHERE NikkeiID = ?")},
+        {"labour hours", QStringLiteral("UPDATE T_MrkLaborer SET NormalTime = 7.5 WHERE NikkeiID = ? AND RomuId = 2"),
+         QStringLiteral("UPDATE T_MrkLaborer SET NormalTime = NULL WHERE NikkeiID = ? AND RomuId = 2")},
+        {"machinery row deleted", QStringLiteral("DELETE FROM T_UsingHeavyMachinery WHERE NikkeiID = ? AND RomuId = 1"),
+         QStringLiteral("INSERT INTO T_UsingHeavyMachinery (NikkeiID, ExecutionManagementNumber, WorkingDate, RomuId)"
+                        " VALUES (?, 'P1', '2024-05-01', 1)")},
+    };
+    for (const Case &c : cases) {
+        tdb.exec(c.change, {a});
+        EXPECT_NE(reportFingerprint(db(), a), loaded) << c.what;
+        tdb.exec(c.undo, {a});
+        EXPECT_EQ(reportFingerprint(db(), a), loaded) << c.what << " undone";
+    }
+
+    tdb.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {a});
+    EXPECT_TRUE(reportFingerprint(db(), a).isEmpty()) << "a deleted report has no digest";
+}

@@ -1,0 +1,310 @@
+// The workbook layer on real files: a template written by libxlsxwriter, changed, saved as a new
+// file and read back; broken input refused with a message and nothing written.
+#include "attendance_fixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <zip.h>
+
+namespace {
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A copy of `from` with one entry's content replaced.
+void replaceEntry(const QString &from, const QString &to, const char *entry, const QByteArray &content)
+{
+    QFile::copy(from, to);
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(to).constData(), 0, &error);
+    ASSERT_NE(z, nullptr);
+    zip_source_t *src = zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0);
+    ASSERT_GE(zip_file_add(z, entry, src, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// The text of one entry of a zip file, or empty.
+QByteArray entryText(const QString &path, const char *entry)
+{
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return {};
+    QByteArray data;
+    zip_stat_t st;
+    if (zip_stat(z, entry, 0, &st) == 0) {
+        data.resize(qsizetype(st.size));
+        zip_file_t *f = zip_fopen(z, entry, 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    return data;
+}
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString templatePath;
+
+    void SetUp() override
+    {
+        templatePath = dir.filePath(QStringLiteral("template.xlsx"));
+        writeAttendanceTemplate(templatePath);
+    }
+
+    QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+TEST(FormulaR1C1, BecomesA1ForTheCell)
+{
+    struct Case {
+        const char *r1c1;
+        int row, column;
+        const char *a1;
+    } cases[] = {
+        {"=SUM(RC[-31]:RC[-1])", 4, 34, "SUM(C4:AG4)"},
+        {"=SUM(RC[-31]:RC[-1])", 37, 34, "SUM(C37:AG37)"},
+        {"=R2C3", 9, 9, "$C$2"},
+        {"=R[1]C[-1]*2+RC", 5, 5, "D6*2+E5"},
+        {"=ROUND(R[-1]C,0)", 5, 3, "ROUND(C4,0)"},
+        {"=\"RC[-1]\"&RC[-1]", 2, 2, "\"RC[-1]\"&A2"},
+        {"=RC[-5]", 2, 2, "#REF!"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(formulaR1C1ToA1(QString::fromUtf8(c.r1c1), c.row, c.column), QString::fromUtf8(c.a1))
+            << c.r1c1;
+}
+
+TEST(CellNames, ReadAndWrite)
+{
+    EXPECT_EQ(cellName(4, 34), QStringLiteral("AH4"));
+    EXPECT_EQ(cellName(1, 16384), QStringLiteral("XFD1"));
+    int row = 0, column = 0;
+    EXPECT_TRUE(parseCellName(QStringLiteral("AI38"), &row, &column));
+    EXPECT_EQ(row, 38);
+    EXPECT_EQ(column, 35);
+    EXPECT_FALSE(parseCellName(QStringLiteral("38"), &row, &column));
+    EXPECT_FALSE(parseCellName(QStringLiteral("A0"), &row, &column));
+    EXPECT_EQ(serialToDate(0), QDate(1899, 12, 30));
+    EXPECT_EQ(dateToSerial(QDate(2024, 6, 1)), 45444);
+}
+
+TEST_F(WorkbookTest, CopiedSheetIsFilledAndSavedAsANewFileTheTemplateUntouched)
+{
+    const QByteArray before = fileHash(templatePath);
+    auto book = Workbook::open(templatePath);
+    ASSERT_EQ(book->sheetCount(), 2);
+    EXPECT_EQ(book->findSheet(QStringLiteral("Sheet1")), 0);
+    EXPECT_EQ(book->findSheet(QStringLiteral("Sheet9")), -1);
+    Worksheet template1 = book->sheet(0);
+    EXPECT_EQ(template1.value(1, 1).text, QStringLiteral("工事件名"));  // a shared string
+    EXPECT_EQ(template1.value(4, 2).text, QStringLiteral("就業"));
+    EXPECT_TRUE(template1.value(4, 3).isEmpty());  // a formatted cell without a value
+
+    const int copy = book->copySheetToEnd(0);
+    EXPECT_EQ(copy, 2);
+    EXPECT_EQ(book->sheetName(copy), QStringLiteral("Sheet1 (2)"));
+    Worksheet s = book->sheet(copy);
+    s.setText(1, 1, QStringLiteral("工事件名　 市道改良 "));
+    s.setDate(1, 16, QDate(2024, 6, 1));
+    s.setDate(2, 3, QDate(2024, 6, 1));
+    s.setNumber(4, 3, 7.5);
+    s.setText(4, 1, QStringLiteral("自社労務"));
+    s.setFormulaR1C1(4, 34, QStringLiteral("=SUM(RC[-31]:RC[-1])"));
+    s.setNumber(60, 40, 1);  // a new row and cell beyond everything
+    s.setText(5, 2, QString());  // empties the label, keeps the format
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    book->saveAs(out);
+    EXPECT_EQ(fileHash(templatePath), before);
+
+    auto back = Workbook::open(out);
+    ASSERT_EQ(back->sheetCount(), 3);
+    EXPECT_EQ(back->sheetName(2), QStringLiteral("Sheet1 (2)"));
+    Worksheet r = back->sheet(2);
+    EXPECT_EQ(r.value(1, 1).text, QStringLiteral("工事件名　 市道改良 "));
+    EXPECT_EQ(r.value(1, 16).number, 45444);
+    EXPECT_EQ(r.numberFormat(1, 16), QStringLiteral("yyyy/mm/dd"));  // its own date format kept
+    EXPECT_EQ(r.numberFormat(2, 3), QStringLiteral("d"));
+    EXPECT_EQ(r.value(4, 3).number, 7.5);
+    EXPECT_EQ(r.numberFormat(4, 3), QStringLiteral("0.0"));
+    EXPECT_EQ(r.value(4, 1).text, QStringLiteral("自社労務"));
+    EXPECT_EQ(r.formula(4, 34), QStringLiteral("SUM(C4:AG4)"));
+    EXPECT_EQ(r.value(60, 40).number, 1);
+    EXPECT_TRUE(r.value(5, 2).isEmpty());
+    EXPECT_EQ(r.borderId(5, 2), back->sheet(0).borderId(5, 2));
+    EXPECT_EQ(r.value(3, 4).text, QStringLiteral("水"));
+    // The template sheet in the new file is as it was.
+    EXPECT_EQ(back->sheet(0).value(1, 1).text, QStringLiteral("工事件名"));
+    EXPECT_TRUE(back->sheet(0).value(4, 3).isEmpty());
+    EXPECT_EQ(back->sheet(1).value(1, 1).text, QStringLiteral("別のシート"));
+
+    // Saving never replaces a file.
+    const QByteArray written = fileHash(out);
+    EXPECT_THROW(book->saveAs(out), WorkbookError);
+    EXPECT_EQ(fileHash(out), written);
+    // A second copy gets the next name.
+    EXPECT_EQ(back->sheetName(back->copySheetToEnd(0)), QStringLiteral("Sheet1 (3)"));
+}
+
+TEST_F(WorkbookTest, InsertedCopyOfRowsMovesWhatFollowsAndKeepsFormats)
+{
+    auto book = Workbook::open(templatePath);
+    Worksheet s = book->sheet(book->copySheetToEnd(0));
+    s.setNumber(29, 3, 4);
+    s.setFormulaR1C1(29, 34, QStringLiteral("=SUM(RC[-31]:RC[-1])"));
+    s.insertCopiedRows(29, 5, 34);
+
+    // The copy: labels, values, formulas moved along, formats, heights, merged name cells.
+    EXPECT_EQ(s.value(34, 2).text, QStringLiteral("就業"));
+    EXPECT_EQ(s.value(37, 2).text, QStringLiteral("合計"));
+    EXPECT_EQ(s.value(34, 3).number, 4);
+    EXPECT_EQ(s.formula(34, 34), QStringLiteral("SUM(C34:AG34)"));
+    EXPECT_EQ(s.formula(29, 34), QStringLiteral("SUM(C29:AG29)"));
+    EXPECT_EQ(s.numberFormat(38, 20), QStringLiteral("0.0"));
+    EXPECT_EQ(s.rowHeight(34), 18);
+    EXPECT_EQ(s.rowHeight(38), 18);
+    EXPECT_TRUE(s.mergedRanges().contains(QStringLiteral("A29:A33")));
+    EXPECT_TRUE(s.mergedRanges().contains(QStringLiteral("A34:A38")));
+    // What followed moved down five rows, its formula too, the rows above did not move.
+    EXPECT_EQ(s.value(40, 1).text, QStringLiteral("備考"));
+    EXPECT_TRUE(s.value(35, 1).isEmpty());
+    EXPECT_EQ(s.formula(40, 34), QStringLiteral("SUM(AH4:AH33)"));
+    EXPECT_EQ(s.value(24, 2).text, QStringLiteral("就業"));
+    EXPECT_EQ(s.rowHeight(39), 0);
+
+    const QString out = dir.filePath(QStringLiteral("rows.xlsx"));
+    book->saveAs(out);
+    auto back = Workbook::open(out);
+    Worksheet r = back->sheet(2);
+    EXPECT_EQ(r.value(40, 1).text, QStringLiteral("備考"));
+    EXPECT_EQ(r.mergedRanges().size(), 7);
+}
+
+TEST_F(WorkbookTest, FillByPaletteIndexKeepsFontBorderAndNumberFormat)
+{
+    auto book = Workbook::open(templatePath);
+    Worksheet s = book->sheet(book->copySheetToEnd(0));
+    const int font = s.fontId(4, 5), border = s.borderId(4, 5);
+    s.setFillIndex(4, 5, 35);
+    s.setFillIndex(4, 5, 35);
+    s.setFillIndex(5, 5, 34);
+    s.setFillIndex(50, 50, 19);  // a cell that did not exist
+    EXPECT_EQ(s.fillIndex(4, 5), 35);
+    EXPECT_EQ(s.fillIndex(5, 5), 34);
+    EXPECT_EQ(s.fillIndex(6, 5), -1);  // the same format elsewhere stays plain
+    const QString out = dir.filePath(QStringLiteral("fill.xlsx"));
+    book->saveAs(out);
+
+    auto back = Workbook::open(out);
+    Worksheet r = back->sheet(2);
+    EXPECT_EQ(r.fillIndex(4, 5), 35);
+    EXPECT_EQ(r.fillIndex(50, 50), 19);
+    EXPECT_EQ(r.numberFormat(4, 5), QStringLiteral("0.0"));
+    EXPECT_EQ(r.fontId(4, 5), font);
+    EXPECT_EQ(r.borderId(4, 5), border);
+    EXPECT_EQ(r.fillIndex(4, 6), -1);
+}
+
+TEST_F(WorkbookTest, CopyOfASheetKeepsItsLinksButNotWhatItCannotShare)
+{
+    // A sheet with a note (drawn through parts of its own) and a link to a web page.
+    const QString path = dir.filePath(QStringLiteral("notes.xlsx"));
+    lxw_workbook *wb = workbook_new(path.toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+    worksheet_write_string(ws, 0, 0, "見出し", nullptr);
+    worksheet_write_comment(ws, 0, 0, "メモ");
+    worksheet_write_url(ws, 1, 0, "https://example.com/", nullptr);
+    workbook_close(wb);
+
+    auto book = Workbook::open(path);
+    const int copy = book->copySheetToEnd(0);
+    book->sheet(copy).setText(3, 1, QStringLiteral("追加"));
+    const QString out = dir.filePath(QStringLiteral("notes_out.xlsx"));
+    book->saveAs(out);
+
+    const QByteArray sheetXml = entryText(out, "xl/worksheets/sheet2.xml");
+    const QByteArray relsXml = entryText(out, "xl/worksheets/_rels/sheet2.xml.rels");
+    EXPECT_FALSE(sheetXml.contains("legacyDrawing"));
+    EXPECT_TRUE(sheetXml.contains("<hyperlink"));
+    EXPECT_TRUE(relsXml.contains("https://example.com/"));
+    EXPECT_FALSE(relsXml.contains("comments"));
+    EXPECT_TRUE(entryText(out, "xl/worksheets/sheet1.xml").contains("legacyDrawing"));
+    auto back = Workbook::open(out);
+    EXPECT_EQ(back->sheet(1).value(1, 1).text, QStringLiteral("見出し"));
+    EXPECT_EQ(back->sheet(1).value(3, 1).text, QStringLiteral("追加"));
+}
+
+TEST_F(WorkbookTest, BadInputIsRefusedWithAMessage)
+{
+    const QString notZip = dir.filePath(QStringLiteral("text.xlsx"));
+    {
+        QFile f(notZip);
+        f.open(QIODevice::WriteOnly);
+        f.write("これはブックではありません");
+    }
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xlsx"));
+    replaceEntry(templatePath, damaged, "xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c");
+    const QString noWorkbook = dir.filePath(QStringLiteral("noworkbook.xlsx"));
+    replaceEntry(templatePath, noWorkbook, "_rels/.rels", "<Relationships/>");
+
+    struct Case {
+        QString path;
+        const char *expected;  // a piece of the message
+    } cases[] = {
+        {notZip, "として開けません"},
+        {noWorkbook, "形式になっていません"},
+        {dir.filePath(QStringLiteral("missing.xlsx")), "見つかりません"},
+    };
+    for (const Case &c : cases) {
+        try {
+            Workbook::open(c.path);
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const WorkbookError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected))) << e.message().toStdString();
+        }
+    }
+    // A damaged sheet is noticed when the sheet is read.
+    auto book = Workbook::open(damaged);
+    try {
+        book->sheet(0);
+        ADD_FAILURE();
+    } catch (const WorkbookError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("シート「Sheet1」のデータが壊れている"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(WorkbookTest, OldFormatNeedsLibreOffice)
+{
+    const QString xls = dir.filePath(QStringLiteral("old.xls"));
+    QFile::copy(templatePath, xls);
+    if (!QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is installed; the conversion is used instead";
+    try {
+        Workbook::open(xls);
+        ADD_FAILURE();
+    } catch (const WorkbookError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("LibreOffice"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(WorkbookTest, UnwritableFolderLeavesNothing)
+{
+    auto book = Workbook::open(templatePath);
+    QDir(dir.path()).mkdir(QStringLiteral("ro"));
+    const QString ro = dir.filePath(QStringLiteral("ro"));
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(ro).isWritable())
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    EXPECT_THROW(book->saveAs(ro + QStringLiteral("/out.xlsx")), WorkbookError);
+    EXPECT_TRUE(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "support/fault_injector.h"
+
+#include "db/db.h"
+#include "db/dialect.h"
+
+namespace {
+
+int nextId()
+{
+    static int id = 0;
+    return ++id;
+}
+
+const char *verb(FaultInjector::Kind kind)
+{
+    switch (kind) {
+    case FaultInjector::Kind::Update:
+        return "UPDATE";
+    case FaultInjector::Kind::Delete:
+        return "DELETE";
+    case FaultInjector::Kind::Insert:
+        break;
+    }
+    return "INSERT";
+}
+
+}  // namespace
+
+FaultInjector::FaultInjector(const QSqlDatabase &db, const QString &table, Kind kind, int nth)
+    : m_db(db), m_table(table), m_id(nextId())
+{
+    runQuery(m_db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS fault_counter (id INTEGER PRIMARY KEY, n INTEGER)"));
+    runQuery(m_db, QStringLiteral("INSERT INTO fault_counter (id, n) VALUES (?, 0)"), {m_id});
+    if (engineOf(m_db) == DbEngine::Postgres) {
+        runQuery(m_db, QStringLiteral("CREATE FUNCTION fault_fn_%1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                      "UPDATE fault_counter SET n = n + 1 WHERE id = %1; "
+                                      "IF (SELECT n FROM fault_counter WHERE id = %1) >= %2 THEN RAISE EXCEPTION '%3'; END IF; "
+                                      "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
+                           .arg(m_id)
+                           .arg(nth)
+                           .arg(message()));
+        runQuery(m_db, QStringLiteral("CREATE TRIGGER fault_%1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION fault_fn_%1()")
+                           .arg(m_id)
+                           .arg(QLatin1String(verb(kind)), table));
+        return;
+    }
+    // Names and numbers come from the test's code; a trigger body cannot take parameters.
+    runQuery(m_db, QStringLiteral("CREATE TEMP TRIGGER fault_%1 BEFORE %2 ON %3 BEGIN "
+                                  "UPDATE fault_counter SET n = n + 1 WHERE id = %1; "
+                                  "SELECT RAISE(ABORT, '%4') WHERE (SELECT n FROM fault_counter WHERE id = %1) >= %5; "
+                                  "END")
+                       .arg(m_id)
+                       .arg(QLatin1String(verb(kind)), table, message())
+                       .arg(nth));
+}
+
+FaultInjector::~FaultInjector()
+{
+    try {
+        if (engineOf(m_db) == DbEngine::Postgres) {
+            runQuery(m_db, QStringLiteral("DROP TRIGGER IF EXISTS fault_%1 ON %2").arg(m_id).arg(m_table));
+            runQuery(m_db, QStringLiteral("DROP FUNCTION IF EXISTS fault_fn_%1()").arg(m_id));
+        } else {
+            runQuery(m_db, QStringLiteral("DROP TRIGGER IF EXISTS fault_%1").arg(m_id));
+        }
+        runQuery(m_db, QStringLiteral("DELETE FROM fault_counter WHERE id = ?"), {m_id});
+    } catch (const DbError &) {
+        // The connection is gone with the test's database.
+    }
+}
+
+int FaultInjector::passed() const
+{
+    QSqlQuery q = runQuery(m_db, QStringLiteral("SELECT n FROM fault_counter WHERE id = ?"), {m_id});
+    return q.next() ? q.value(0).toInt() : 0;
+}
