@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "reports/detail_grid_store.h"
+#include "support/fault_injector.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -297,9 +298,7 @@ TEST_F(DetailTabs, ASaveFailingAtItsNthDetailInsertLeavesTheStoredRowsAsTheyWere
     mrkEntry("普通作業員", "伊藤", 8);
     const QString before = dump();
     // The third row written fails.
-    tdb.exec(QStringLiteral("CREATE TEMP TRIGGER fail_third BEFORE INSERT ON T_MrkLaborer "
-                            "WHEN (SELECT COUNT(*) FROM T_MrkLaborer WHERE NikkeiID = NEW.NikkeiID) >= 2 "
-                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    FaultInjector fault(db(), QStringLiteral("T_MrkLaborer"), FaultInjector::Kind::Insert, 3);
     click("bt_Registration");
     EXPECT_FALSE(prompter.messages().contains(QStringLiteral("正常に登録されました")));
     EXPECT_EQ(dump(), before);

@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "reports/report_save_store.h"
+#include "support/fault_injector.h"
 
 #include <QDir>
 #include <QFile>
@@ -342,17 +343,17 @@ TEST_F(ReportEditor, ASaveThatFailsHalfWayLeavesTheStoredReportAsItWas)
              {id});
     open(id);
     const QString before = dump();
-    tdb.exec(QStringLiteral("CREATE TEMP TRIGGER fail_outsourcing BEFORE INSERT ON T_OutsourcingLaborer "
-                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    auto fault = std::make_unique<FaultInjector>(db(), QStringLiteral("T_OutsourcingLaborer"),
+                                                 FaultInjector::Kind::Insert, 1);
     setText("C_InputMan", QStringLiteral("別の人"));
     child<QDateEdit>("Dtp_WorkingDate")->setDate(QDate(2024, 5, 9));
     click("bt_Registration");
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().front().startsWith(QStringLiteral("無効な状態:")));
-    EXPECT_TRUE(prompter.messages().front().contains(QStringLiteral("injected failure")));
+    EXPECT_TRUE(prompter.messages().front().contains(FaultInjector::message()));
     EXPECT_EQ(dump(), before);
     // Nothing typed is lost: once the fault is gone the same save goes through.
-    tdb.exec(QStringLiteral("DROP TRIGGER fail_outsourcing"));
+    fault.reset();
     prompter.clear();
     click("bt_Registration");
     EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
