@@ -205,7 +205,7 @@ void TF_Nippou::buildWindow()
     auto *main = new QHBoxLayout(pl_Main);
     main->setContentsMargins(0, 0, 0, 0);
     main->addWidget(buildMemos(), 2);
-    main->addWidget(buildPages(), 6);
+    main->addWidget(buildPages(), 7);
     root->addWidget(pl_Main, 1);
     root->addWidget(buildButtons());
 
@@ -440,8 +440,12 @@ QWidget *TF_Nippou::buildPages()
     N2 = action("N2", QStringLiteral("挿入"), QString());
     N3 = action("N3", QStringLiteral("削除"), QString());
     N4 = action("N4", QStringLiteral("すべての項目のクリア"), QString());
+    // The shortcuts are shown in the menu; on a grid the grid's own keys run them (eventFilter),
+    // elsewhere (a memo, a box) Ctrl+C and Ctrl+V keep their usual meaning.
     Copy1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     Paste1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    Copy1->setShortcutContext(Qt::WidgetShortcut);
+    Paste1->setShortcutContext(Qt::WidgetShortcut);
     connect(Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
     connect(Paste1, &QAction::triggered, this, [this] { Paste1Click(); });
     connect(N1, &QAction::triggered, this, [this] { N1Click(); });
@@ -830,8 +834,9 @@ bool TF_Nippou::NikkeiCheckFlg()
 
 bool TF_Nippou::Registration(bool MoveDay)
 {
+    // Without a report on screen (the list could not be read) there is nothing to save.
     if (e_NikkeiID->text().isEmpty())
-        return false;
+        return true;
     RecordSet &records = m_list.records();
     const int remembered = records.currentRow();
     bool saved = false;

@@ -66,7 +66,8 @@ public:
     // Checks the header before a save the user asked for; false after the message (focus moved).
     bool NikkeiCheckFlg();
     // Saves the report on screen (header and the four detail lists) in one transaction. With
-    // MoveDay false the success message is shown. False when the save failed (nothing changed).
+    // MoveDay false the success message is shown. False when the save failed (nothing changed, the
+    // message shown).
     bool Registration(bool MoveDay);
     void SuryouSUM();
     void bt_RegistrationClick();

@@ -6,6 +6,7 @@
 #include "report_fixture.h"
 
 #include "common/str_col_grid.h"
+#include "common/window_helpers.h"
 #include "reports/report_editor.h"
 #include "reports/report_list.h"
 #include "reports/weather_icons.h"

@@ -304,3 +304,34 @@ TEST_F(DetailTabs, ASaveFailingAtItsNthDetailInsertLeavesTheStoredRowsAsTheyWere
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(column(mrk(), 4).mid(0, 4), (QStringList{"佐藤", "鈴木", "高橋", "伊藤"}));
 }
+
+TEST_F(DetailTabs, SuggestionsComeFromAllProjectsAndFollowTheBoxesTheyDependOn)
+{
+    Report other = firstReport(QStringLiteral("P2"), QDate(2024, 4, 1));
+    other.Kousyu = QStringLiteral("土工");
+    other.Syubetu = QStringLiteral("盛土");
+    NikkeiInsert(db(), other);
+    other.Kousyu = QStringLiteral("型枠工");
+    other.Syubetu = QStringLiteral("組立");
+    NikkeiInsert(db(), other);
+    tdb.exec(QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+                            "VendorName, Laborer, RomuId) VALUES (1, 'P2', '2024-04-01', 'A社', '木村', 1), "
+                            "(1, 'P2', '2024-04-01', 'B社', '林', 2), (1, 'P2', '2024-04-01', 'A社', '森', 3)"));
+    open(id);
+    auto items = [](QComboBox *box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    editor->C_SyubetuDropDown();
+    EXPECT_EQ(items(child<QComboBox>("C_Syubetu")), (QStringList{"掘削", "盛土"}));
+    EXPECT_EQ(text("C_Syubetu"), QStringLiteral("掘削"));  // the text typed stays
+
+    setText("cb_VendorName", QStringLiteral("A社"));
+    auto *laborer = child<DropDownComboBox>("cb_Outsourcing_Laborer");
+    emit laborer->dropDown();
+    EXPECT_EQ(items(laborer), (QStringList{"木村", "森"}));
+    emit child<DropDownComboBox>("cb_VendorName")->dropDown();
+    EXPECT_EQ(items(child<QComboBox>("cb_VendorName")), (QStringList{"A社", "B社"}));
+}

@@ -87,16 +87,6 @@ TEST_F(ReportEditor, LoadingFillsEveryControlFromTheStoredReport)
     EXPECT_EQ(child<QTimeEdit>("tp_OverWorkingStart")->time(), QTime(18, 0));
     EXPECT_EQ(child<QTimeEdit>("tp_OverWorkingEnd")->time(), QTime(20, 0));
     EXPECT_TRUE(child<QLabel>("ImageWeather")->pixmap().isNull());
-
-    if (const QByteArray shots = qgetenv("SITELOG_SHOTS"); !shots.isEmpty()) {
-        for (QSize size : {QSize(1600, 1000), QSize(1280, 720)}) {
-            open(id);
-            editor->setWindowState(Qt::WindowNoState);
-            editor->resize(size);
-            QApplication::processEvents();
-            editor->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/editor_%1.png").arg(size.width()));
-        }
-    }
 }
 
 TEST_F(ReportEditor, AMissingOrUnreadableIconShowsNoPictureAndTheLoadGoesOn)
