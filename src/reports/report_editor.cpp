@@ -153,6 +153,13 @@ void ReportTabBar::paintEvent(QPaintEvent *)
     }
 }
 
+ReportPages::ReportPages(QWidget *parent) : QTabWidget(parent)
+{
+    auto *bar = new ReportTabBar(this);
+    bar->setObjectName(QStringLiteral("pgc_ConstructionSitelogTabs"));
+    setTabBar(bar);
+}
+
 // ---- TF_Nippou
 
 TF_Nippou::TF_Nippou(QSqlDatabase db, Prompter &prompter, ReportList &list, const QString &companyName,
@@ -400,16 +407,8 @@ QWidget *TF_Nippou::buildMemos()
 
 QWidget *TF_Nippou::buildPages()
 {
-    pgc_ConstructionSitelog = new QTabWidget(this);
+    pgc_ConstructionSitelog = new ReportPages(this);
     pgc_ConstructionSitelog->setObjectName(QStringLiteral("pgc_ConstructionSitelog"));
-    auto *bar = new ReportTabBar(pgc_ConstructionSitelog);
-    bar->setObjectName(QStringLiteral("pgc_ConstructionSitelogTabs"));
-    // QTabWidget::setTabBar is protected; a small subclass would do, but a tab bar set before any
-    // page is added is all that is needed.
-    struct TabWidget : QTabWidget {
-        using QTabWidget::setTabBar;
-    };
-    static_cast<TabWidget *>(pgc_ConstructionSitelog)->setTabBar(bar);
 
     const struct {
         DetailFamily family;
@@ -530,11 +529,6 @@ TStrColGrid *TF_Nippou::grid(DetailFamily family) const
 DetailRowContext TF_Nippou::detailContext() const
 {
     return {e_NikkeiID->text(), e_ExecutionManagementNumber->text(), Dtp_WorkingDate->date()};
-}
-
-QVector<QStringList> TF_Nippou::gridRows(DetailFamily family) const
-{
-    return filledGridRows(grid(family));
 }
 
 // ---- showing and closing

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTabBar>
+#include <QTabWidget>
 #include <array>
 
 struct CopiedReport;
@@ -26,7 +27,6 @@ class QMenu;
 class QAction;
 class QPlainTextEdit;
 class QPushButton;
-class QTabWidget;
 class QTimeEdit;
 class ReportList;
 class TStrColGrid;
@@ -44,6 +44,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     QSize tabSizeHint(int index) const override;
+};
+
+// The page control of the detail lists, with the tabs above.
+class ReportPages : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit ReportPages(QWidget *parent = nullptr);
 };
 
 class TF_Nippou : public QDialog {
@@ -128,7 +135,6 @@ private:
     bool moveDay(bool towardsStart);
     // A time check's message, only for changes the user made.
     void checkTimes(QTimeEdit *changed);
-    QVector<QStringList> gridRows(DetailFamily family) const;
     // The report as the controls show it.
     Report reportFromControls() const;
     // "日報の追加": checks, saves, adds the report of the planned next day and shows it. False
