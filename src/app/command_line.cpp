@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/backup_command.h"
+#include "app/password_change.h"
+
 #include "db/database_copy.h"
 #include "db/db.h"
 
@@ -98,6 +101,8 @@ const QList<CommandLineOption> &commandLineOptions()
     static const QList<CommandLineOption> options = {
         {"--init-db", "", "設定の場所に新しい空のデータベースを作成します（既にあるものは上書きしません）", initDatabase},
         {"--copy-db", "コピー元 コピー先", "一つのデータベースの全行を、新しいか空のもう一つへコピーします（ファイルのパスか postgresql://...）", copyDb},
+        {"--backup", "[ファイル]", "データベースファイルの確認済みのコピーを作成します（既定: データベースの横の backup フォルダ）", backupOption},
+        {"--change-password", "", "データベースファイルを新しいパスワードで暗号化し直します（先にバックアップ。パスワードは端末で2回尋ねます）", changePasswordOption},
     };
     return options;
 }

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/startup.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "common/message_prompter.h"
@@ -29,13 +30,9 @@ int main(int argc, char **argv)
         prompter.error(e.text());
     }
     DataModule dataModule(settings);
-    try {
-        dataModule.open();
-    } catch (const DbError &e) {
-        // The program still opens, with an empty project list; its data buttons then say that
-        // there is no database and which setting to check.
-        prompter.error(e.text());
-    }
+    // Without a database the program still opens, with an empty project list; its data buttons
+    // then say that there is no database and which setting to check.
+    openDatabaseAtStartup(dataModule, prompter);
 
     TF_Main mainWindow(dataModule.db(), prompter);
     maximizeFillingScreen(&mainWindow);

@@ -10,6 +10,15 @@ inline QString dbInvalidMessage()
     return QStringLiteral("無効な状態　データベース接続が無効です。");
 }
 
+// The message when the project being worked on has been deleted meanwhile (by another copy of the
+// program, on another PC) and the project list is read again.
+inline QString projectGoneMessage(const QString &number)
+{
+    return QStringLiteral("工事番号%1の工事はもうありません。別のパソコンなどで削除された可能性があります。"
+                          "工事の一覧を読み直します。")
+        .arg(number);
+}
+
 class Prompter {
 public:
     virtual ~Prompter();

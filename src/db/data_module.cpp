@@ -1,6 +1,7 @@
 #include "db/data_module.h"
 
 #include "db/db.h"
+#include "db/dialect.h"
 #include "db/schema.h"
 #include "db/sqlcipher_driver.h"
 
@@ -8,9 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+#include <sys/stat.h>
 
 namespace {
 // The password the site offices' database files were made with; a setting, not a secret of the code.
@@ -20,6 +24,29 @@ QString openErrorText(const QSqlDatabase &db)
 {
     const QSqlError e = db.lastError();
     return e.driverText().isEmpty() ? e.databaseText() : e.driverText();
+}
+
+DbFailure openErrorKind(const QSqlDatabase &db)
+{
+    bool ok = false;
+    const int code = db.lastError().nativeErrorCode().toInt(&ok);
+    return ok ? failureFromEngineCode(code) : DbFailure::Other;
+}
+
+// Whether a new file can be made in `folder` (the engine writes its journal there).
+bool folderWritable(const QString &folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".sitelog_write_check_XXXXXX")));
+    return probe.open();
+}
+
+// A failure of the file itself, naming the file and, when there is one, the engine's text.
+DbError fileError(DbFailure kind, const QString &path, const QString &detail = QString())
+{
+    QString text = failureExplanation(kind) + QStringLiteral("\nファイル: ") + path;
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n詳細: ") + detail;
+    return DbError::ofKind(kind, text);
 }
 }  // namespace
 
@@ -184,13 +211,47 @@ void DataModule::open()
         }
         return;
     }
+    m_notice.clear();
+    const QFileInfo info(m_settings.path);
+    // An empty file would open as an empty database: say what it is instead.
+    if (info.isFile() && info.size() == 0)
+        throw fileError(DbFailure::EmptyFile, m_settings.path);
+
     db.setDatabaseName(m_settings.path);
     db.setPassword(m_settings.password);
+    db.setConnectOptions(QStringLiteral("%1=%2").arg(QString::fromLatin1(SqlCipherDriver::BusyTimeoutOption))
+                             .arg(m_settings.busyTimeoutMs));
     const bool ok = db.open();
     // Keep the password in memory only while the connection is opened.
     db.setPassword(QString());
     if (!ok)
-        throw DbError(openErrorText(db));
+        throw DbError::ofKind(openErrorKind(db), openErrorText(db));
+
+    // A database of another program, or an empty one, is refused before anything reads or
+    // writes the missing tables.
+    QStringList tables;
+    try {
+        QSqlQuery q = runQuery(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (q.next())
+            tables << q.value(0).toString();
+    } catch (const DbError &e) {
+        db.close();
+        throw DbError::ofKind(e.kind(), e.text() + QStringLiteral("\nファイル: ") + m_settings.path);
+    }
+    QStringList missing;
+    for (const QString &table : programTables())
+        if (!tables.contains(table, Qt::CaseInsensitive))
+            missing << table;
+    if (!missing.isEmpty()) {
+        db.close();
+        throw fileError(DbFailure::NotProgramDatabase, m_settings.path,
+                        QStringLiteral("no such table: ") + missing.join(QStringLiteral(", ")));
+    }
+
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    if ((driver && driver->isReadOnly()) || !folderWritable(info.absolutePath()))
+        m_notice = failureExplanation(DbFailure::ReadOnly) + QStringLiteral("\n登録・修正・削除はできません。")
+                   + QStringLiteral("\nファイル: ") + m_settings.path;
 }
 
 bool DataModule::isOpen() const
@@ -237,6 +298,9 @@ void DataModule::createDatabase(const DbSettings &settings)
 
     const QString name = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
+    // The file holds a company's records: readable and writable by its owner only, from the
+    // moment it exists (the engine gives its journal the same permissions).
+    const mode_t previousMask = ::umask(077);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(SqlCipherDriver::Name), name);
         db.setDatabaseName(settings.path);
@@ -254,6 +318,9 @@ void DataModule::createDatabase(const DbSettings &settings)
         }
     }
     QSqlDatabase::removeDatabase(name);
+    ::umask(previousMask);
+    if (failure.isEmpty() && !QFile::setPermissions(settings.path, QFile::ReadOwner | QFile::WriteOwner))
+        failure = QStringLiteral("データベースファイルの権限を設定できません: %1").arg(settings.path);
     if (!failure.isEmpty()) {
         // No half-made database file is left behind.
         QFile::remove(settings.path);

@@ -10,6 +10,8 @@
 struct DbSettings {
     QString path;      // the encrypted database file (file engine)
     QString password;  // never logged, shown or written anywhere
+    // How long to wait for another copy that is writing before the file counts as locked.
+    int busyTimeoutMs = 5000;
 
     // A server instead of a file, given as postgresql://user@host:port/dbname?sslmode=...
     DbEngine engine = DbEngine::SqlCipher;
@@ -40,11 +42,15 @@ public:
     DataModule(const DataModule &) = delete;
     DataModule &operator=(const DataModule &) = delete;
 
-    // Opens the existing database; never creates one. Throws DbError with a clear message
-    // (missing file, unreadable file, wrong password, not a database, server not reachable, a
-    // server database without the program's tables).
+    // Opens the existing database; never creates one and never writes to a file it refuses.
+    // Throws DbError with a clear message and, for a file, its kind: missing, empty (zero bytes),
+    // locked by another copy, damaged, wrong password or not a database, or a database without
+    // this program's tables; for a server: not reachable, or without the program's tables.
     void open();
     bool isOpen() const;
+    // After open(): what the user should know although the database could be opened (the file
+    // or its folder is read-only); empty when all is well.
+    QString notice() const { return m_notice; }
     QSqlDatabase db() const;
     const DbSettings &settings() const { return m_settings; }
 
@@ -56,6 +62,7 @@ public:
 private:
     DbSettings m_settings;
     QString m_connectionName;
+    QString m_notice;
 };
 
 // Adds (not opens) a connection named `name` for `settings`, with the right driver and parameters.

@@ -7,6 +7,36 @@
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
+DbError::DbError(DbFailure kind, const QString &engineText)
+    : DbError(explainedText(kind, engineText))
+{
+    m_kind = kind;
+}
+
+DbError DbError::ofKind(DbFailure kind, const QString &text)
+{
+    DbError e(text);
+    e.m_kind = kind;
+    return e;
+}
+
+namespace {
+// The error of a failed statement or transaction step, explained by the engine's result code.
+DbError engineError(const QSqlDatabase &db, const QSqlError &e)
+{
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    // Only the file engine's codes are known here; a server's SQLSTATE codes are other numbers.
+    DbFailure kind = ok && engineOf(db) == DbEngine::SqlCipher ? failureFromEngineCode(code) : DbFailure::Other;
+    // The password was accepted when the connection opened: a page that cannot be decrypted now
+    // is a damaged page.
+    if (kind == DbFailure::WrongKeyOrNotDb)
+        kind = DbFailure::Damaged;
+    return DbError(kind, text);
+}
+}  // namespace
+
 QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     if (!db.isOpen())
@@ -16,13 +46,11 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
     // there is nothing to prepare, so such a statement runs directly.
     if (values.isEmpty() && engineOf(db) == DbEngine::Postgres) {
         if (!q.exec(sql))
-            throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                  : q.lastError().databaseText());
+            throw engineError(db, q.lastError());
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                              : q.lastError().databaseText());
+        throw engineError(db, q.lastError());
     const bool server = engineOf(db) == DbEngine::Postgres;
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &v = values.at(i);
@@ -34,8 +62,7 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
             q.bindValue(i, v);
     }
     if (!q.exec())
-        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                              : q.lastError().databaseText());
+        throw engineError(db, q.lastError());
     return q;
 }
 
@@ -46,11 +73,6 @@ QHash<QString, int> &openGuards()
 {
     static QHash<QString, int> depth;
     return depth;
-}
-
-QString engineText(const QSqlError &e)
-{
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
 }  // namespace
@@ -70,7 +92,7 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
         m_savepoint = QStringLiteral("sitelog_step_%1").arg(depth);
         runQuery(m_db, QStringLiteral("SAVEPOINT %1").arg(m_savepoint));
     } else if (!m_db.transaction()) {
-        throw DbError(engineText(m_db.lastError()));
+        throw engineError(m_db, m_db.lastError());
     }
     ++depth;
 }
@@ -101,7 +123,7 @@ void Transaction::commit()
     if (!m_savepoint.isEmpty())
         runQuery(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
     else if (!m_db.commit())
-        throw DbError(engineText(m_db.lastError()));
+        throw engineError(m_db, m_db.lastError());
     m_done = true;
     leave();
 }

@@ -12,16 +12,25 @@
 #include <QVariantList>
 #include <stdexcept>
 
+#include "db/db_failure.h"
+
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString &text);
+    // A failure of the engine: text() explains it in Japanese, the engine's text is a detail line.
+    DbError(DbFailure kind, const QString &engineText);
+    // A failure of a known kind with a text of the caller's own.
+    static DbError ofKind(DbFailure kind, const QString &text);
     QString text() const { return m_text; }
+    DbFailure kind() const { return m_kind; }
 
 private:
     QString m_text;
+    DbFailure m_kind = DbFailure::Other;
 };
 
-// Prepares `sql`, binds `values` positionally (`?`) and executes it. Throws DbError on failure.
+// Prepares `sql`, binds `values` positionally (`?`) and executes it. Throws DbError on failure,
+// explained when the engine's result code says what happened (locked, read-only, disk full, damaged).
 // The returned query is positioned before its first row.
 QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 

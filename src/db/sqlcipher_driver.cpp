@@ -1,5 +1,7 @@
 #include "db/sqlcipher_driver.h"
 
+#include "db/db_failure.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QDate>
@@ -401,7 +403,7 @@ bool SqlCipherDriver::execSimple(const char *sql, QSqlError::ErrorType type)
         return true;
     const QString text = message ? QString::fromUtf8(message) : engineText(m_db);
     sqlite3_free(message);
-    setLastError(QSqlError(QString(), text, type));
+    setLastError(QSqlError(QString(), text, type, QString::number(sqlite3_extended_errcode(m_db))));
     return false;
 }
 
@@ -410,18 +412,29 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
 {
     if (isOpen())
         close();
-    const bool create = connOpts.split(QLatin1Char(';')).contains(QString::fromLatin1(CreateOption));
+    const QStringList options = connOpts.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const bool create = options.contains(QString::fromLatin1(CreateOption));
+    int busyTimeoutMs = DefaultBusyTimeoutMs;
+    for (const QString &o : options) {
+        const QString prefix = QString::fromLatin1(BusyTimeoutOption) + QLatin1Char('=');
+        if (o.startsWith(prefix))
+            busyTimeoutMs = o.mid(prefix.size()).toInt();
+    }
     const QFileInfo info(db);
 
-    auto refuse = [&](const QString &text) {
+    // `code` is the engine's result code when the engine refused; it tells the caller what kind
+    // of failure this was.
+    auto refuse = [&](const QString &text, int code = 0) {
         if (m_db) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
         }
-        fail(text, QSqlError::ConnectionError);
+        setLastError(QSqlError(text, QString(), QSqlError::ConnectionError,
+                               code ? QString::number(code) : QString()));
         setOpenError(true);
         return false;
     };
+    const QString where = QStringLiteral("\nファイル: ") + db;
 
     if (create && info.exists())
         return refuse(QStringLiteral("データベースファイルはすでにあります。上書きしません: %1").arg(db));
@@ -439,7 +452,9 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(db.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK)
-        return refuse(QStringLiteral("データベースファイルを開けません: %1\n%2").arg(db, engineText(m_db)));
+        return refuse(QStringLiteral("データベースファイルを開けません: %1\n%2").arg(db, engineText(m_db)), rc);
+    // Extended codes tell, for instance, a failed write from a failed read.
+    sqlite3_extended_result_codes(m_db, 1);
 
     // The plain SQLite library would accept the key silently and write an unencrypted file.
     sqlite3_stmt *stmt = nullptr;
@@ -454,20 +469,40 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
     if (sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK)
         return refuse(QStringLiteral("データベースファイルを開けません: %1").arg(db));
 
+    // Another copy may be writing right now: wait for it already at the first read, so that a
+    // busy file is neither taken for a wrong password nor left unopened.
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+
     // A wrong key shows only when the first page is read: probe at once.
     if (!execSimple("PRAGMA cipher_page_size = 4096", QSqlError::ConnectionError)
-        || !execSimple("SELECT count(*) FROM sqlite_master", QSqlError::ConnectionError))
-        return refuse(QStringLiteral("データベースを開けません。パスワードが違うか、データベースファイルではありません: %1")
-                          .arg(db));
+        || !execSimple("SELECT count(*) FROM sqlite_master", QSqlError::ConnectionError)) {
+        const int code = lastError().nativeErrorCode().toInt();
+        DbFailure kind = failureFromEngineCode(code);
+        // A file cut off inside a page cannot be decrypted either; it is damaged, not locked
+        // with another password. Whole files always hold whole pages.
+        if (kind == DbFailure::WrongKeyOrNotDb && info.size() % 4096 != 0)
+            kind = DbFailure::Damaged;
+        if (kind == DbFailure::Other)
+            kind = DbFailure::WrongKeyOrNotDb;
+        return refuse(failureExplanation(kind) + where + QStringLiteral("\n詳細: ")
+                          + lastError().databaseText(),
+                      code);
+    }
 
     if (!execSimple("PRAGMA journal_mode = DELETE", QSqlError::ConnectionError)
-        || !execSimple("PRAGMA synchronous = FULL", QSqlError::ConnectionError))
-        return refuse(QStringLiteral("データベースファイルを開けません: %1\n%2").arg(db, lastError().databaseText()));
-    sqlite3_busy_timeout(m_db, 5000);
+        || !execSimple("PRAGMA synchronous = FULL", QSqlError::ConnectionError)) {
+        const int code = lastError().nativeErrorCode().toInt();
+        return refuse(explainedText(failureFromEngineCode(code), lastError().databaseText()) + where, code);
+    }
 
     setOpen(true);
     setOpenError(false);
     return true;
+}
+
+bool SqlCipherDriver::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 void SqlCipherDriver::close()

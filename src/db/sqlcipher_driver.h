@@ -15,6 +15,10 @@ public:
     static constexpr const char *Name = "SITELOG_SQLCIPHER";
     // Connect option that lets open() create a new, empty file (and refuse an existing one).
     static constexpr const char *CreateOption = "SITELOG_CREATE_NEW";
+    // Connect option "SITELOG_BUSY_TIMEOUT=<ms>": how long a statement waits for another copy
+    // that is writing before it reports the file as locked.
+    static constexpr const char *BusyTimeoutOption = "SITELOG_BUSY_TIMEOUT";
+    static constexpr int DefaultBusyTimeoutMs = 5000;
 
     explicit SqlCipherDriver(QObject *parent = nullptr);
     ~SqlCipherDriver() override;
@@ -36,6 +40,8 @@ public:
     QVariant handle() const override;
 
     sqlite3 *connection() const { return m_db; }
+    // True when the engine could open the file for reading only (the file is write-protected).
+    bool isReadOnly() const;
 
 private:
     bool execSimple(const char *sql, QSqlError::ErrorType type);

@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
+#include "printing/labour_summary_window.h"
 #include "projects/display_box.h"
 #include "projects/project_forms.h"
 #include "projects/project_store.h"
@@ -605,7 +606,10 @@ void TF_Main::bt_KojiSELECTClick()
         FreezeDisplay freeze({m_grid, m_rightPanel});
         TF_NikkeiItiran reports(m_db, m_prompter, number, currentProjectTitle(), currentCompanyName(), this);
         reports.exec();
-        goBackTo(number);
+        if (reports.projectGone())
+            HyoushiShow();
+        else
+            goBackTo(number);
     }
 }
 
@@ -613,7 +617,8 @@ void TF_Main::bt_LaborCostClick()
 {
     if (!databaseReady())
         return;
-    // The own-company labour hours summary is not part of the program yet.
+    TF_RoumuSUM summary(m_db, m_prompter, this);
+    summary.exec();
 }
 
 void TF_Main::bt_LaborDuplicationClick()
@@ -653,10 +658,16 @@ void TF_Main::bt_KojiDleteClick()
     }
     if (!found) {
         m_prompter.information(QStringLiteral("削除対象工事は存在しません。"));
+        // Another copy may have deleted it: show what the database holds now.
+        HyoushiShow();
         return;
     }
     try {
         HyoushiDelete(m_db, number);
+    } catch (const ProjectGone &e) {
+        m_prompter.information(e.text());
+        HyoushiShow();
+        return;
     } catch (const DbError &e) {
         // Nothing was deleted: stay on the project, which is still listed.
         m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());

@@ -23,17 +23,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
 const QString ProjectTable = QStringLiteral("T_ConstructionInformation");
-constexpr int TextColumnLength = 255;
+// The text columns have no length limit: a box must show a stored value whole, or saving the
+// form unchanged would cut it.
+constexpr int TextBoxLimit = std::numeric_limits<int>::max();
 
 QLineEdit *textBox(const char *name, bool inputMethod, QWidget *parent)
 {
     auto *box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
-    box->setMaxLength(TextColumnLength);
+    box->setMaxLength(TextBoxLimit);
     setInputMethod(box, inputMethod);
     return box;
 }
@@ -42,7 +45,7 @@ DropDownComboBox *suggestionBox(const char *name, QWidget *parent)
 {
     auto *box = new DropDownComboBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->lineEdit()->setMaxLength(TextColumnLength);
+    box->lineEdit()->setMaxLength(TextBoxLimit);
     setInputMethod(box, true);
     setInputMethod(box->lineEdit(), true);
     return box;
@@ -181,7 +184,8 @@ bool ProjectFormBase::fieldsFilled()
         QString text;
         const char *message;
     } checks[] = {
-        {e_ExecutionManagementNumber, e_ExecutionManagementNumber->text(), "工事番号を入力してください！！"},
+        {e_ExecutionManagementNumber, trimmedProjectNumber(e_ExecutionManagementNumber->text()),
+         "工事番号を入力してください！！"},
         {e_TargetEquipmentName, e_TargetEquipmentName->text(), "工事種別を入力してください！！"},
         {cb_ClientName, cb_ClientName->currentText(), "客先名を入力してください！！"},
         {e_ConstructionSubject, e_ConstructionSubject->text(), "工事件名を入力してください！！"},
@@ -201,7 +205,7 @@ bool ProjectFormBase::fieldsFilled()
 ProjectFields ProjectFormBase::fields() const
 {
     ProjectFields f;
-    f.ExecutionManagementNumber = e_ExecutionManagementNumber->text();
+    f.ExecutionManagementNumber = trimmedProjectNumber(e_ExecutionManagementNumber->text());
     f.TargetEquipmentName = e_TargetEquipmentName->text();
     f.ClientName = cb_ClientName->currentText();
     f.ConstructionSubject = e_ConstructionSubject->text();
@@ -269,7 +273,10 @@ bool Tf_KojiNew::eventFilter(QObject *watched, QEvent *event)
 
 void Tf_KojiNew::e_ExecutionManagementNumberExit()
 {
-    const QString number = e_ExecutionManagementNumber->text();
+    // Blanks around the number are no part of it; the box shows the number as it will be stored.
+    const QString number = trimmedProjectNumber(e_ExecutionManagementNumber->text());
+    if (number != e_ExecutionManagementNumber->text())
+        e_ExecutionManagementNumber->setText(number);
     bool taken = false;
     try {
         taken = projectNumberTaken(m_db, number);
@@ -360,6 +367,15 @@ void TF_KojiEdit::bt_RegistrationClick()
         return;
     try {
         updateProject(m_db, m_number, fields(), CheckBox1->isChecked());
+    } catch (const ProjectGone &e) {
+        // What was typed stays on screen (it can still be copied); the list shows what is left.
+        m_prompter.information(e.text());
+        try {
+            m_list.refresh();
+        } catch (const DbError &e2) {
+            m_prompter.error(e2.text());
+        }
+        return;
     } catch (const DbError &e) {
         m_prompter.error(e.text());
         return;

@@ -1,5 +1,7 @@
 #include "projects/project_store.h"
 
+#include "common/prompter.h"
+
 #include <QSqlQuery>
 
 namespace {
@@ -55,21 +57,35 @@ QVector<QVariantList> HyoushiShow(const QSqlDatabase &db, bool showFinished)
     return rows;
 }
 
-bool projectNumberTaken(const QSqlDatabase &db, const QString &number)
+QString trimmedProjectNumber(const QString &number)
 {
-    if (number.isEmpty())
-        return false;
-    // The database compares texts ignoring letter case; this check is exact, so it compares in
-    // memory. Only the numbers are read.
-    QSqlQuery q = runQuery(db, QStringLiteral("SELECT ExecutionManagementNumber FROM T_ConstructionInformation"));
-    while (q.next())
-        if (readText(q.value(0)) == number)
-            return true;
-    return false;
+    const auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+    };
+    qsizetype begin = 0;
+    qsizetype end = number.size();
+    while (begin < end && blank(number.at(begin)))
+        ++begin;
+    while (end > begin && blank(number.at(end - 1)))
+        --end;
+    return number.mid(begin, end - begin);
 }
 
-void insertProject(const QSqlDatabase &db, const ProjectFields &f)
+bool projectNumberTaken(const QSqlDatabase &db, const QString &number)
 {
+    const QString key = trimmedProjectNumber(number);
+    if (key.isEmpty())
+        return false;
+    // The key column compares ignoring ASCII letter case, as the insert will.
+    return !numbersMatchingIgnoringCase(db, key).isEmpty();
+}
+
+ProjectGone::ProjectGone(const QString &number) : DbError(projectGoneMessage(number)) {}
+
+void insertProject(const QSqlDatabase &db, const ProjectFields &fields)
+{
+    ProjectFields f = fields;
+    f.ExecutionManagementNumber = trimmedProjectNumber(fields.ExecutionManagementNumber);
     try {
         runQuery(db,
                  QStringLiteral("INSERT INTO T_ConstructionInformation"
@@ -93,12 +109,14 @@ void insertProject(const QSqlDatabase &db, const ProjectFields &f)
 
 void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &f, bool finished)
 {
-    runQuery(db,
+    const QSqlQuery q = runQuery(db,
              QStringLiteral("UPDATE T_ConstructionInformation SET TargetEquipmentName=?,ClientName=?"
                             ",ConstructionSubject=?,DeliveryDestination=?,CompanyName=?,FieldAgent=?"
                             ",Start=?,\"End\"=?,Biko=?,KojiEnd=? WHERE ExecutionManagementNumber=?"),
              {f.TargetEquipmentName, f.ClientName, f.ConstructionSubject, f.DeliveryDestination,
               f.CompanyName, f.FieldAgent, f.Start, f.End, f.Biko, finished ? 1 : 0, number});
+    if (q.numRowsAffected() == 0)
+        throw ProjectGone(number);
 }
 
 bool HyoushiDeleteCount(const QSqlDatabase &db, const QString &ExecutionManagementNumber)
@@ -126,12 +144,17 @@ void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNum
     // would leave reports without their project, or a listed project without its reports.
     Transaction tx(db);
     for (const QString &table : projectDeletionTables()) {
+        int deleted = 0;
         try {
-            runQuery(db, QStringLiteral("DELETE FROM %1 WHERE ExecutionManagementNumber = ?").arg(table),
-                     {ExecutionManagementNumber});
+            deleted = runQuery(db, QStringLiteral("DELETE FROM %1 WHERE ExecutionManagementNumber = ?").arg(table),
+                               {ExecutionManagementNumber})
+                          .numRowsAffected();
         } catch (const DbError &e) {
             throw DbError(table + QStringLiteral(": ") + e.text());
         }
+        // Another copy deleted the project meanwhile: say so rather than report a deletion.
+        if (table == ProjectTable && deleted == 0)
+            throw ProjectGone(ExecutionManagementNumber);
     }
     tx.commit();
 }

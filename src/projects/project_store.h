@@ -34,9 +34,14 @@ QStringList projectListColumns();
 // Throws DbError.
 QVector<QVariantList> HyoushiShow(const QSqlDatabase &db, bool showFinished);
 
-// True when a project carries exactly this number (same characters, same letter case). The
-// numbers are read afresh on every call, so a project registered a moment ago counts. An empty
-// number is never reported. Throws DbError.
+// A project number as it is stored: without leading and trailing blanks (ASCII blanks and tabs,
+// full-width spaces), which would otherwise make projects that look the same but are different.
+QString trimmedProjectNumber(const QString &number);
+
+// True when a project carries this number as the database key compares it: blanks around it
+// removed, ASCII letter case ignored ("a-100" is taken when "A-100" is registered). Read afresh on
+// every call, so a project registered a moment ago counts. An empty number is never reported.
+// Throws DbError.
 bool projectNumberTaken(const QSqlDatabase &db, const QString &number);
 
 // Raised by insertProject when the database refuses the number because a project with the same
@@ -51,12 +56,21 @@ private:
     QString m_existing;
 };
 
-// Registers a project. KojiEnd is left to its database default (0, running). Writes nothing when
-// it fails: ProjectNumberConflict for a number taken up to letter case, DbError otherwise.
+// Raised when the project to correct or delete is no longer in the database: another copy of the
+// program deleted it meanwhile.
+class ProjectGone : public DbError {
+public:
+    explicit ProjectGone(const QString &number);
+};
+
+// Registers a project under its trimmed number. KojiEnd is left to its database default (0,
+// running). Writes nothing when it fails: ProjectNumberConflict for a number taken up to letter
+// case, DbError otherwise.
 void insertProject(const QSqlDatabase &db, const ProjectFields &fields);
 
 // Corrects the project `number` (its number never changes; fields.ExecutionManagementNumber is
-// ignored) and marks it finished (KojiEnd 1) or running (0). Throws DbError.
+// ignored) and marks it finished (KojiEnd 1) or running (0). Throws ProjectGone when there is no
+// such project any more, DbError on other failures.
 void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &fields,
                    bool finished);
 
@@ -68,5 +82,6 @@ QStringList projectDeletionTables();
 
 // Deletes the project and every row carrying its number in the report and detail tables (also
 // detail rows whose report is already gone), all in one transaction: when one delete fails,
-// nothing is deleted and DbError is thrown with the table that failed and the engine's text.
+// nothing is deleted and DbError is thrown with the table that failed and the engine's text. When
+// the project itself is no longer there, nothing is deleted and ProjectGone is thrown.
 void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNumber);

@@ -47,7 +47,21 @@ void ReportList::NikkeiShow(const std::optional<QString> &editorNikkeiId)
     try {
         QVector<Report> reports = selectReports(m_db, m_projectNumber, m_sortOrder);
         if (reports.isEmpty()) {
-            insertFirstReport(m_db, m_projectNumber, m_clock());
+            // A report without its project could never be shown or deleted, and a project
+            // registered later under the same number would inherit it.
+            {
+                Transaction tx(m_db);
+                m_projectGone = !projectOfReportsExists(m_db, m_projectNumber);
+                if (!m_projectGone) {
+                    insertFirstReport(m_db, m_projectNumber, m_clock());
+                    tx.commit();
+                }
+            }
+            if (m_projectGone) {
+                // Told only once the transaction has ended: no lock is held while the box is up.
+                m_prompter.information(projectGoneMessage(m_projectNumber));
+                return;
+            }
             reports = selectReports(m_db, m_projectNumber, m_sortOrder);
         }
         m_records.setRows(listRows(reports));

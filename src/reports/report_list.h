@@ -35,7 +35,9 @@ public:
     void refresh();
 
     // Re-reads the project's reports; when there are none, inserts the first report (dated today)
-    // and reads again. A database error shows "無効な状態　データベース接続が無効です。" + "\n" + the
+    // and reads again. The first report is made only for a registered project, checked in the
+    // same transaction: when the project is gone (another copy deleted it), the user is told,
+    // nothing is written, the list stays empty and projectGone() becomes true. A database error shows "無効な状態　データベース接続が無効です。" + "\n" + the
     // current row's WorkingDate (none after a failed read) and leaves the list as read so far.
     // Then, when the editor is open (`editorNikkeiId` given), walks forward from the current row
     // to the report with that id, or to the last row when none has it.
@@ -65,6 +67,9 @@ public:
     QString currentNikkeiId() const;
     QString currentProjectNumber() const;
 
+    // True after NikkeiShow found that the project is no longer registered.
+    bool projectGone() const { return m_projectGone; }
+
     // The clock that dates a first report (tests set a fixed one).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -77,4 +82,5 @@ private:
     int m_sortOrder;
     RecordSet m_records;
     std::function<QDateTime()> m_clock;
+    bool m_projectGone = false;
 };

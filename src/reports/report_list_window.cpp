@@ -1,5 +1,6 @@
 #include "reports/report_list_window.h"
 
+#include "printing/work_type_windows.h"
 #include "reports/report_editor.h"
 
 #include "common/prompter.h"
@@ -17,6 +18,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -257,10 +259,21 @@ void TF_NikkeiItiran::FormShow(const std::optional<QString> &editorNikkeiId)
     m_inFormShow = true;
     m_list->setSortOrder(m_byKousyu->isChecked() ? SortByKousyu : SortByDate);
     m_list->NikkeiShow(editorNikkeiId);
+    if (m_list->projectGone()) {
+        // Nothing to list: close once the show that brought us here has finished.
+        QTimer::singleShot(0, this, &QDialog::reject);
+        m_inFormShow = false;
+        return;
+    }
     e_ExecutionManagementNumber->setText(m_projectNumber);
     m_caption->setText(m_projectTitle);
     setGridColumns();
     m_inFormShow = false;
+}
+
+bool TF_NikkeiItiran::projectGone() const
+{
+    return m_list->projectGone();
 }
 
 void TF_NikkeiItiran::showAgain(const std::optional<QString> &editorNikkeiId)
@@ -344,8 +357,9 @@ void TF_NikkeiItiran::bt_DezuraClick()
 
 void TF_NikkeiItiran::bt_KousyuPrintClick()
 {
-    // Opens the output-period dialog of the work-type quantity list while this window stays
-    // visible; that dialog is not part of the program yet.
+    // The closing-month dialog opens the work-type list of this project; this window stays visible.
+    TF_NippouRuikeiSelect select(m_db, m_prompter, m_projectNumber, m_projectTitle, this);
+    select.exec();
 }
 
 void TF_NikkeiItiran::bt_DELETEClick()

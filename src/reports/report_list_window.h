@@ -53,6 +53,10 @@ public:
     // showAgain, the list comes back on its first row.
     void runHidden(std::function<void()> openChild);
 
+    // True when the project turned out to be deleted meanwhile; the window has closed itself and
+    // the project list should be read again.
+    bool projectGone() const;
+
     // Hiding a dialog ends its modal loop. While the list is hidden for a child window the loop
     // is left, the child runs, and the loop is entered again with the list shown; exec() returns
     // only when the list is really closed.

@@ -67,6 +67,15 @@ int insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, cons
     return NikkeiInsert(db, firstReport(projectNumber, now.date()));
 }
 
+bool projectOfReportsExists(const QSqlDatabase &db, const QString &projectNumber)
+{
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT ExecutionManagementNumber FROM T_ConstructionInformation"
+                                          " WHERE ExecutionManagementNumber = ?"),
+                           {projectNumber});
+    return q.next();
+}
+
 std::optional<Report> readReport(const QSqlDatabase &db, int nikkeiId)
 {
     QSqlQuery q = runQuery(db,

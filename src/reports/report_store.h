@@ -25,6 +25,9 @@ int NikkeiInsert(const QSqlDatabase &db, const Report &report);
 // The first report of a project (firstReport values), dated `now`'s day. Returns its id. Throws DbError.
 int insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, const QDateTime &now);
 
+// Whether the project a report would belong to is registered. Throws DbError.
+bool projectOfReportsExists(const QSqlDatabase &db, const QString &projectNumber);
+
 // The report with this id, or nothing when there is none. Throws DbError.
 std::optional<Report> readReport(const QSqlDatabase &db, int nikkeiId);
 

@@ -1,14 +1,23 @@
 // The program's own command line: options need no display; creating a database never overwrites.
 
+#include "db/backup.h"
 #include "db/data_module.h"
 #include "db/db.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 struct ProgramRun {
@@ -16,16 +25,22 @@ struct ProgramRun {
     QString output;
 };
 
-ProgramRun runProgram(const QStringList &args, const QString &dbPath)
+ProgramRun runProgram(const QStringList &args, const QString &dbPath, const QByteArray &input = QByteArray(),
+                      const QString &password = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SITELOG_DB"), dbPath);
     env.remove(QStringLiteral("SITELOG_DB_PASSWORD"));
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("SITELOG_DB_PASSWORD"), password);
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(SITELOG_EXECUTABLE), args);
+    p.waitForStarted();
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }
@@ -39,6 +54,12 @@ TEST(Startup, InitDbCreatesAnEncryptedDatabaseOnceAndNeverOverwrites)
     ProgramRun first = runProgram({QStringLiteral("--init-db")}, path);
     ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
     ASSERT_TRUE(QFile::exists(path));
+    // A company's records: readable and writable by the owner only.
+    const QFileDevice::Permissions perms = QFile::permissions(path);
+    EXPECT_TRUE(perms.testFlag(QFileDevice::ReadOwner) && perms.testFlag(QFileDevice::WriteOwner));
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther))
+        << std::hex << int(perms);
 
     DataModule m(DbSettings{path, QStringLiteral("KTB7390")}, QStringLiteral("startup_check"));
     ASSERT_NO_THROW(m.open());
@@ -54,6 +75,133 @@ TEST(Startup, InitDbCreatesAnEncryptedDatabaseOnceAndNeverOverwrites)
     EXPECT_TRUE(second.output.contains(QStringLiteral("上書きしません"))) << second.output.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+}
+
+namespace {
+int projectCount(const QString &path, const QString &password)
+{
+    DataModule m(DbSettings{path, password}, QStringLiteral("count_check"));
+    m.open();
+    QSqlQuery q = runQuery(m.db(), QStringLiteral("SELECT count(*) FROM T_ConstructionInformation"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+QString createWithOneProject(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("DB/Sitelog_DB.db"));
+    DataModule::createDatabase(DbSettings{path, QStringLiteral("KTB7390")});
+    DataModule m(DbSettings{path, QStringLiteral("KTB7390")}, QStringLiteral("fixture"));
+    m.open();
+    runQuery(m.db(), QStringLiteral("INSERT INTO T_ConstructionInformation (ExecutionManagementNumber) VALUES ('P-1')"));
+    return path;
+}
+}  // namespace
+
+TEST(Startup, BackupCommandWritesAVerifiedCopyBesideTheDatabaseOrWhereAsked)
+{
+    QTemporaryDir dir;
+    const QString path = createWithOneProject(dir);
+
+    ProgramRun byDefault = runProgram({QStringLiteral("--backup")}, path);
+    ASSERT_EQ(byDefault.exitCode, 0) << byDefault.output.toStdString();
+    const QStringList copies = QDir(dir.filePath(QStringLiteral("DB/backup"))).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Sitelog_DB_\\d{8}_\\d{6}\\.db$")).match(copies.first()).hasMatch())
+        << copies.first().toStdString();
+    EXPECT_TRUE(byDefault.output.contains(copies.first()));
+    EXPECT_EQ(projectCount(dir.filePath(QStringLiteral("DB/backup/")) + copies.first(), QStringLiteral("KTB7390")), 1);
+
+    const QString chosen = dir.filePath(QStringLiteral("持ち出し/copy.db"));
+    ProgramRun asked = runProgram({QStringLiteral("--backup"), chosen}, path);
+    ASSERT_EQ(asked.exitCode, 0) << asked.output.toStdString();
+    EXPECT_NO_THROW(verifyDatabaseFile(chosen, QStringLiteral("KTB7390")));
+
+    // Never over an existing file; a wrong password gives no copy.
+    EXPECT_NE(runProgram({QStringLiteral("--backup"), chosen}, path).exitCode, 0);
+    ProgramRun wrong = runProgram({QStringLiteral("--backup"), dir.filePath(QStringLiteral("x.db"))}, path, {},
+                                  QStringLiteral("guess"));
+    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_TRUE(wrong.output.contains(QStringLiteral("パスワードが違う"))) << wrong.output.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.db"))));
+}
+
+TEST(Startup, ChangePasswordReencryptsAfterABackupAndTheOldPasswordNoLongerOpens)
+{
+    QTemporaryDir dir;
+    const QString path = createWithOneProject(dir);
+
+    // Two different answers: nothing changes (the backup is written first all the same).
+    ProgramRun mismatch = runProgram({QStringLiteral("--change-password")}, path, "Neu-1\nNeu-2\n");
+    EXPECT_NE(mismatch.exitCode, 0);
+    EXPECT_TRUE(mismatch.output.contains(QStringLiteral("一致しません"))) << mismatch.output.toStdString();
+    EXPECT_EQ(projectCount(path, QStringLiteral("KTB7390")), 1);
+
+    ProgramRun changed = runProgram({QStringLiteral("--change-password")}, path, "現場-Neu 2026\n現場-Neu 2026\n");
+    ASSERT_EQ(changed.exitCode, 0) << changed.output.toStdString();
+    EXPECT_FALSE(changed.output.contains(QStringLiteral("現場-Neu"))) << "the password is never shown";
+    EXPECT_TRUE(changed.output.contains(QStringLiteral("SITELOG_DB_PASSWORD")));
+    EXPECT_EQ(projectCount(path, QStringLiteral("現場-Neu 2026")), 1);
+    EXPECT_THROW(projectCount(path, QStringLiteral("KTB7390")), DbError);
+
+    // The backups keep the old password, so the data can be had back either way.
+    const QDir backups(dir.filePath(QStringLiteral("DB/backup")));
+    const QStringList copies = backups.entryList(QDir::Files);
+    ASSERT_FALSE(copies.isEmpty());
+    EXPECT_EQ(projectCount(backups.filePath(copies.last()), QStringLiteral("KTB7390")), 1);
+
+    // From now on the program opens with the new password from the environment.
+    ProgramRun backup = runProgram({QStringLiteral("--backup"), dir.filePath(QStringLiteral("after.db"))}, path, {},
+                                   QStringLiteral("現場-Neu 2026"));
+    EXPECT_EQ(backup.exitCode, 0) << backup.output.toStdString();
+}
+
+// On a terminal the new password is typed twice and never shown.
+TEST(Startup, ChangePasswordOnATerminalDoesNotEchoWhatIsTyped)
+{
+    QTemporaryDir dir;
+    const QString path = createWithOneProject(dir);
+    const QByteArray dbPath = path.toUtf8();
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("SITELOG_DB", dbPath.constData(), 1);
+        ::unsetenv("SITELOG_DB_PASSWORD");
+        ::execl(SITELOG_EXECUTABLE, "sitelog", "--change-password", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    QByteArray seen;
+    const auto readFor = [&](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            pollfd p{terminal, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buffer[512];
+                const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                seen.append(buffer, n);
+            }
+        }
+    };
+    const auto waitFor = [&](const QString &text) {
+        for (int i = 0; i < 100 && !QString::fromUtf8(seen).contains(text); ++i)
+            readFor(100);
+    };
+    waitFor(QStringLiteral("新しいパスワード: "));
+    const QByteArray typed = QStringLiteral("端末-Pass 9\n").toUtf8();
+    ASSERT_EQ(::write(terminal, typed.constData(), size_t(typed.size())), typed.size());
+    waitFor(QStringLiteral("（確認）"));
+    ASSERT_EQ(::write(terminal, typed.constData(), size_t(typed.size())), typed.size());
+    waitFor(QStringLiteral("変更しました"));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(terminal);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("Pass 9")) << seen.toStdString();
+    EXPECT_EQ(projectCount(path, QStringLiteral("端末-Pass 9")), 1);
 }
 
 TEST(Startup, HelpAndVersionNeedNoDisplay)

@@ -148,3 +148,54 @@ TEST(DataModule, FailedOpensCreateAndChangeNothing)
     EXPECT_FALSE(openError(DbSettings{existing.path(), QString()}).isEmpty());
     EXPECT_EQ(fileHash(existing.path()), before);
 }
+
+// Failures while the program works are explained in Japanese; the engine's text is only a detail.
+TEST(DataModule, EngineFailuresAreExplainedWithTheEngineTextAsADetailLine)
+{
+    SKIP_ON_SERVER();
+    TempDatabase t;
+    const auto failure = [&](const QString &sql) -> DbError {
+        try {
+            t.exec(sql);
+        } catch (const DbError &e) {
+            return e;
+        }
+        return DbError(QStringLiteral("no failure"));
+    };
+    const QString insert = QStringLiteral("INSERT INTO T_ConstructionInformation (ExecutionManagementNumber, Biko)"
+                                          " VALUES (hex(randomblob(8)), hex(randomblob(20000)))");
+
+    // Locked: another copy holds the file for writing.
+    DataModule other(t.settings(), QStringLiteral("other_copy"));
+    other.open();
+    runQuery(other.db(), QStringLiteral("BEGIN EXCLUSIVE"));
+    t.exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+    DbError e = failure(QStringLiteral("SELECT count(*) FROM T_ConstructionSitelog"));
+    EXPECT_EQ(e.kind(), DbFailure::Locked);
+    EXPECT_TRUE(e.text().startsWith(QStringLiteral("別のパソコン、または別に起動した工事日報管理がデータベースに書き込み中です。")))
+        << e.text().toStdString();
+    EXPECT_TRUE(e.text().endsWith(QStringLiteral("\n詳細: database is locked"))) << e.text().toStdString();
+    runQuery(other.db(), QStringLiteral("ROLLBACK"));
+
+    // Disk full: the file may not grow any more.
+    t.exec(insert);
+    const int pages = t.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    t.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    e = failure(insert);
+    EXPECT_EQ(e.kind(), DbFailure::DiskFull);
+    EXPECT_TRUE(e.text().contains(QStringLiteral("空き容量"))) << e.text().toStdString();
+    EXPECT_TRUE(e.text().contains(QStringLiteral("詳細: database or disk is full"))) << e.text().toStdString();
+
+    // Damaged: a page that no longer decrypts is not a question of the password.
+    for (int i = 0; i < 10; ++i)
+        runQuery(other.db(), insert);
+    {
+        QFile f(t.path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 4096 + 200);
+        f.write(QByteArray(32, '\x11'));
+    }
+    e = failure(QStringLiteral("SELECT max(length(Biko)) FROM T_ConstructionInformation"));
+    EXPECT_EQ(e.kind(), DbFailure::Damaged) << e.text().toStdString();
+    EXPECT_FALSE(e.text().contains(QStringLiteral("パスワード"))) << e.text().toStdString();
+}

@@ -3,6 +3,7 @@
 
 #include "support/fault_injector.h"
 #include "support/fixtures.h"
+#include "printing/labour_summary_window.h"
 #include "projects/main_window.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/duplicate_windows.h"
@@ -353,6 +354,36 @@ TEST(MainWindow, DeletingAProjectRemovedMeanwhileSaysItDoesNotExist)
     EXPECT_EQ(prompter.texts(), (QStringList{DeleteQuestion, QStringLiteral("削除対象工事は存在しません。")}));
 }
 
+// Another copy deleted the project (with its reports) while this one still lists it: opening its
+// report list must not create a first report for a project that is gone.
+TEST(MainWindow, TheReportListOfAProjectDeletedMeanwhileMakesNoOrphanReport)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A"));
+    addProject(t, QStringLiteral("B"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    w.projectList().rows().setCurrentRow(1);
+    t.exec(QStringLiteral("DELETE FROM T_ConstructionInformation WHERE ExecutionManagementNumber = 'B'"));
+
+    bool closedItself = false;
+    QTimer::singleShot(0, [&] {
+        // The list window is shown, tells the user and closes on its own.
+        for (int i = 0; i < 60 && QApplication::activeModalWidget(); ++i)
+            QTest::qWait(50);
+        closedItself = QApplication::activeModalWidget() == nullptr;
+        if (QWidget *left = QApplication::activeModalWidget())
+            left->close();
+    });
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiSELECT"), Qt::LeftButton);
+    EXPECT_TRUE(closedItself);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionSitelog")).toInt(), 0)
+        << "no report without its project";
+    EXPECT_EQ(prompter.texts(), QStringList{projectGoneMessage(QStringLiteral("B"))});
+    EXPECT_EQ(w.projectList().rows().count(), 1) << "the project list is read again";
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("A"));
+}
+
 TEST(MainWindow, OpensTheReportListOfTheCurrentProjectAndThePeriodTools)
 {
     TempDatabase t;
@@ -378,7 +409,8 @@ TEST(MainWindow, OpensTheReportListOfTheCurrentProjectAndThePeriodTools)
     QTest::mouseClick(child<QPushButton>(w, "bt_LaborDuplication"), Qt::LeftButton);
     EXPECT_TRUE(repetition);
 
-    // The labour hours summary does not exist yet: the button opens nothing.
+    bool labourHours = false;
+    whenModal([&labourHours](QWidget *dlg) { labourHours = qobject_cast<TF_RoumuSUM *>(dlg) != nullptr; });
     QTest::mouseClick(child<QPushButton>(w, "bt_LaborCost"), Qt::LeftButton);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(labourHours);
 }

@@ -169,7 +169,7 @@ TEST(ProjectForms, SiteAgentOfOneBlankPasses)
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT FieldAgent FROM T_ConstructionInformation")).toString(), QStringLiteral(" "));
 }
 
-TEST(ProjectForms, DuplicateNumberIsReportedOnLeavingTheBoxButLetterCaseOnlyByTheDatabase)
+TEST(ProjectForms, DuplicateNumberIsReportedOnLeavingTheBoxAsTheKeyComparesIt)
 {
     TempDatabase t;
     addProjectWithReports(t, QStringLiteral("A-100"));
@@ -185,13 +185,27 @@ TEST(ProjectForms, DuplicateNumberIsReportedOnLeavingTheBoxButLetterCaseOnlyByTh
     EXPECT_TRUE(number->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), number);
 
+    // Letter case and blanks around the number do not make another number.
+    for (const QString &typed : {QStringLiteral("a-100"), QStringLiteral("  A-100　")}) {
+        prompter.clear();
+        number->setText(typed);
+        QTest::keyClick(number, Qt::Key_Tab);
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("工事番号") + typed.trimmed().remove(QChar(0x3000))
+                                                + QStringLiteral("は、すでに登録されています。")});
+        EXPECT_TRUE(number->text().isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), number);
+    }
+
+    // A free number keeps its place without the blanks around it.
     prompter.clear();
-    QTest::keyClicks(number, QStringLiteral("a-100"));
+    number->setText(QStringLiteral("　B-200 "));
     QTest::keyClick(number, Qt::Key_Tab);
     EXPECT_TRUE(prompter.entries.isEmpty());
+    EXPECT_EQ(number->text(), QStringLiteral("B-200"));
     EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(&form, "e_TargetEquipmentName"));
 
-    // The database refuses it: a clear message, the form stays, nothing half-written.
+    // Registered meanwhile in another letter case, the database refuses it: a clear message, the
+    // form stays, nothing half-written.
     fillForm(&form, QStringLiteral("a-100"));
     QTest::mouseClick(child<QPushButton>(&form, "bt_Registration"), Qt::LeftButton);
     ASSERT_EQ(prompter.errors().size(), 1);
@@ -318,6 +332,62 @@ TEST(ProjectForms, EditingFinishesAProjectAndTheMainWindowReturnsToTheEditedOne)
     EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("B"));
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT KojiEnd FROM T_ConstructionInformation WHERE ExecutionManagementNumber='B'")).toInt(), 0);
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
+}
+
+TEST(ProjectForms, AnUnchangedCorrectionKeepsLongTextsWhole)
+{
+    TempDatabase t;
+    const QString title = QString(400, QChar(0x5DE5));  // 400 × 工
+    const QString client = QStringLiteral("客") + QString(299, QLatin1Char('c'));
+    addProject(t, QStringLiteral("L-1"), 0, client, title);
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    whenModal([](QWidget *form) {
+        QTest::mouseClick(child<QPushButton>(form, "bt_Registration"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(&w, "bt_KojiEdit"), Qt::LeftButton);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT ConstructionSubject FROM T_ConstructionInformation")).toString(), title);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT ClientName FROM T_ConstructionInformation")).toString(), client);
+    EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
+}
+
+TEST(ProjectForms, CorrectingOrDeletingAProjectAnotherCopyDeletedSaysSoAndRereadsTheList)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A"));
+    addProject(t, QStringLiteral("B"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    w.projectList().rows().setCurrentRow(1);
+
+    // The correction is typed while another copy deletes the project.
+    bool stayedOpen = false;
+    whenModal([&](QWidget *form) {
+        setEdit(form, "e_ConstructionSubject", QStringLiteral("直したい件名"));
+        t.exec(QStringLiteral("DELETE FROM T_ConstructionInformation WHERE ExecutionManagementNumber = 'B'"));
+        QTest::mouseClick(child<QPushButton>(form, "bt_Registration"), Qt::LeftButton);
+        stayedOpen = form->isVisible();
+        EXPECT_EQ(child<QLineEdit>(form, "e_ConstructionSubject")->text(), QStringLiteral("直したい件名"));
+        EXPECT_EQ(listedNumbers(w.projectList()), QStringList{"A"}) << "the list is read again at once";
+    });
+    QTest::mouseClick(child<QPushButton>(&w, "bt_KojiEdit"), Qt::LeftButton);
+    EXPECT_TRUE(stayedOpen) << "the typed correction must not vanish with the form";
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("工事番号Bの工事はもうありません")))
+        << prompter.messages().first().toStdString();
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionInformation")).toInt(), 1);
+
+    // Deleting a project that is gone already: told, and the list shows what is left.
+    addProject(t, QStringLiteral("C"));
+    w.HyoushiShow();
+    w.projectList().rows().setCurrentRow(1);
+    ASSERT_EQ(w.currentProjectNumber(), QStringLiteral("C"));
+    t.exec(QStringLiteral("DELETE FROM T_ConstructionInformation WHERE ExecutionManagementNumber = 'C'"));
+    prompter.clear();
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(&w, "bt_KojiDlete"), Qt::LeftButton);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("削除対象工事は存在しません。")});
+    EXPECT_EQ(listedNumbers(w.projectList()), QStringList{"A"});
 }
 
 TEST(ProjectForms, CancellingEitherFormByButtonOrEscapeStillRereadsTheMainList)

@@ -59,17 +59,43 @@ TEST(ProjectStore, ListsRunningProjectsInTextOrderAndFinishedOnesWhenAsked)
     EXPECT_EQ(all.at(3).at(8).toInt(), 1);
 }
 
-TEST(ProjectStore, NumberLookupIsExactAndSeesProjectsRegisteredMeanwhile)
+TEST(ProjectStore, NumberLookupComparesAsTheKeyWithoutBlanksAroundAndSeesProjectsRegisteredMeanwhile)
 {
     TempDatabase t;
     addProject(t, QStringLiteral("A-100"));
-    EXPECT_TRUE(projectNumberTaken(t.db(), QStringLiteral("A-100")));
-    EXPECT_FALSE(projectNumberTaken(t.db(), QStringLiteral("a-100")));
-    EXPECT_FALSE(projectNumberTaken(t.db(), QStringLiteral("A-100 ")));
-    EXPECT_FALSE(projectNumberTaken(t.db(), QString()));
+    for (const char *typed : {"A-100", "a-100", "A-100 ", "　a-100\t", "  A-100　　"})
+        EXPECT_TRUE(projectNumberTaken(t.db(), QString::fromUtf8(typed))) << typed;
+    for (const char *typed : {"A-1000", "A -100", "Ａ-100", "", "  　"})
+        EXPECT_FALSE(projectNumberTaken(t.db(), QString::fromUtf8(typed))) << typed;
 
     insertProject(t.db(), sampleFields(QStringLiteral("B-7")));
     EXPECT_TRUE(projectNumberTaken(t.db(), QStringLiteral("B-7")));
+}
+
+TEST(ProjectStore, BlanksAroundANumberAreNotStoredSoLookalikesCannotBeRegistered)
+{
+    TempDatabase t;
+    insertProject(t.db(), sampleFields(QStringLiteral("　QA-SP  ")));
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT ExecutionManagementNumber FROM T_ConstructionInformation")).toString(),
+              QStringLiteral("QA-SP"));
+    for (const char *lookalike : {"QA-SP", "  QA-SP  ", "　qa-sp　"})
+        EXPECT_THROW(insertProject(t.db(), sampleFields(QString::fromUtf8(lookalike))), ProjectNumberConflict)
+            << lookalike;
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionInformation")).toInt(), 1);
+    // Inner blanks belong to the number.
+    EXPECT_EQ(trimmedProjectNumber(QStringLiteral(" \t　QA　SP 1　 ")), QStringLiteral("QA　SP 1"));
+}
+
+TEST(ProjectStore, UpdateOrDeleteOfAProjectDeletedMeanwhileSaysSoAndChangesNothing)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("P-1"));
+    // Rows left under the number (say, by an interrupted older program) stay as they are.
+    addDetailRows(t, 5, QStringLiteral("GONE"), QDate(2024, 5, 1));
+    EXPECT_THROW(updateProject(t.db(), QStringLiteral("GONE"), sampleFields(QString()), false), ProjectGone);
+    EXPECT_THROW(HyoushiDelete(t.db(), QStringLiteral("GONE")), ProjectGone);
+    EXPECT_EQ(rowsInAllTables(t, QStringLiteral("GONE")), (QList<int>{0, 0, 1, 1, 1, 1}));
+    EXPECT_EQ(rowsInAllTables(t, QStringLiteral("P-1")), (QList<int>{1, 0, 0, 0, 0, 0}));
 }
 
 TEST(ProjectStore, RegisteredProjectIsRunningWithItsValues)

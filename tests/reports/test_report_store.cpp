@@ -123,6 +123,16 @@ TEST_F(ReportStore, SortOrdersPutTheNewestFirst)
 
 TEST_F(ReportStore, ShowingAProjectWithoutReportsCreatesExactlyOneFirstReport)
 {
+    // Without its project no report is made: the list stays empty and says why.
+    ReportList gone(db(), prompter, QStringLiteral("P1"));
+    gone.NikkeiShow();
+    EXPECT_TRUE(gone.projectGone());
+    EXPECT_EQ(gone.records().count(), 0);
+    EXPECT_EQ(prompter.texts(), QStringList{projectGoneMessage(QStringLiteral("P1"))});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_ConstructionSitelog")).toInt(), 0);
+    prompter.clear();
+
+    tdb.exec(QStringLiteral("INSERT INTO T_ConstructionInformation (ExecutionManagementNumber) VALUES ('p1')"));
     const FixedClock clock(QDateTime(QDate(2024, 5, 31), QTime(23, 30, 15)));
     ReportList list(db(), prompter, QStringLiteral("P1"));
     list.NikkeiShow();

@@ -26,15 +26,17 @@ void ScriptedPrompter::error(const QString &text)
     entries.append({Entry::Error, text, QString(), QString(), false});
 }
 
-QString ScriptedPrompter::openFile(const QString &caption, const QString &, const QString &)
+QString ScriptedPrompter::openFile(const QString &caption, const QString &dir, const QString &)
 {
     entries.append({Entry::OpenFile, caption, QString(), QString(), false});
+    offeredPaths.append(dir);
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString ScriptedPrompter::saveFile(const QString &caption, const QString &, const QString &)
+QString ScriptedPrompter::saveFile(const QString &caption, const QString &suggestedPath, const QString &)
 {
     entries.append({Entry::SaveFile, caption, QString(), QString(), false});
+    offeredPaths.append(suggestedPath);
     return files.isEmpty() ? QString() : files.dequeue();
 }
 

@@ -34,6 +34,8 @@ public:
     // Called while a question is "on screen", before it is answered: a test looks at the windows
     // as the user sees them when deciding.
     std::function<void(const Entry &)> whileAsking;
+    // The folder or file each file dialog offered, in order.
+    QStringList offeredPaths;
 
     QStringList texts() const;           // every recorded text, in order
     QStringList messages() const;        // information texts only

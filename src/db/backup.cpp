@@ -1,0 +1,171 @@
+#include "db/backup.h"
+
+#include "db/data_module.h"
+#include "db/db.h"
+#include "db/sqlcipher_driver.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUuid>
+#include <unistd.h>
+
+namespace {
+
+const QString AutoMark = QStringLiteral("_auto_");
+const QString PartialSuffix = QStringLiteral(".partial");
+
+sqlite3 *engineHandle(const QSqlDatabase &db)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    return driver ? driver->connection() : nullptr;
+}
+
+// Holds the database's write lock (BEGIN IMMEDIATE) while alive: other copies of the program may
+// read, none can write, so the file on disk is one committed state.
+class WriteLock {
+public:
+    explicit WriteLock(const QSqlDatabase &db) : m_db(db) { runQuery(m_db, QStringLiteral("BEGIN IMMEDIATE")); }
+    ~WriteLock()
+    {
+        try {
+            runQuery(m_db, QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+            // Nothing was written in this transaction; ending it cannot lose anything.
+        }
+    }
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
+// Copies the database file's bytes, as stored (encrypted), through the engine's own file handle:
+// a second handle of this process on the file would drop the engine's locks when closed.
+void copyLockedFile(sqlite3 *handle, QFile &out)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        throw DbError(QStringLiteral("データベースファイルを読み込めません。"));
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        throw DbError(QStringLiteral("データベースファイルの大きさを読み取れません。"));
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (sqlite3_int64 offset = 0; offset < size;) {
+        const int chunk = int(qMin<sqlite3_int64>(buffer.size(), size - offset));
+        const int rc = file->pMethods->xRead(file, buffer.data(), chunk, offset);
+        if (rc != SQLITE_OK)
+            throw DbError(failureFromEngineCode(rc), QStringLiteral("read error %1 at %2").arg(rc).arg(offset));
+        if (out.write(buffer.constData(), chunk) != chunk)
+            throw DbError(QStringLiteral("バックアップを書き込めません: %1\n詳細: %2")
+                              .arg(QDir::toNativeSeparators(out.fileName()), out.errorString()));
+        offset += chunk;
+    }
+}
+
+QString baseName(const QString &databasePath)
+{
+    return QFileInfo(databasePath).completeBaseName();
+}
+
+}  // namespace
+
+QString backupFolder(const QString &databasePath)
+{
+    return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("backup"));
+}
+
+QString defaultBackupPath(const QString &databasePath, const QDateTime &now)
+{
+    const QString stem = QDir(backupFolder(databasePath))
+                             .filePath(baseName(databasePath) + now.toString(QStringLiteral("_yyyyMMdd_HHmmss")));
+    QString path = stem + QStringLiteral(".db");
+    // Two copies within one second (a backup, then a change of password) get apart.
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("_%1.db").arg(n);
+    return path;
+}
+
+void verifyDatabaseFile(const QString &path, const QString &password)
+{
+    DataModule copy(DbSettings{path, password},
+                    QStringLiteral("verify_") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    copy.open();
+    // The check visits every page, several times over with a small cache: give it room for the
+    // whole file (within reason), and it takes seconds instead of minutes on a large database.
+    const qint64 kib = QFileInfo(path).size() / 1024 + 1024;
+    runQuery(copy.db(), QStringLiteral("PRAGMA cache_size = -%1").arg(qMin<qint64>(kib, 512 * 1024)));
+    QSqlQuery q = runQuery(copy.db(), QStringLiteral("PRAGMA integrity_check"));
+    QStringList findings;
+    while (q.next())
+        findings << q.value(0).toString();
+    if (findings != QStringList{QStringLiteral("ok")})
+        throw DbError::ofKind(DbFailure::Damaged, failureExplanation(DbFailure::Damaged) + QStringLiteral("\n詳細: ")
+                                                      + findings.mid(0, 5).join(QStringLiteral("; ")));
+}
+
+void backupDatabase(const QSqlDatabase &db, const QString &password, const QString &target)
+{
+    sqlite3 *handle = engineHandle(db);
+    if (!handle || !db.isOpen())
+        throw DbError(QStringLiteral("データベースに接続されていません。"));
+    const QString shown = QDir::toNativeSeparators(target);
+    if (QFileInfo::exists(target))
+        throw DbError(QStringLiteral("バックアップ先のファイルはすでにあります。上書きしません: %1").arg(shown));
+    const QFileInfo info(target);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw DbError(QStringLiteral("バックアップのフォルダを作成できません: %1")
+                          .arg(QDir::toNativeSeparators(info.absolutePath())));
+
+    // Written under a temporary name; only a verified copy gets the final one.
+    const QString partial = target + PartialSuffix;
+    QFile::remove(partial);
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw DbError(QStringLiteral("バックアップを書き込めません: %1\n詳細: %2").arg(shown, out.errorString()));
+    try {
+        {
+            WriteLock lock(db);
+            copyLockedFile(handle, out);
+        }
+        if (!out.flush() || ::fsync(out.handle()) != 0)
+            throw DbError(QStringLiteral("バックアップを書き込めません: %1\n詳細: %2").arg(shown, out.errorString()));
+        out.close();
+        verifyDatabaseFile(partial, password);
+        if (!QFile::rename(partial, target))
+            throw DbError(QStringLiteral("バックアップに名前を付けられません: %1").arg(shown));
+    } catch (...) {
+        out.close();
+        QFile::remove(partial);
+        throw;
+    }
+}
+
+QString dailyBackup(const QSqlDatabase &db, const QString &databasePath, const QString &password,
+                    const QDateTime &now, int keep)
+{
+    const QDir folder(backupFolder(databasePath));
+    const QString prefix = baseName(databasePath) + AutoMark;
+    // Copies left half-written by an interrupted run are of no use.
+    for (const QString &stale : folder.entryList({prefix + QStringLiteral("*") + PartialSuffix}, QDir::Files))
+        QFile::remove(folder.filePath(stale));
+
+    const QString today = prefix + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_*.db");
+    if (!folder.entryList({today}, QDir::Files).isEmpty())
+        return QString();
+
+    const QString target =
+        folder.filePath(prefix + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".db"));
+    backupDatabase(db, password, target);
+
+    // The names sort by date: the oldest automatic copies go first.
+    QStringList copies = folder.entryList({prefix + QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+    while (copies.size() > keep)
+        QFile::remove(folder.filePath(copies.takeFirst()));
+    return target;
+}

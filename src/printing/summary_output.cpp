@@ -1,0 +1,152 @@
+#include "printing/summary_output.h"
+
+#include "printing/cross_tab.h"
+#include "printing/xlsx_writer.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+using namespace printing;
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy/MM/dd");
+
+Cell textCell(double x, double y, double w, double h, const QString &text, double pointSize,
+              HAlign align = HAlign::Left)
+{
+    Cell c;
+    c.rect = QRectF(x, y, w, h);
+    c.text = text;
+    c.font = CellFont{Face::Gothic, pointSize, false};
+    c.align = align;
+    c.vcenter = false;
+    c.framed = false;
+    return c;
+}
+
+// A cell as wide as its text (and a little slack, so no device cuts the last character).
+Cell fittedCell(double x, double y, double h, const QString &text, double pointSize)
+{
+    const double w = textWidthMm(text, CellFont{Face::Gothic, pointSize, false}) + 2 * CellPaddingMm + 0.6;
+    return textCell(x, y, w, h, text, pointSize);
+}
+
+// Every cell of the printed table is right-aligned, the title row too.
+TextTable rightAligned(TextTable t)
+{
+    t.alignments = QVector<TextTable::Align>(t.columnCount(), TextTable::Align::Right);
+    return t;
+}
+
+ReportLayout summaryPage()
+{
+    ReportLayout layout;
+    layout.pageSize = QPageSize(QPageSize::A4);
+    layout.margins = QMarginsF(10, 10, 10, 10);
+    layout.pageFooter.height = 6;
+    layout.pageFooter.cells << textCell(161.7, 0, 190 - 161.7, 6, PageNumberField + QLatin1Char('/') + PageCountField,
+                                        10);
+    return layout;
+}
+
+void addCrossTab(ReportLayout &layout, const TextTable &table, const CrossTabStyle &style)
+{
+    layout.lists << crossTabSections(rightAligned(table), style, layout.bandWidth());
+}
+
+}  // namespace
+
+// ---- Work-type quantity list
+
+QString workTypeDocumentTitle()
+{
+    return QStringLiteral("実工数量印刷");
+}
+
+QString workTypeFileName()
+{
+    return QStringLiteral("工種別一覧");
+}
+
+ReportLayout workTypeLayout(const WorkTypeReport &report)
+{
+    ReportLayout layout = summaryPage();
+    layout.title.height = 6;
+    layout.title.cells << fittedCell(3.5, 0, 6, report.projectTitle, 12);
+    layout.pageHeader.height = 25;
+    layout.pageHeader.cells << fittedCell(5.3, 3.9, 6, QStringLiteral("一 覧 印 刷 ( 工 種 別 ）"), 12)
+                            << fittedCell(161.2, 3.3, 5, QStringLiteral("印刷日　") + report.printDate.toString(DateFormat),
+                                          10);
+    CrossTabStyle style;
+    style.font = CellFont{Face::Gothic, 9, false};
+    style.rowHeight = 5.8;
+    style.minColumnWidth = style.maxColumnWidth = 35.2;
+    style.titleAlign = HAlign::Right;
+    addCrossTab(layout, report.table, style);
+    return layout;
+}
+
+bool writeWorkTypePdf(const WorkTypeReport &report, const QString &path, QString *error)
+{
+    return writePdf(paginate(workTypeLayout(report)), path, workTypeDocumentTitle(), error);
+}
+
+bool writeWorkTypeXlsx(const WorkTypeReport &report, const QString &path, QString *error)
+{
+    XlsxOptions options;
+    options.sheetName = workTypeFileName();
+    options.titleLines = {report.projectTitle, QStringLiteral("一 覧 印 刷 ( 工 種 別 ）"),
+                          QStringLiteral("印刷日　") + report.printDate.toString(DateFormat)};
+    options.fontSize = 9;
+    // The printed cells are 35.2 mm wide: about 18 characters of the sheet's standard width.
+    options.columnWidths = QVector<double>(report.table.columnCount(), 18);
+    options.numericColumns = {4};
+    return writeXlsx(path, rightAligned(report.table), options, error);
+}
+
+// ---- Own-company labour hours
+
+ReportLayout labourLayout(const LabourReport &report)
+{
+    ReportLayout layout = summaryPage();
+    layout.title.height = 6;
+    layout.title.cells << fittedCell(162.4, 0, 6, QStringLiteral("印刷日　") + report.printDate.toString(DateFormat),
+                                     10);
+    layout.pageHeader.height = 25;
+    // The period ends at the band's right edge, under the print date, however long it is.
+    const double bandRight = layout.bandWidth();
+    layout.pageHeader.cells << fittedCell(5.3, 3.9, 6, QStringLiteral("全 現 場 労 務 費 印 刷"), 12)
+                            << textCell(bandRight - 120, 3.3, 120, 6, report.printKikan, 12, HAlign::Right);
+    CrossTabStyle style;
+    style.font = CellFont{Face::Gothic, 11, false};
+    style.maxColumnWidth = 132;
+    style.titleAlign = HAlign::Right;
+    addCrossTab(layout, report.table, style);
+    return layout;
+}
+
+// ---- Exported files
+
+namespace {
+
+std::function<void(const QString &)> &opener()
+{
+    static std::function<void(const QString &)> f = [](const QString &path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    return f;
+}
+
+}  // namespace
+
+void openExportedFile(const QString &path)
+{
+    if (opener())
+        opener()(path);
+}
+
+void setExportedFileOpener(std::function<void(const QString &)> f)
+{
+    opener() = std::move(f);
+}

@@ -1,0 +1,233 @@
+#include "printing/work_type_windows.h"
+
+#include "common/clock.h"
+#include "common/date_edit.h"
+#include "common/date_helpers.h"
+#include "common/grid_routines.h"
+#include "common/prompter.h"
+#include "common/str_col_grid.h"
+#include "common/window_helpers.h"
+#include "db/db.h"
+#include "printing/summary_progress.h"
+#include "printing/summary_grid.h"
+#include "printing/summary_output.h"
+#include "printing/summary_store.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------------------------------------
+// TF_KousyuPrint
+
+TF_KousyuPrint::TF_KousyuPrint(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
+                               const QString &projectTitle, const QDate &closingDate, QWidget *parent)
+    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_projectNumber(projectNumber),
+      m_projectTitle(projectTitle), m_closingDate(closingDate)
+{
+    setObjectName(QStringLiteral("F_KousyuPrint"));
+    setWindowTitle(QStringLiteral("工種別一覧印刷"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+
+    pn_Title = new QLabel(QStringLiteral("工種別一覧印刷"), this);
+    pn_Title->setObjectName(QStringLiteral("pn_Title"));
+    pn_Title->setFont(QFont(QStringLiteral("IPAexMincho"), 24));
+    pn_Title->setAlignment(Qt::AlignCenter);
+    pn_Title->setMargin(8);
+
+    pc_Detail = new QTabWidget(this);
+    pc_Detail->setObjectName(QStringLiteral("pc_Detail"));
+    SG_KousyuBETU = new TStrColGrid(pc_Detail);
+    SG_KousyuBETU->setObjectName(QStringLiteral("SG_KousyuBETU"));
+    SG_KousyuBETU->setAccessibleName(QStringLiteral("工種別一覧"));
+    SG_KousyuBETU->setColCount(5);
+    SG_KousyuBETU->setRowCount(5);
+    SG_KousyuBETU->setEditing(false);
+    SG_KousyuBETU->setRowSelect(true);
+    SG_KousyuBETU->setDefaultRowHeight(24);
+    SG_KousyuBETU->setFocusCellColor(QColor(0, 255, 255));  // aqua
+    SG_KousyuBETU->setCurrentCell(0, 1);
+    pc_Detail->addTab(SG_KousyuBETU, QStringLiteral("詳　細"));
+
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("pn_Bottom"));
+    auto *buttons = new QHBoxLayout(bottom);
+    auto button = [bottom](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, bottom);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setMinimumSize(140, 36);
+        return b;
+    };
+    bt_ExcelOut = button("bt_ExcelOut", QStringLiteral("エクセルへ出力"));
+    bt_PDFOut = button("bt_PDFOut", QStringLiteral("PDFへ出力"));
+    bt_Close = button("bt_Close", QStringLiteral("閉じる"));
+    buttons->addWidget(bt_ExcelOut);
+    buttons->addWidget(bt_PDFOut);
+    buttons->addStretch(1);
+    buttons->addWidget(bt_Close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pn_Title);
+    layout->addWidget(pc_Detail, 1);
+    layout->addWidget(bottom);
+
+    connect(bt_ExcelOut, &QPushButton::clicked, this, [this] { bt_ExcelOutClick(); });
+    connect(bt_PDFOut, &QPushButton::clicked, this, [this] { bt_PDFOutClick(); });
+    connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
+
+    // The titles before anything is read, so the window never shows a grid without them.
+    m_summary.table.titles = workTypeTitles();
+    m_summary.padTo(4);
+    showSummary(SG_KousyuBETU, m_summary);
+
+    maximizeFillingScreen(this, parent);
+    SG_KousyuBETU->setFocus();
+}
+
+bool TF_KousyuPrint::FormShow()
+{
+    if (m_filled)
+        return !m_fillFailed;
+    m_filled = true;
+    WorkTypeList list;
+    try {
+        list = readWorkTypeList(m_db, m_projectNumber, m_closingDate);
+    } catch (const DbError &e) {
+        m_fillFailed = true;
+        m_prompter.error(e.text());
+        return false;
+    }
+    m_summary = workTypeTable(list);
+    showSummary(SG_KousyuBETU, m_summary);
+    for (const QString &notice : m_summary.notices)
+        m_prompter.information(notice);
+    if (m_summary.complete)
+        AutoSizeColumnSG(SG_KousyuBETU, 100);
+    return true;
+}
+
+int TF_KousyuPrint::exec()
+{
+    if (!FormShow())
+        return Rejected;
+    return QDialog::exec();
+}
+
+void TF_KousyuPrint::bt_ExcelOutClick()
+{
+    exportList(Format::Xlsx);
+}
+
+void TF_KousyuPrint::bt_PDFOutClick()
+{
+    exportList(Format::Pdf);
+}
+
+void TF_KousyuPrint::bt_CloseClick()
+{
+    close();
+}
+
+void TF_KousyuPrint::exportList(Format format)
+{
+    const bool pdf = format == Format::Pdf;
+    const QString suffix = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QString path = m_prompter.saveFile(pdf ? QStringLiteral("PDFへ出力") : QStringLiteral("エクセルへ出力"),
+                                       QDir(desktop).filePath(workTypeFileName() + suffix),
+                                       pdf ? QStringLiteral("PDF ファイル (*.pdf)")
+                                           : QStringLiteral("Excel ブック (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+
+    // The list as the grid shows it, with the project's title and today's date.
+    const WorkTypeReport report{m_projectTitle, m_summary.table, Clock::today()};
+    QString error;
+    bool written = false;
+    {
+        ExportProgress progress(this, pdf ? QStringLiteral("PDFへ出力しています…")
+                                          : QStringLiteral("エクセルへ出力しています…"));
+        written = pdf ? writeWorkTypePdf(report, path, &error) : writeWorkTypeXlsx(report, path, &error);
+    }
+    if (!written) {
+        m_prompter.information(QStringLiteral("ファイルに出力できませんでした。\n") + path + QLatin1Char('\n') + error);
+        return;
+    }
+    openExportedFile(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TF_NippouRuikeiSelect
+
+TF_NippouRuikeiSelect::TF_NippouRuikeiSelect(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
+                                             const QString &projectTitle, QWidget *parent)
+    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_projectNumber(projectNumber),
+      m_projectTitle(projectTitle)
+{
+    setObjectName(QStringLiteral("F_NippouRuikeiSelect"));
+    setWindowTitle(QStringLiteral("出力期間"));
+    // A title bar without buttons: the dialog is left with OK or キャンセル (or Escape).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    dt_OutPut = new DateEdit(this);
+    dt_OutPut->setObjectName(QStringLiteral("dt_OutPut"));
+    lb_OutPut = buddyLabel(QStringLiteral("出力締切月"), dt_OutPut, this);
+    lb_OutPut->setObjectName(QStringLiteral("lb_OutPut"));
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setAutoDefault(false);
+
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(lb_OutPut);
+    dateRow->addWidget(dt_OutPut, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(dateRow);
+    layout->addSpacing(12);
+    layout->addLayout(buttons);
+
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
+
+    setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
+    if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TF_NippouRuikeiSelect::FormCreate()
+{
+    dt_OutPut->setDate(Last_Day(Clock::now(), m_prompter).date());
+}
+
+QDate TF_NippouRuikeiSelect::closingDate() const
+{
+    return Last_Day(QDateTime(dt_OutPut->date(), QTime(0, 0)), m_prompter).date();
+}
+
+void TF_NippouRuikeiSelect::OKBtnClick()
+{
+    {
+        TF_KousyuPrint list(m_db, m_prompter, m_projectNumber, m_projectTitle, closingDate(), parentWidget());
+        list.exec();
+    }
+    accept();
+}
