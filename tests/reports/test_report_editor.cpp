@@ -279,6 +279,12 @@ TEST_F(ReportEditor, NextDayStepsToLaterReportsSavingQuietlyThenSaysThereIsNoMor
     click("bt_PreviousDay");
     EXPECT_EQ(editor->nikkeiId(), QString::number(d2));
     EXPECT_EQ(list->currentNikkeiId(), QString::number(d2));
+
+    // Opened on the first row of a freshly read list, the start is already marked.
+    open(d3);
+    prompter.clear();
+    click("bt_NextDay");
+    EXPECT_EQ(prompter.messages(), QStringList{"データはありません。"});
 }
 
 TEST_F(ReportEditor, AddingAReportCreatesThePlannedDayAndShowsItWithItsOwnQuantity)
