@@ -437,8 +437,8 @@ int main(int argc, char **argv)
             assignments << c + QStringLiteral(" = ?");
         QVariantList headerValues = reportToRow(*header).mid(1);
         headerValues << id;
-        auto saveBare = [&] {
-            bare.exec("BEGIN");
+        auto saveBare = [&](const char *begin, const char *end) {
+            bare.exec(begin);
             sqlite3_stmt *update = bare.prepare(
                 QStringLiteral("UPDATE T_ConstructionSitelog SET %1 WHERE NikkeiID = ?").arg(assignments.join(QStringLiteral(", "))));
             bare.step(update, headerValues);
@@ -462,13 +462,26 @@ int main(int argc, char **argv)
                     bare.step(insert, values);
                 sqlite3_finalize(insert);
             }
-            bare.exec("COMMIT");
+            bare.exec(end);
         };
         Line save{QStringLiteral("report with 30 labour rows: save"),
                   perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveReport(db, *header, thirty); })), -1, {}};
-        save.bareMs = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveBare(); })).ms;
+        save.bareMs = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveBare("BEGIN", "COMMIT"); })).ms;
         save.note = QStringLiteral("header and every family rewritten in one transaction, committed; mean of %1").arg(repeat);
         lines.push_back(save);
+
+        // The same saves inside a transaction that is rolled back: the statements alone, without
+        // the commit's wait for the disk (the save's guard becomes a savepoint).
+        Line statements{QStringLiteral("report with 30 labour rows: save, statements only"), {}, -1, {}};
+        {
+            Transaction outer(db);
+            statements.ours = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveReport(db, *header, thirty); }));
+        }
+        bare.exec("BEGIN");
+        statements.bareMs = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveBare("SAVEPOINT save", "RELEASE save"); })).ms;
+        bare.exec("ROLLBACK");
+        statements.note = QStringLiteral("inside a transaction rolled back afterwards; mean of %1").arg(repeat);
+        lines.push_back(statements);
 
         saveReport(db, *header, original);
     }
