@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/backup_command.h"
+#include "app/demo_command.h"
 #include "app/password_change.h"
 
 #include "db/database_copy.h"
@@ -103,6 +104,7 @@ const QList<CommandLineOption> &commandLineOptions()
         {"--copy-db", "コピー元 コピー先", "一つのデータベースの全行を、新しいか空のもう一つへコピーします（ファイルのパスか postgresql://...）", copyDb},
         {"--backup", "[ファイル]", "データベースファイルの確認済みのコピーを作成します（既定: データベースの横の backup フォルダ）", backupOption},
         {"--change-password", "", "データベースファイルを新しいパスワードで暗号化し直します（先にバックアップ。パスワードは端末で2回尋ねます）", changePasswordOption},
+        {"--demo-db", "[--years 年数] [--sites 現場数]", "サンプルデータ入りの新しいデータベースを設定の場所に作成します（既定: 1年分、3現場。既にあるものは上書きしません）", demoDbOption},
     };
     return options;
 }

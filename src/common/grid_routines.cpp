@@ -69,10 +69,17 @@ void DelRows(TStrColGrid *theGrid, int DelFrom, int DelTo)
 void AutoSizeColumnSG(TStrColGrid *SG, int DefaultColWidth, const QList<int> &hiddenColumns)
 {
     const QFontMetrics fm(SG->font());
+    // Long lists repeat their texts (dates, names, hours): each distinct text is measured once.
+    QHash<QString, int> measured;
     for (int c = 0; c < SG->colCount(); ++c) {
         int w = DefaultColWidth;
-        for (int r = 0; r < SG->rowCount(); ++r)
-            w = std::max(w, textWidth(fm, SG->cell(c, r)) + 10);
+        for (int r = 0; r < SG->rowCount(); ++r) {
+            const QString text = SG->cell(c, r);
+            auto it = measured.constFind(text);
+            if (it == measured.constEnd())
+                it = measured.insert(text, textWidth(fm, text));
+            w = std::max(w, *it + 10);
+        }
         SG->setColWidth(c, w);
     }
     for (int c : hiddenColumns)

@@ -690,6 +690,8 @@ void TStrColGrid::setTable(const TextTable &table)
     if (rows.isEmpty())
         rows.append(QStringList());
     setRows(fixedRows, std::move(rows));
+    // The parameters of an earlier table go with its rows.
+    CellParams.Clear();
     for (int c = 0; c < table.columnCount(); ++c) {
         const TextTable::Align a = table.alignment(c);
         if (a == TextTable::Align::Left || table.rowCount() == 0)

@@ -293,7 +293,8 @@ public:
     void setRows(int firstRow, QVector<QStringList> rows);
     // Shows a whole table: its titles in row 0 and its rows from row 1, with one empty data row
     // when it has none. Column and row counts become the table's; texts of rows beyond it go.
-    // Columns the table aligns right or centred get one range parameter each over their data rows.
+    // The grid's cell parameters are replaced too: columns the table aligns right or centred get
+    // one range parameter each over their data rows (set per-cell looks after this call).
     void setTable(const TextTable &table);
 
     // ---- current cell and selection

@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "db/dialect.h"
 #include "db/schema.h"
+#include "db/second_connection.h"
 #include "db/sqlcipher_driver.h"
 
 #include <QDir>
@@ -181,6 +182,7 @@ DataModule::DataModule(DbSettings settings, QString connectionName)
 
 DataModule::~DataModule()
 {
+    SecondConnection::forgetServerPassword(m_connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -208,6 +210,13 @@ void DataModule::open()
             db.close();
             throw DbError(QStringLiteral("接続先のデータベースに工事日報管理の表がありません。sitelog --init-db で作成してください。\n接続先: ")
                           + m_settings.displayName());
+        }
+        // Long searches log in a second time from a worker thread.
+        SecondConnection::rememberServerPassword(m_connectionName, m_settings.password);
+        try {
+            upgradeSchema(db);
+        } catch (const DbError &) {
+            // A user who may not create indexes still works, only the searches are slower.
         }
         return;
     }
@@ -252,6 +261,15 @@ void DataModule::open()
     if ((driver && driver->isReadOnly()) || !folderWritable(info.absolutePath()))
         m_notice = failureExplanation(DbFailure::ReadOnly) + QStringLiteral("\n登録・修正・削除はできません。")
                    + QStringLiteral("\nファイル: ") + m_settings.path;
+
+    // Files made by an earlier version get the indexes the searches use now.
+    if (m_notice.isEmpty()) {
+        try {
+            upgradeSchema(db);
+        } catch (const DbError &) {
+            // A busy file still works, only the searches are slower until the next start.
+        }
+    }
 }
 
 bool DataModule::isOpen() const

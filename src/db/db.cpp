@@ -1,6 +1,7 @@
 #include "db/db.h"
 
 #include "db/dialect.h"
+#include "db/sqlcipher_driver.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -22,26 +23,35 @@ DbError DbError::ofKind(DbFailure kind, const QString &text)
 
 namespace {
 // The error of a failed statement or transaction step, explained by the engine's result code.
-DbError engineError(const QSqlDatabase &db, const QSqlError &e)
+DbError engineError(DbEngine engine, const QSqlError &e)
 {
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok);
     // Only the file engine's codes are known here; a server's SQLSTATE codes are other numbers.
-    DbFailure kind = ok && engineOf(db) == DbEngine::SqlCipher ? failureFromEngineCode(code) : DbFailure::Other;
+    DbFailure kind = ok && engine == DbEngine::SqlCipher ? failureFromEngineCode(code) : DbFailure::Other;
     // The password was accepted when the connection opened: a page that cannot be decrypted now
     // is a damaged page.
     if (kind == DbFailure::WrongKeyOrNotDb)
         kind = DbFailure::Damaged;
     return DbError(kind, text);
 }
+
+DbError engineError(const QSqlDatabase &db, const QSqlError &e)
+{
+    return engineError(engineOf(db), e);
+}
 }  // namespace
 
-QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+namespace {
+QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values, bool forwardOnly)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     QSqlQuery q(db);
+    // Streaming is what the file's driver does for a forward-only query; the server's driver
+    // reads its results whole, as before.
+    q.setForwardOnly(forwardOnly && engineOf(db) == DbEngine::SqlCipher);
     // A server cannot prepare statements that define tables or databases; without values to bind
     // there is nothing to prepare, so such a statement runs directly.
     if (values.isEmpty() && engineOf(db) == DbEngine::Postgres) {
@@ -64,6 +74,27 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
     if (!q.exec())
         throw engineError(db, q.lastError());
     return q;
+}
+}  // namespace
+
+QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    return execute(db, sql, values, false);
+}
+
+QSqlQuery runForwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    return execute(db, sql, values, true);
+}
+
+bool nextRow(QSqlQuery &q)
+{
+    if (q.next())
+        return true;
+    if (q.lastError().isValid())
+        throw engineError(qobject_cast<const SqlCipherDriver *>(q.driver()) ? DbEngine::SqlCipher : DbEngine::Postgres,
+                          q.lastError());
+    return false;
 }
 
 namespace {

@@ -34,6 +34,13 @@ private:
 // The returned query is positioned before its first row.
 QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
+// The same for a result that is walked once, front to back: the rows are handed over as the
+// engine steps to them, never held all at once. Walk it with nextRow(); the statement keeps its
+// read lock until the last row has been passed or the query is destroyed.
+QSqlQuery runForwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+// Moves to the next row: false after the last. Throws DbError when the engine fails on the way.
+bool nextRow(QSqlQuery &q);
+
 // Begins a unit of work on construction; rolls it back on destruction unless commit() was called.
 // The operation the user started owns the transaction. A guard created while another guard of the
 // same connection is open nests: it becomes a savepoint of the open transaction (SAVEPOINT,

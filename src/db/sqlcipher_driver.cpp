@@ -52,13 +52,22 @@ public:
 protected:
     QVariant data(int field) override
     {
-        if (at() < 0 || at() >= m_rows.size() || field < 0 || field >= m_columns.size())
+        if (at() < 0 || field < 0 || field >= m_columns.size())
+            return QVariant();
+        if (m_streaming) {
+            if (!m_lastRow.isEmpty())
+                return m_lastRow.at(field);
+            return m_onRow ? columnValue(field) : QVariant();
+        }
+        if (at() >= m_rows.size())
             return QVariant();
         return m_rows.at(at()).at(field);
     }
 
     bool isNull(int field) override
     {
+        if (m_streaming && m_onRow && m_lastRow.isEmpty() && field >= 0 && field < m_columns.size())
+            return sqlite3_column_type(m_stmt, field) == SQLITE_NULL;
         const QVariant v = data(field);
         return !v.isValid() || v.isNull();
     }
@@ -140,6 +149,9 @@ protected:
             m_columns[c].type = typeFromDeclaration(sqlite3_column_decltype(m_stmt, c));
         }
 
+        if (columnCount > 0 && isForwardOnly())
+            return execStreaming(db);
+
         for (;;) {
             const int rc = sqlite3_step(m_stmt);
             if (rc == SQLITE_ROW) {
@@ -180,20 +192,136 @@ protected:
         setSelect(columnCount > 0);
         setActive(true);
         setAt(QSql::BeforeFirstRow);
+        setLastError(QSqlError());
         return true;
+    }
+
+    // A forward-only query is not read ahead: the first row is stepped to here (so that a failing
+    // statement fails at execution), every further one when the caller moves on. The statement
+    // stays open, holding its read lock, until the last row has been passed or the query is
+    // finished or destroyed.
+    bool execStreaming(sqlite3 *db)
+    {
+        m_streaming = true;
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            m_onRow = true;
+        } else if (rc != SQLITE_DONE) {
+            const QString text = engineText(db);
+            sqlite3_reset(m_stmt);
+            clearResults();
+            setLastError(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)));
+            return false;
+        } else {
+            sqlite3_reset(m_stmt);
+        }
+        // Columns without a declared type take the type of the first row's values.
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (m_columns[c].type.isValid())
+                continue;
+            if (m_onRow) {
+                switch (sqlite3_column_type(m_stmt, c)) {
+                case SQLITE_INTEGER: m_columns[c].type = QMetaType::fromType<qlonglong>(); break;
+                case SQLITE_FLOAT: m_columns[c].type = QMetaType::fromType<double>(); break;
+                case SQLITE_BLOB: m_columns[c].type = QMetaType::fromType<QByteArray>(); break;
+                default: break;
+                }
+            }
+            if (!m_columns[c].type.isValid())
+                m_columns[c].type = QMetaType::fromType<QString>();
+        }
+        m_changes = -1;
+        setSelect(true);
+        setActive(true);
+        setAt(QSql::BeforeFirstRow);
+        setLastError(QSqlError());
+        return true;
+    }
+
+    // Steps a streaming statement to its next row; false at the end or on an engine error (kept
+    // as the last error, so the caller can tell the two apart).
+    bool stepStreaming()
+    {
+        if (!m_onRow)
+            return false;
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        m_onRow = false;
+        if (rc != SQLITE_DONE)
+            setLastError(QSqlError(QString(), engineText(connection()), QSqlError::StatementError,
+                                   QString::number(rc)));
+        sqlite3_reset(m_stmt);
+        return false;
+    }
+
+    bool fetchNext() override
+    {
+        if (!m_streaming)
+            return fetch(at() + 1);
+        if (at() == QSql::AfterLastRow || !m_lastRow.isEmpty())
+            return false;
+        // The first row was reached at execution.
+        if (at() == QSql::BeforeFirstRow ? m_onRow : stepStreaming()) {
+            setAt(at() == QSql::BeforeFirstRow ? 0 : at() + 1);
+            return true;
+        }
+        setAt(QSql::AfterLastRow);
+        return false;
     }
 
     bool fetch(int i) override
     {
+        if (m_streaming) {
+            if (i == at())
+                return i >= 0;
+            return i == (at() == QSql::BeforeFirstRow ? 0 : at() + 1) && fetchNext();
+        }
         if (i < 0 || i >= m_rows.size())
             return false;
         setAt(i);
         return true;
     }
-    bool fetchFirst() override { return fetch(0); }
-    bool fetchLast() override { return fetch(int(m_rows.size()) - 1); }
+    bool fetchFirst() override
+    {
+        if (m_streaming)
+            return at() == QSql::BeforeFirstRow ? fetchNext() : at() == 0;
+        return fetch(0);
+    }
+    bool fetchLast() override
+    {
+        if (!m_streaming)
+            return fetch(int(m_rows.size()) - 1);
+        // Walks to the end, keeping only the values of the row it ends on.
+        if (at() == QSql::AfterLastRow || !m_lastRow.isEmpty())
+            return !m_lastRow.isEmpty();
+        int row = at();
+        if (row == QSql::BeforeFirstRow) {
+            if (!m_onRow) {
+                setAt(QSql::AfterLastRow);
+                return false;
+            }
+            row = 0;
+        }
+        for (;;) {
+            QVariantList values;
+            values.reserve(m_columns.size());
+            for (int c = 0; c < m_columns.size(); ++c)
+                values.append(columnValue(c));
+            if (!stepStreaming()) {
+                if (lastError().isValid()) {
+                    setAt(QSql::AfterLastRow);
+                    return false;
+                }
+                m_lastRow = std::move(values);
+                setAt(row);
+                return true;
+            }
+            ++row;
+        }
+    }
 
-    int size() override { return isSelect() ? int(m_rows.size()) : -1; }
+    int size() override { return isSelect() && !m_streaming ? int(m_rows.size()) : -1; }
     int numRowsAffected() override { return m_changes; }
 
     QSqlRecord record() const override
@@ -218,6 +346,7 @@ protected:
     {
         if (m_stmt)
             sqlite3_reset(m_stmt);
+        m_onRow = false;
     }
 
 private:
@@ -243,6 +372,9 @@ private:
 
     void clearResults()
     {
+        m_streaming = false;
+        m_onRow = false;
+        m_lastRow.clear();
         m_rows.clear();
         m_columns.clear();
         m_changes = -1;
@@ -321,17 +453,32 @@ private:
             return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
                                      sqlite3_column_bytes(m_stmt, c));
         };
-        if (declared == QMetaType::fromType<QDate>()) {
-            const QString s = text();
-            const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-            return d.isValid() ? QVariant(d) : QVariant(s);
-        }
-        if (declared == QMetaType::fromType<QTime>()) {
-            const QString s = text();
-            QTime t = QTime::fromString(s, QStringLiteral("HH:mm"));
-            if (!t.isValid())
-                t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
-            return t.isValid() ? QVariant(t) : QVariant(s);
+        // Dates ("yyyy-MM-dd") and times ("HH:mm", also "HH:mm:ss") are read digit by digit:
+        // parsing with a format string costs more than the rest of reading a row.
+        const bool isDate = declared == QMetaType::fromType<QDate>();
+        if (isDate || declared == QMetaType::fromType<QTime>()) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+            const int n = sqlite3_column_bytes(m_stmt, c);
+            auto digits = [t](int from, int count) {
+                int v = 0;
+                for (int i = from; i < from + count; ++i) {
+                    if (t[i] < '0' || t[i] > '9')
+                        return -1;
+                    v = v * 10 + (t[i] - '0');
+                }
+                return v;
+            };
+            if (isDate && n >= 10 && t[4] == '-' && t[7] == '-') {
+                const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
+                if (d.isValid())
+                    return QVariant(d);
+            }
+            if (!isDate && (n == 5 || (n == 8 && t[5] == ':')) && t[2] == ':') {
+                const QTime time(digits(0, 2), digits(3, 2), n == 8 ? digits(6, 2) : 0);
+                if (time.isValid())
+                    return QVariant(time);
+            }
+            return QVariant(text());
         }
         switch (storage) {
         case SQLITE_INTEGER:
@@ -351,6 +498,9 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     QVector<Column> m_columns;
     QVector<QVariantList> m_rows;
+    bool m_streaming = false;  // forward-only: rows come from the statement, nothing is buffered
+    bool m_onRow = false;      // the statement stands on a row not yet passed
+    QVariantList m_lastRow;    // a streaming query moved to its last row keeps that row's values
     int m_changes = -1;
     sqlite3_int64 m_lastInsertId = 0;
 };
@@ -495,9 +645,26 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
         return refuse(explainedText(failureFromEngineCode(code), lastError().databaseText()) + where, code);
     }
 
+    m_path = db;
+    m_key = key;
     setOpen(true);
     setOpenError(false);
     return true;
+}
+
+void SqlCipherDriver::setCancelFlag(const std::atomic<bool> *flag)
+{
+    if (!m_db)
+        return;
+    if (!flag) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        return;
+    }
+    // About every ten thousand engine steps: well under a millisecond apart.
+    sqlite3_progress_handler(
+        m_db, 10000,
+        [](void *f) -> int { return static_cast<const std::atomic<bool> *>(f)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool> *>(flag));
 }
 
 bool SqlCipherDriver::isReadOnly() const
@@ -511,6 +678,9 @@ void SqlCipherDriver::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_path.clear();
+    m_key.fill('\0');
+    m_key.clear();
     if (isOpen()) {
         setOpen(false);
         setOpenError(false);

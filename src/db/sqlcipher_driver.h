@@ -1,10 +1,13 @@
 #pragma once
 // A Qt SQL driver over the sqlite3 C API of SQLCipher: the database file is encrypted with the
-// password given at open. Results are read completely at execution (the program's result sets are
-// small), so queries can move forwards, backwards and seek, and report their size.
+// password given at open. Results are read completely at execution, so queries can move forwards,
+// backwards and seek, and report their size; a forward-only query (setForwardOnly(true)) is not
+// read ahead: it hands over each row as the engine steps to it, so a long result costs no memory.
 
 #include <QSqlDriver>
 #include <QSqlError>
+
+#include <atomic>
 
 struct sqlite3;
 
@@ -43,9 +46,20 @@ public:
     // True when the engine could open the file for reading only (the file is write-protected).
     bool isReadOnly() const;
 
+    // The file and key this connection was opened with, so that a second connection to the same
+    // database can be opened for work on another thread. The key stays in memory only.
+    QString filePath() const { return m_path; }
+    QByteArray key() const { return m_key; }
+
+    // While set, the engine checks *flag now and then and stops a running statement with an
+    // "interrupted" error once it is true. nullptr removes the check.
+    void setCancelFlag(const std::atomic<bool> *flag);
+
 private:
     bool execSimple(const char *sql, QSqlError::ErrorType type);
     void fail(const QString &text, QSqlError::ErrorType type);
 
     sqlite3 *m_db = nullptr;
+    QString m_path;
+    QByteArray m_key;
 };

@@ -22,10 +22,9 @@ DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportP
         prompter.information(dbInvalidMessage());
     }
 
-    QDate planDate;
     try {
         c.workDetail = dayWorkDetailLines(db, input.projectNumber, input.workingDate).join(QLatin1Char('\n'));
-        planDate = dayPlannedDate(db, input.projectNumber, input.workingDate);
+        const QDate planDate = dayPlannedDate(db, input.projectNumber, input.workingDate);
         // Without a stored report of the day (or without its planned date) there is nothing planned
         // to gather: the planned-work block prints empty.
         if (planDate.isValid()) {
@@ -33,8 +32,9 @@ DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportP
             c.workingPlanDate = japaneseEraDate(planDate);
         }
     } catch (const DbError &) {
-        prompter.information(dbInvalidMessage() + QStringLiteral("\r")
-                             + (planDate.isValid() ? planDate.toString(QStringLiteral("yyyy/MM/dd")) : QString()));
+        // The message names the planned date of the planned-work query's current row after the line
+        // break; every read here happens before that query has a row, so nothing follows the break.
+        prompter.information(dbInvalidMessage() + QStringLiteral("\r"));
     }
 
     try {

@@ -40,7 +40,7 @@ struct DailyReportContent {
 };
 
 // Reads the stored parts. A database error shows "無効な状態　データベース接続が無効です。" through the
-// prompter (for the work texts followed by a line break and the planned date) and leaves that part
+// prompter (for the work texts followed by a line break) and leaves that part
 // empty; the printout still comes. With no report of the project stored for the day (a date changed
 // and not saved) the work and planned-work blocks stay empty.
 DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportPrintInput &input, Prompter &prompter);

@@ -21,9 +21,11 @@ QStringList dayWorkDetailLines(const QSqlDatabase &db, const QString &projectNum
 QDate dayPlannedDate(const QSqlDatabase &db, const QString &projectNumber, const QDate &day)
 {
     QSqlQuery q = runQuery(db,
+                           // Nulls first on every engine (the server would put them last).
                            QStringLiteral("SELECT WorkingPlanDate FROM T_ConstructionSitelog"
                                           " WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"
-                                          " ORDER BY WorkingPlanDate, NikkeiID"),
+                                          " ORDER BY CASE WHEN WorkingPlanDate IS NULL THEN 0 ELSE 1 END,"
+                                          " WorkingPlanDate, NikkeiID"),
                            {day, projectNumber});
     return q.next() ? readDate(q.value(0)) : QDate();
 }

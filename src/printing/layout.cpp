@@ -78,6 +78,20 @@ QStringList layoutLines(const QString &text, const CellFont &cf, const QRectF &r
     }
     while (out.size() > capacity)
         out.removeLast();
+    // A line too wide even when condensed to the least keeps only the characters that fit, so the
+    // cell shows the beginning of a long name, whatever its alignment, and no character cut in half.
+    const double widest = innerWidth / MinCondense;
+    for (QString &line : out) {
+        if (metrics.horizontalAdvance(line) <= widest)
+            continue;
+        qsizetype keep = line.size();
+        while (keep > 1 && metrics.horizontalAdvance(line.left(keep)) > widest) {
+            --keep;
+            if (keep > 1 && line.at(keep).isLowSurrogate())  // never half a character
+                --keep;
+        }
+        line.truncate(keep);
+    }
     return out;
 }
 
@@ -218,7 +232,7 @@ void drawCell(QPainter &painter, const PlacedCell &cell)
         const double width = metrics.horizontalAdvance(line);
         if (width > innerWidth && innerWidth > 0) {
             // A line wider than its cell (a label spaced out with ideographic spaces, a long name)
-            // is drawn condensed to fit, down to half its width; beyond that the cell cuts it off.
+            // is drawn condensed to fit, down to half its width (layoutLines shortened it to that).
             const double factor = std::max(MinCondense, innerWidth / width);
             painter.save();
             painter.translate(lineRect.left(), 0);

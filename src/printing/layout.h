@@ -6,7 +6,7 @@
 //
 // Cell heights are fixed: lines that do not fit under each other are cut off (PlacedCell::lines holds
 // the lines that print). A line wider than its unwrapped cell is drawn condensed to fit, down to half
-// its width, and cut off beyond that.
+// its width; of a line wider still only the beginning prints, the characters that fit condensed.
 //
 // Pagination: the title band prints on the first page only, the page header on every page, then the
 // lists one after the other (each list: its header, its rows, its footer), and the page footer at the

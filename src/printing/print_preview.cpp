@@ -4,6 +4,7 @@
 #include "common/window_helpers.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -29,8 +30,13 @@ bool exportPdf(Prompter &prompter, const PaginatedReport &report, const QString 
     QString path = prompter.saveFile(QStringLiteral("PDF保存"), suggestedPdfPath, QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return false;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
         path += QStringLiteral(".pdf");
+        // The dialog asked about the name as typed, not about the completed one.
+        if (QFileInfo::exists(path)
+            && !prompter.deleteQuestion(QStringLiteral("同じ名前のファイルがあります。上書きしますか？"), QString(), path))
+            return false;
+    }
     QString error;
     if (!writePdf(report, path, title, &error)) {
         prompter.information(QStringLiteral("PDFを保存できませんでした。\r%1\r%2").arg(path, error));

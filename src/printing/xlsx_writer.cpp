@@ -1,10 +1,8 @@
 #include "printing/xlsx_writer.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <xlsxwriter.h>
 
 namespace printing {
@@ -50,13 +48,13 @@ bool writeXlsx(const QString &path, const TextTable &table, const XlsxOptions &o
             *error = text;
         return false;
     };
-    const QFileInfo target(path);
-    QTemporaryFile temp(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX.tmp")));
-    if (!temp.open())
-        return fail(QStringLiteral("ファイルを書き込めません: %1\n%2").arg(path, temp.errorString()));
-    const QString tempPath = temp.fileName();
-    temp.close();
-
+    // The workbook is built in a folder of its own and then written under its name through a save
+    // file, which replaces an older file in one step and gives the file the permissions of that
+    // older file, or of any new file.
+    QTemporaryDir work;
+    if (!work.isValid())
+        return fail(QStringLiteral("ファイルを書き込めません: %1\n%2").arg(path, work.errorString()));
+    const QString tempPath = work.filePath(QStringLiteral("book.xlsx"));
     const QByteArray tempName = QFile::encodeName(tempPath);
     lxw_workbook *workbook = workbook_new(tempName.constData());
     if (!workbook)
@@ -68,7 +66,6 @@ bool writeXlsx(const QString &path, const TextTable &table, const XlsxOptions &o
         sheet = workbook_add_worksheet(workbook, nullptr);
     if (!sheet) {
         workbook_close(workbook);
-        QFile::remove(tempPath);
         return fail(QStringLiteral("ファイルを書き込めません: %1").arg(path));
     }
 
@@ -131,16 +128,17 @@ bool writeXlsx(const QString &path, const TextTable &table, const XlsxOptions &o
     }
 
     const lxw_error result = workbook_close(workbook);
-    if (result != LXW_NO_ERROR) {
-        QFile::remove(tempPath);
+    if (result != LXW_NO_ERROR)
         return fail(QStringLiteral("ファイルを書き込めません: %1\n%2").arg(path, QString::fromUtf8(lxw_strerror(result))));
+    QFile built(tempPath);
+    if (!built.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("ファイルを書き込めません: %1\n%2").arg(path, built.errorString()));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(built.readAll()) != built.size() || !out.commit()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return fail(QStringLiteral("ファイルを書き込めません: %1\n%2").arg(path, why));
     }
-    // rename() replaces an existing file in one step.
-    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tempPath);
-        return fail(QStringLiteral("ファイルを書き込めません: %1").arg(path));
-    }
-    temp.setAutoRemove(false);
     return true;
 }
 

@@ -44,9 +44,9 @@ QVector<QVariantList> HyoushiShow(const QSqlDatabase &db, bool showFinished)
     sql += QStringLiteral(")");
     sql += QStringLiteral(" ORDER BY ExecutionManagementNumber");
 
-    QSqlQuery q = runQuery(db, sql);
+    QSqlQuery q = runForwardQuery(db, sql);
     QVector<QVariantList> rows;
-    while (q.next()) {
+    while (nextRow(q)) {
         QVariantList row;
         row << readText(q.value(0)) << readText(q.value(1)) << readText(q.value(2))
             << readText(q.value(3)) << readText(q.value(4)) << QVariant(readDate(q.value(5)))

@@ -1,6 +1,7 @@
 #include "reports/report_list_window.h"
 
 #include "printing/work_type_windows.h"
+#include "reports/report_editor.h"
 
 #include "common/prompter.h"
 #include "common/window_helpers.h"
@@ -334,8 +335,13 @@ void TF_NikkeiItiran::dbg_NikkeiItiranCellClick()
 
 void TF_NikkeiItiran::bt_SELECTClick()
 {
-    // Opens the report editor on the selected report, with this window hidden (runHidden); the
-    // editor is not part of the program yet.
+    // The editor opens on the selected report (the list's current row) with this window hidden;
+    // closing, it hands back the report it showed last, and the list reappears on it.
+    runHidden([this] {
+        TF_Nippou editor(m_db, m_prompter, *m_list, m_companyName, this);
+        connect(&editor, &TF_Nippou::closing, this, [this](const QString &id) { showAgain(id); });
+        editor.exec();
+    });
 }
 
 void TF_NikkeiItiran::bt_DezuraClick()

@@ -119,13 +119,13 @@ QVector<Report> selectReports(const QSqlDatabase &db, const QString &projectNumb
     const QString order = sortOrder == SortByKousyu
                               ? QStringLiteral("Kousyu DESC, WorkingDate DESC, NikkeiID")
                               : QStringLiteral("WorkingDate DESC, Kousyu DESC, NikkeiID");
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT %1 FROM T_ConstructionSitelog "
-                                          "WHERE ExecutionManagementNumber = ? ORDER BY %2")
-                               .arg(selectColumns(), order),
-                           {projectNumber});
+    QSqlQuery q = runForwardQuery(db,
+                                  QStringLiteral("SELECT %1 FROM T_ConstructionSitelog "
+                                                 "WHERE ExecutionManagementNumber = ? ORDER BY %2")
+                                      .arg(selectColumns(), order),
+                                  {projectNumber});
     QVector<Report> reports;
-    while (q.next())
+    while (nextRow(q))
         reports << readRow(q);
     return reports;
 }

@@ -106,6 +106,15 @@ void TF_DeduraSettei::buildWindow()
         if (date == m_dateAtPress)
             FormShow();
     });
+    // The month arrows and the month and year choosers move the chosen date along, keeping its
+    // day where the month has it: the output month is always the month the calendar shows.
+    connect(MonthCalendar1, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
+        const QDate selected = MonthCalendar1->selectedDate();
+        if (selected.year() == year && selected.month() == month)
+            return;
+        const QDate first(year, month, 1);
+        MonthCalendar1->setSelectedDate(first.addDays(std::min(selected.day(), first.daysInMonth()) - 1));
+    });
     if (auto *days = MonthCalendar1->findChild<QTableView *>())
         days->viewport()->installEventFilter(this);
     connect(tv_Dedura, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {

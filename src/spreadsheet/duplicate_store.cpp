@@ -8,80 +8,60 @@
 
 namespace {
 
-struct OwnGroup {
-    QString laborer;
-    QDate date;
-};
-
-struct VendorGroup {
-    QString vendor;
-    QString laborer;
-    QDate date;
-};
-
-// Own-company day totals per worker and day. The groups are read to the end before their rows
-// are fetched, so no two statements are open on the connection at the same time.
-std::vector<OwnGroup> ownCompanyGroupsOverLimit(const QSqlDatabase &db, const QDate &start,
-                                                const QDate &end)
+// The day totals that can count as more than the limit: a total of at most limit + 0.5 never
+// does (8.5 counts as 8), so the engine leaves those groups out and the exact rule, which settles
+// the total and rounds halves to even, decides on the few that are left.
+double prefilterLimit()
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT Laborer, WorkingDate, SUM(NormalTime) AS NSUM "
-                                          "FROM T_MrkLaborer "
-                                          "WHERE WorkingDate BETWEEN ? AND ? "
-                                          "GROUP BY Laborer, WorkingDate"),
-                           {start, end});
-    std::vector<OwnGroup> groups;
-    while (q.next()) {
-        if (exceedsDayLimit(readDouble(q.value(2))))
-            groups.push_back({readText(q.value(0)), readDate(q.value(1))});
-    }
-    return groups;
+    return double(DuplicateHourLimit) + 0.5;
 }
 
-void ownCompanyRows(const QSqlDatabase &db, const OwnGroup &group,
+// One statement per table: the day totals of the period, joined back to the rows behind them.
+// Groups come in the order of worker (and vendor) and day; a group's rows in the order of their
+// report and their place in it. Both use the index on day and worker (and vendor), whose last
+// column holds the hours, so the totals are read from the index alone.
+void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end,
                     const std::function<void(const DuplicateEntry &)> &onEntry)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT WorkingDate, ExecutionManagementNumber, Laborer, "
-                                          "NormalTime "
-                                          "FROM T_MrkLaborer "
-                                          "WHERE WorkingDate = ? AND Laborer = ?"),
-                           {group.date, group.laborer});
-    while (q.next()) {
-        onEntry({readDate(q.value(0)), readText(q.value(1)), ownCompanyName(),
-                 readText(q.value(2)), readDouble(q.value(3))});
+    QSqlQuery q = runForwardQuery(
+        db,
+        QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM "
+                       "FROM (SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM "
+                       "      FROM T_MrkLaborer "
+                       "      WHERE WorkingDate BETWEEN ? AND ? "
+                       "      GROUP BY WorkingDate, Laborer "
+                       "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
+                       "JOIN T_MrkLaborer m ON m.WorkingDate = g.WorkingDate AND m.Laborer = g.Laborer "
+                       "ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
+        {start, end, prefilterLimit()});
+    const QString own = ownCompanyName();
+    while (nextRow(q)) {
+        if (!exceedsDayLimit(readDouble(q.value(4))))
+            continue;
+        onEntry({readDate(q.value(0)), readText(q.value(1)), own, readText(q.value(2)),
+                 readDouble(q.value(3))});
     }
 }
 
-// Subcontracted day totals per vendor, worker and day.
-std::vector<VendorGroup> subcontractedGroupsOverLimit(const QSqlDatabase &db, const QDate &start,
-                                                      const QDate &end)
-{
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT VendorName, Laborer, WorkingDate, "
-                                          "SUM(NormalTime) AS NSUM "
-                                          "FROM T_OutsourcingLaborer "
-                                          "WHERE WorkingDate BETWEEN ? AND ? "
-                                          "GROUP BY VendorName, Laborer, WorkingDate"),
-                           {start, end});
-    std::vector<VendorGroup> groups;
-    while (q.next()) {
-        if (exceedsDayLimit(readDouble(q.value(3))))
-            groups.push_back({readText(q.value(0)), readText(q.value(1)), readDate(q.value(2))});
-    }
-    return groups;
-}
-
-void subcontractedRows(const QSqlDatabase &db, const VendorGroup &group,
+void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &end,
                        const std::function<void(const DuplicateEntry &)> &onEntry)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT WorkingDate, ExecutionManagementNumber, VendorName, "
-                                          "Laborer, NormalTime "
-                                          "FROM T_OutsourcingLaborer "
-                                          "WHERE WorkingDate = ? AND VendorName = ? AND Laborer = ?"),
-                           {group.date, group.vendor, group.laborer});
-    while (q.next()) {
+    QSqlQuery q = runForwardQuery(
+        db,
+        QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.VendorName, m.Laborer, "
+                       "m.NormalTime, g.NSUM "
+                       "FROM (SELECT WorkingDate, VendorName, Laborer, SUM(NormalTime) AS NSUM "
+                       "      FROM T_OutsourcingLaborer "
+                       "      WHERE WorkingDate BETWEEN ? AND ? "
+                       "      GROUP BY WorkingDate, VendorName, Laborer "
+                       "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
+                       "JOIN T_OutsourcingLaborer m ON m.WorkingDate = g.WorkingDate "
+                       " AND m.VendorName = g.VendorName AND m.Laborer = g.Laborer "
+                       "ORDER BY m.VendorName, m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
+        {start, end, prefilterLimit()});
+    while (nextRow(q)) {
+        if (!exceedsDayLimit(readDouble(q.value(5))))
+            continue;
         onEntry({readDate(q.value(0)), readText(q.value(1)), readText(q.value(2)),
                  readText(q.value(3)), readDouble(q.value(4))});
     }
@@ -106,10 +86,8 @@ bool exceedsDayLimit(double dayTotal)
 void searchDuplicateLabour(const QSqlDatabase &db, const QDate &start, const QDate &end,
                            const std::function<void(const DuplicateEntry &)> &onEntry)
 {
-    for (const OwnGroup &group : ownCompanyGroupsOverLimit(db, start, end))
-        ownCompanyRows(db, group, onEntry);
-    for (const VendorGroup &group : subcontractedGroupsOverLimit(db, start, end))
-        subcontractedRows(db, group, onEntry);
+    ownCompanyRows(db, start, end, onEntry);
+    subcontractedRows(db, start, end, onEntry);
 }
 
 std::vector<DuplicateEntry> findDuplicateLabour(const QSqlDatabase &db, const QDate &start,

@@ -36,9 +36,10 @@ bool exceedsDayLimit(double dayTotal);
 
 // Runs the search over the period `start`..`end` (both days included) and hands every entry to
 // `onEntry` as soon as it is read, in display order: all own-company entries first, then all
-// subcontracted ones; within each, group by group in the order the grouped query returns them,
-// and within a group in the order its row query returns the rows. Throws DbError; the entries
-// handed over until then stay with the caller.
+// subcontracted ones; within each, group by group (own company by worker and day, subcontracted
+// by vendor, worker and day), and within a group by report and the row's place in it. One
+// statement per table, read row by row. Throws DbError; the entries handed over until then stay
+// with the caller.
 void searchDuplicateLabour(const QSqlDatabase &db, const QDate &start, const QDate &end,
                            const std::function<void(const DuplicateEntry &)> &onEntry);
 

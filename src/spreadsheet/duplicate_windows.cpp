@@ -8,9 +8,15 @@
 #include "common/prompter.h"
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
+#include "db/background_connection.h"
 #include "spreadsheet/duplicate_store.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QDateTime>
 #include <QFrame>
 #include <QGuiApplication>
@@ -21,12 +27,16 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <memory>
+
 // ---------------------------------------------------------------------------------------------
 // TF_RepetitionData
 
 TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const QDate &start,
-                                     const QDate &end, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_start(start), m_end(end)
+                                     const QDate &end, QWidget *parent, BackgroundConnection *background)
+    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_start(start), m_end(end),
+      m_background(background)
 {
     setObjectName(QStringLiteral("F_RepetitionData"));
     setWindowTitle(QStringLiteral("労務重複データ"));
@@ -39,9 +49,15 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
     scg_Duplicates->setEditing(false);
     scg_Duplicates->setCurrentCell(0, 1);
 
+    lb_Status = new QLabel(this);
+    lb_Status->setObjectName(QStringLiteral("lb_Status"));
+    lb_Status->setContentsMargins(6, 3, 6, 3);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(scg_Duplicates);
+    layout->addWidget(lb_Status);
 
     // A list to read at full size: maximised, with the button to restore it.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -52,16 +68,55 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
 void TF_RepetitionData::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    scg_Duplicates->setAutoScroll(true);
     // The search runs once, when the list is first shown; a window-system show (restoring from
     // the task bar) is no new search.
     if (event->spontaneous() || m_searched)
         return;
-    m_searched = true;
     FormShow();
 }
 
-void TF_RepetitionData::FormShow()
+namespace {
+
+// What the worker hands back: the list's rows, and why it stopped early if it did.
+struct SearchOutcome {
+    QVector<QStringList> rows;
+    QString error;  // the engine's text when the search failed part way
+};
+
+// Runs the search on the worker thread over its own connection. The rows are the list's texts;
+// equal texts (dates, names, hours) share one copy, so a year's list stays small.
+void searchOnWorker(const QSqlDatabase &db, const QDate &start, const QDate &end, const BackgroundConnection &worker,
+                    std::atomic<int> &found, SearchOutcome &out)
 {
+    QHash<QString, QString> shared;
+    auto keep = [&shared](const QString &text) -> QString {
+        auto it = shared.constFind(text);
+        if (it == shared.constEnd())
+            it = shared.insert(text, text);
+        return *it;
+    };
+    try {
+        searchDuplicateLabour(db, start, end, [&](const DuplicateEntry &e) {
+            if (worker.cancelled())
+                throw DbError(QStringLiteral("interrupted"));
+            out.rows.append({keep(e.date.toString(QStringLiteral("yyyy/MM/dd"))), keep(e.project), keep(e.company),
+                             keep(e.laborer), keep(plainNumber(e.hours))});
+            found.store(int(out.rows.size()), std::memory_order_relaxed);
+        });
+    } catch (const DbError &e) {
+        out.error = e.text();
+    }
+}
+
+}  // namespace
+
+bool TF_RepetitionData::FormShow()
+{
+    if (m_searched)
+        return true;
+    m_searched = true;
+
     TStrColGrid *g = scg_Duplicates;
     g->setColCount(5);
     g->setCell(0, 0, QStringLiteral("記入年月日"));
@@ -69,36 +124,99 @@ void TF_RepetitionData::FormShow()
     g->setCell(2, 0, QStringLiteral("会　社　名"));
     g->setCell(3, 0, QStringLiteral("氏　　  名"));
     g->setCell(4, 0, QStringLiteral("就 業 時 間"));
-    m_r = 1;
 
-    try {
-        searchDuplicateLabour(m_db, m_start, m_end,
-                              [this](const DuplicateEntry &e) { addEntry(e); });
-    } catch (const DbError &e) {
-        // The search stops here; what was found so far stays in the list.
-        AutoSizeColumnSG(g, 100);
-        m_prompter.error(e.text());
-        return;
+    // The search runs on a worker with a connection of its own (the period window's, already
+    // open, or one made for this search); this thread's connection stays free for the windows.
+    std::unique_ptr<BackgroundConnection> own;
+    BackgroundConnection *worker = m_background;
+    if (!worker) {
+        own = std::make_unique<BackgroundConnection>(m_db);
+        worker = own.get();
     }
+    SearchOutcome outcome;
+    std::atomic<int> found{0};
 
-    AutoSizeColumnSG(g, 100);
+    // The progress window is made only when the search takes a moment.
+    QWidget *owner = isVisible() ? static_cast<QWidget *>(this) : parentWidget();
+    std::unique_ptr<QProgressDialog> progress;
+    bool cancelled = false;
+    auto showProgress = [&] {
+        progress = std::make_unique<QProgressDialog>(owner);
+        progress->setObjectName(QStringLiteral("pd_Searching"));
+        progress->setWindowTitle(QStringLiteral("労務重複データ"));
+        progress->setLabelText(QStringLiteral("労務重複データを検索しています…"));
+        progress->setCancelButtonText(QStringLiteral("中止"));
+        progress->setRange(0, 0);  // the engine cannot tell how far it is
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        connect(progress.get(), &QProgressDialog::canceled, progress.get(), [&] {
+            cancelled = true;
+            worker->cancel();
+        });
+        progress->show();
+    };
+
+    QEventLoop loop;
+    connect(worker, &BackgroundConnection::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // A short search ends before anything is shown; a long one shows its progress after a moment
+    // and counts the entries found so far.
+    QTimer tick;
+    tick.setInterval(50);
+    QElapsedTimer clock;
+    clock.start();
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!progress && clock.elapsed() >= 200)
+            showProgress();
+        if (const int n = found.load(std::memory_order_relaxed); progress && !cancelled && n > 0)
+            progress->setLabelText(QStringLiteral("労務重複データを検索しています…（%1 件）").arg(n));
+    });
+    tick.start();
+    const QDate start = m_start, end = m_end;
+    worker->start([&, start, end](const QSqlDatabase &db) {
+        if (!worker->cancelled())
+            searchOnWorker(db, start, end, *worker, found, outcome);
+    });
+    loop.exec();
+    tick.stop();
+    progress.reset();
+
+    // Cancelled, also when 中止 came as the search ended: the user wants no list.
+    if (cancelled)
+        return false;
+    if (outcome.error.isEmpty())
+        outcome.error = worker->lastError();  // the connection could not be opened
+
+    const int entries = int(outcome.rows.size());
+    fillList(std::move(outcome.rows));
+    QString status = QStringLiteral("期間 %1 ～ %2　　該当 %3 件")
+                         .arg(m_start.toString(QStringLiteral("yyyy/MM/dd")), m_end.toString(QStringLiteral("yyyy/MM/dd")))
+                         .arg(entries);
+    if (!outcome.error.isEmpty()) {
+        // The search stopped there; what was found so far stays in the list.
+        lb_Status->setText(status + QStringLiteral("（検索は途中で止まりました）"));
+        m_prompter.error(outcome.error);
+        return true;
+    }
+    lb_Status->setText(status);
     m_prompter.information(QStringLiteral("検索は終了しました。"));
+    return true;
 }
 
-void TF_RepetitionData::addEntry(const DuplicateEntry &entry)
+void TF_RepetitionData::fillList(QVector<QStringList> rows)
 {
     TStrColGrid *g = scg_Duplicates;
-    g->setCell(0, m_r, entry.date.toString(QStringLiteral("yyyy/MM/dd")));
-    g->setCell(1, m_r, entry.project);
-    g->setCell(2, m_r, entry.company);
-    g->setCell(3, m_r, entry.laborer);
-    g->setCell(4, m_r, plainNumber(entry.hours));
-
-    // Advance: keep one empty row below the entries and make it the current row.
-    if (g->row() == g->rowCount() - 1)
-        g->setRowCount(g->rowCount() + 1);
-    g->setCurrentCell(g->col(), g->row() + 1);
-    ++m_r;
+    // As entries added one by one would leave it: one empty row below the entries, and that row
+    // current. The view starts at the first entries all the same.
+    const int n = int(rows.size());
+    g->setRows(1, std::move(rows));
+    g->setRowCount(std::max(g->rowCount(), n + 2));
+    // A view scrolls to its current cell when it is first shown; this one opens at the top and
+    // takes up scrolling to the current cell again once it is shown (showEvent).
+    g->setAutoScroll(false);
+    g->setCurrentCell(g->col(), n + 1);
+    AutoSizeColumnSG(g, 100);
+    g->scrollToTop();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,6 +283,9 @@ TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *paren
 
     FormCreate();
 
+    // The searches' own connection starts opening now, while the user chooses the period.
+    m_background = new BackgroundConnection(m_db, this);
+
     // Fixed size, centred on the screen.
     setFixedSize(sizeHint());
     if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
@@ -192,8 +313,10 @@ void TF_Repetition::bt_duplicationClick()
 void TF_Repetition::showResults()
 {
     TF_RepetitionData data(m_db, m_prompter, dtp_duplicationStart->date(),
-                           dtp_duplicationEnd->date(), parentWidget());
-    data.exec();
+                           dtp_duplicationEnd->date(), parentWidget(), m_background);
+    // The list appears with its rows; a cancelled search shows none and the period comes back.
+    if (data.FormShow())
+        data.exec();
 }
 
 void TF_Repetition::bt_closeClick()

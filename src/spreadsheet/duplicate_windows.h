@@ -7,37 +7,45 @@
 #include <QDialog>
 #include <QSqlDatabase>
 
+class BackgroundConnection;
 class Prompter;
 class QDateEdit;
 class QFrame;
 class QLabel;
 class QPushButton;
 class TStrColGrid;
-struct DuplicateEntry;
 
 // The result list: runs the search over its period when it is shown and lists every labour row
 // behind a day total above 8 regular hours. Created anew for every search and destroyed after.
 class TF_RepetitionData : public QDialog {
     Q_OBJECT
 public:
+    // `background`: a worker with its own connection that is already open (the period window's);
+    // without one the search opens its own.
     TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const QDate &start, const QDate &end,
-                      QWidget *parent = nullptr);
+                      QWidget *parent = nullptr, BackgroundConnection *background = nullptr);
+
+    // The search: runs on a worker thread with a connection of its own while a progress window
+    // (with 中止) keeps the windows painting, then fills the list in one go and says it is done.
+    // False when the user cancelled: nothing is listed then, and the list should not be shown.
+    // Runs once; showing the window runs it when nobody did before.
+    bool FormShow();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FormShow();
-    void addEntry(const DuplicateEntry &entry);
+    void fillList(QVector<QStringList> rows);
 
     QSqlDatabase m_db;
     Prompter &m_prompter;
     QDate m_start;
     QDate m_end;
-    int m_r = 1;  // grid row of the next entry
+    BackgroundConnection *m_background;
     bool m_searched = false;
 
     TStrColGrid *scg_Duplicates;
+    QLabel *lb_Status;  // the period and the number of listed entries
 };
 
 // The period window. "重複ﾃﾞｰﾀ抽出" hides it while the result list is open and shows it again
@@ -61,6 +69,7 @@ private:
 
     QSqlDatabase m_db;
     Prompter &m_prompter;
+    BackgroundConnection *m_background = nullptr;  // the searches' worker and connection
     HideWhileChildRuns m_hider;
 
     QFrame *bv_period;

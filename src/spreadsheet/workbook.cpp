@@ -36,6 +36,11 @@ const char *const kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" st
 
 const QDate kDayZero(1899, 12, 30);
 
+// The stored list of indexed colours begins with eight fixed colours; the palette's 56 colours,
+// which colour indexes 1..56 name, follow them.
+constexpr int PaletteOffset = 7;
+constexpr int PaletteSize = 56;
+
 QString qs(const char *s)
 {
     return QString::fromUtf8(s);
@@ -449,6 +454,7 @@ struct Workbook::Impl {
         QString name;
         QString part;
         bool prepared = false;
+        bool written = false;  // its cells were changed: the results its formulas hold are stale
     };
 
     QString fileName;  // for messages
@@ -574,6 +580,14 @@ struct Workbook::Impl {
         return root;
     }
 
+    // The sheet about to be changed.
+    pugi::xml_node writableRoot(int index)
+    {
+        pugi::xml_node root = sheetRoot(index);
+        sheets.at(size_t(index)).written = true;
+        return root;
+    }
+
     // Gives every row and cell its reference (a writer may leave them out) and turns shared
     // formulas into formulas of their own, so rows can be copied and moved one by one.
     static void prepareSheet(pugi::xml_node root, const QString &damaged)
@@ -687,9 +701,11 @@ struct Workbook::Impl {
         return false;
     }
 
-    // The fill of a solid background in palette colour `index`.
+    // The fill of a solid background in the palette colour with colour index `index`.
     int paletteFill(int index)
     {
+        if (index < 1 || index > PaletteSize)
+            throw WorkbookError(QStringLiteral("色番号 %1 はパレットにありません。").arg(index));
         const QString key = QStringLiteral("fill:%1").arg(index);
         auto it = styleCache.find(key);
         if (it != styleCache.end())
@@ -700,7 +716,7 @@ struct Workbook::Impl {
         pugi::xml_node fill = fills.append_child("fill");
         pugi::xml_node pattern = fill.append_child("patternFill");
         pattern.append_attribute("patternType") = "solid";
-        pattern.append_child("fgColor").append_attribute("indexed") = index;
+        pattern.append_child("fgColor").append_attribute("indexed") = index + PaletteOffset;
         pattern.append_child("bgColor").append_attribute("indexed") = 64;
         const int id = appendCounted(fills, fill);
         styleCache[key] = id;
@@ -886,14 +902,14 @@ QString Worksheet::formula(int row, int column) const
 
 void Worksheet::setNumber(int row, int column, double value)
 {
-    pugi::xml_node c = makeCell(m_book->d->sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(m_book->d->writableRoot(m_index), row, column);
     clearCellContent(c);
     c.append_child("v").text().set(utf8(QString::number(value, 'g', 17)).constData());
 }
 
 void Worksheet::setText(int row, int column, const QString &text)
 {
-    pugi::xml_node c = makeCell(m_book->d->sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(m_book->d->writableRoot(m_index), row, column);
     clearCellContent(c);
     if (text.isEmpty())
         return;
@@ -907,7 +923,7 @@ void Worksheet::setText(int row, int column, const QString &text)
 void Worksheet::setDate(int row, int column, const QDate &date)
 {
     Workbook::Impl &d = *m_book->d;
-    pugi::xml_node c = makeCell(d.sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(d.writableRoot(m_index), row, column);
     const int style = c.attribute("s").as_int();
     const int numFmt = d.xf(style).attribute("numFmtId").as_int();
     if (!d.isDateFormat(numFmt)) {
@@ -923,14 +939,14 @@ void Worksheet::setDate(int row, int column, const QDate &date)
 
 void Worksheet::setFormulaR1C1(int row, int column, const QString &formula)
 {
-    pugi::xml_node c = makeCell(m_book->d->sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(m_book->d->writableRoot(m_index), row, column);
     clearCellContent(c);
     c.append_child("f").text().set(utf8(formulaR1C1ToA1(formula, row, column)).constData());
 }
 
 void Worksheet::clearValue(int row, int column)
 {
-    pugi::xml_node root = m_book->d->sheetRoot(m_index);
+    pugi::xml_node root = m_book->d->writableRoot(m_index);
     if (pugi::xml_node c = findCell(findRow(root.child("sheetData"), row), column))
         clearCellContent(c);
 }
@@ -938,7 +954,7 @@ void Worksheet::clearValue(int row, int column)
 void Worksheet::setFillIndex(int row, int column, int paletteIndex)
 {
     Workbook::Impl &d = *m_book->d;
-    pugi::xml_node c = makeCell(d.sheetRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(d.writableRoot(m_index), row, column);
     const int fill = d.paletteFill(paletteIndex);
     if (d.xf(c.attribute("s").as_int()).attribute("fillId").as_int() == fill)
         return;  // coloured already
@@ -969,7 +985,8 @@ int Worksheet::fillIndex(int row, int column) const
     if (std::strcmp(pattern.attribute("patternType").value(), "solid") != 0)
         return -1;
     pugi::xml_attribute indexed = pattern.child("fgColor").attribute("indexed");
-    return indexed ? indexed.as_int() : -1;
+    const int index = indexed ? indexed.as_int() - PaletteOffset : -1;
+    return index >= 1 && index <= PaletteSize ? index : -1;
 }
 
 QString Worksheet::numberFormat(int row, int column) const
@@ -1007,12 +1024,39 @@ QStringList Worksheet::mergedRanges() const
 void Worksheet::insertCopiedRows(int first, int count, int at)
 {
     Workbook::Impl &d = *m_book->d;
-    pugi::xml_node root = d.sheetRoot(m_index);
+    pugi::xml_node root = d.writableRoot(m_index);
     pugi::xml_node sheetData = root.child("sheetData");
     const QString sheet = name();
     const int offset = at - first;
     if (count < 1 || first < 1 || offset < count)
         throw WorkbookError(QStringLiteral("行のコピー先が正しくありません。"));
+
+    // 0. Conditional formats and input rules of the copied rows come along into the copy, as
+    // copying cells takes their rules. A rule's range that reaches below the insertion point
+    // grows with the move and covers the copy already.
+    const int last = first + count - 1;
+    std::vector<std::pair<pugi::xml_node, QStringList>> ruleCopies;
+    auto collectRuleCopies = [&](pugi::xml_node rule) {
+        QStringList added;
+        for (const QString &part : attr(rule, "sqref").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList ends = QString(part).remove(QLatin1Char('$')).split(QLatin1Char(':'));
+            int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+            if (ends.size() > 2 || !parseCellName(ends.front(), &r1, &c1) ||
+                !parseCellName(ends.back(), &r2, &c2))
+                continue;
+            if (r2 < first || r1 > last || r2 >= at)
+                continue;
+            const int from = std::max(r1, first) + offset, to = std::min(r2, last) + offset;
+            added << (from == to && c1 == c2 ? cellName(from, c1)
+                                              : cellName(from, c1) + QLatin1Char(':') + cellName(to, c2));
+        }
+        if (!added.isEmpty())
+            ruleCopies.emplace_back(rule, added);
+    };
+    for (pugi::xml_node cf : root.children("conditionalFormatting"))
+        collectRuleCopies(cf);
+    for (pugi::xml_node dv : root.child("dataValidations").children("dataValidation"))
+        collectRuleCopies(dv);
 
     // 1. Everything from row `at` on moves down; formulas that point there follow.
     for (pugi::xml_node r : sheetData.children("row")) {
@@ -1047,6 +1091,9 @@ void Worksheet::insertCopiedRows(int first, int count, int at)
     for (pugi::xml_node brk : root.child("rowBreaks").children("brk"))
         if (brk.attribute("id").as_int() >= at)
             setAttr(brk, "id", brk.attribute("id").as_int() + count);
+
+    for (const auto &[rule, added] : ruleCopies)
+        setAttr(rule, "sqref", attr(rule, "sqref") + QLatin1Char(' ') + added.join(QLatin1Char(' ')));
 
     // 2. The copies of the source rows, with their heights and formats, formulas moved along.
     for (int src = first; src < first + count; ++src) {
@@ -1366,11 +1413,21 @@ void Workbook::saveAs(const QString &path)
                 break;
             }
     }
-    // The used range of the sheets that were written.
+    // The used range of the sheets that were written. Their formulas lose the results stored
+    // with them: those were worked out from the cells before the changes, and a spreadsheet
+    // program that trusts stored results would show them instead of computing them again.
     for (const Impl::Sheet &s : d->sheets) {
         if (!s.prepared)
             continue;
         pugi::xml_node root = d->xml(s.part).document_element();
+        if (s.written)
+            for (pugi::xml_node r : root.child("sheetData").children("row"))
+                for (pugi::xml_node c : r.children("c"))
+                    if (c.child("f")) {
+                        c.remove_attribute("t");
+                        while (pugi::xml_node v = c.child("v"))
+                            c.remove_child(v);
+                    }
         int maxRow = 0, maxColumn = 0;
         for (pugi::xml_node r : root.child("sheetData").children("row"))
             for (pugi::xml_node c : r.children("c")) {

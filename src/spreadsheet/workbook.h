@@ -77,10 +77,11 @@ public:
     // formulas that point at them and the sheet's print ranges follow.
     void insertCopiedRows(int first, int count, int at);
 
-    // Sets the background of a cell to a colour of the workbook's palette (the legacy indexed
-    // colours, 0..63). The cell keeps its font, borders, alignment and number format.
+    // Sets the background of a cell to a colour of the workbook's palette by its colour index
+    // (1..56, as the spreadsheet application numbers the palette: 35 light green, 34 light
+    // turquoise, 19 light yellow). The cell keeps its font, borders, alignment and number format.
     void setFillIndex(int row, int column, int paletteIndex);
-    // The palette index of a cell's solid background, or -1.
+    // The colour index of a cell's solid palette background, or -1.
     int fillIndex(int row, int column) const;
     // The cell's number format code ("General" for the default), for checks.
     QString numberFormat(int row, int column) const;

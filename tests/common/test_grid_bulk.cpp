@@ -117,6 +117,10 @@ TEST(GridBulk, TableSetsTitlesRowsCountsAndColumnAlignment)
     EXPECT_EQ(g->GetCellAlignments(1, 0), taLeftJustify) << "titles keep the grid's alignment";
     EXPECT_EQ(g->CellParams.Count(), 2) << "one range parameter per aligned column, not one per cell";
 
+    // A second table replaces the first one's parameters instead of piling them up.
+    g->setTable(t);
+    EXPECT_EQ(g->CellParams.Count(), 2);
+
     // An empty table: the titles and one empty data row.
     TextTable empty;
     empty.titles = {QStringLiteral("A"), QStringLiteral("B")};

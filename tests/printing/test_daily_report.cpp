@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace printing;
@@ -175,6 +176,19 @@ TEST_F(DailyReport, WorkTextsOfTheDayAndPlannedWorkOfThePlannedDate)
     EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n令和6年 9月 8日(日)")));
 }
 
+// The planned date is that of the day's first report in planned-date order, where a report without
+// one comes first, on either database engine: then nothing planned prints.
+TEST_F(DailyReport, DayReportWithoutPlannedDateLeavesThePlannedWorkEmpty)
+{
+    const int id = addReport(Day, {QStringLiteral("午前の作業")}, Day.addDays(1), {QStringLiteral("予定B")});
+    addReport(Day, {QStringLiteral("午後の作業")}, QDate(), {QStringLiteral("予定なし")});
+    const Page p = pages(input(id)).pages[0];
+    EXPECT_TRUE(p.contains(QStringLiteral("午前の作業\n午後の作業")));
+    EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n")));
+    EXPECT_FALSE(p.contains(QStringLiteral("予定B")));
+    EXPECT_TRUE(prompter.entries.isEmpty());
+}
+
 TEST_F(DailyReport, LabourGroupedByWorker)
 {
     const int id = addReport(Day, {}, Day.addDays(1), {});
@@ -257,6 +271,22 @@ TEST_F(DailyReport, DatabaseErrorInOneQueryIsReportedAndTheRestPrints)
     EXPECT_TRUE(report.pages[0].contains(QStringLiteral("配管")));
 }
 
+// The planned work cannot be read: the message ends with the line break and no date, since the
+// planned-work query that would name it has no row; the work text read before it still prints.
+TEST_F(DailyReport, PlannedWorkThatCannotBeReadIsReportedWithoutADate)
+{
+    const int id = addReport(Day, {QStringLiteral("配管")}, Day.addDays(1), {QStringLiteral("続き")});
+    tdb.exec(QStringLiteral("ALTER TABLE T_ConstructionSitelog RENAME TO T_SitelogMoved"));
+    tdb.exec(QStringLiteral("CREATE VIEW T_ConstructionSitelog AS SELECT NikkeiID, ExecutionManagementNumber,"
+                            " WorkingDate, WorkDetail, WorkingPlanDate, Kousyu, Syubetu, Saibetu, Suryou, Tani"
+                            " FROM T_SitelogMoved"));
+    const Page p = pages(input(id)).pages[0];
+    EXPECT_EQ(prompter.messages(), QStringList{dbInvalidMessage() + QStringLiteral("\r")});
+    EXPECT_TRUE(p.contains(QStringLiteral("配管")));
+    EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n")));
+    EXPECT_FALSE(p.contains(QStringLiteral("続き")));
+}
+
 TEST_F(DailyReport, PdfFromThePreviewGivesBackTheJapaneseTexts)
 {
     const int id = addReport(Day, {QStringLiteral("日報の工事"), QStringLiteral("月木の作業")}, Day.addDays(1),
@@ -289,4 +319,22 @@ TEST_F(DailyReport, PdfFromThePreviewGivesBackTheJapaneseTexts)
                              QStringLiteral("第一工区配管工事"), QStringLiteral("山田建設"), QStringLiteral("日本製鉄所"),
                              QStringLiteral("令和6年 9月 5日(木)")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << " in\n" << text.toStdString();
+
+    // The spaced-out labels: pdftotext gives their blanks back as blanks of its own (the text layer
+    // itself holds the ideographic ones), so they are compared line by line without blanks.
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        lines << line.simplified().remove(QLatin1Char(' '));
+    for (const char *label : {"確　　　　　　認　", "工　　事　　日　　報", "工　　　事　　　名", "客　　　先　　　名",
+                              "納　　　入　　　先", "現　場　代　理　人", "工　　　　　　　　期", "工　　　　　　　　種",
+                              "種　　　　　　別", "細　　　　　　別", "数　　　　　　　　量", "累　　　　　　計",
+                              "（　当　日　）", "の作業内容", "自　社　労　務", "労　　務　　種　　別",
+                              "氏　　　　　　　　名", "就業時間", "残業時間", "深夜時間", "始業時間", "終業時間",
+                              "外　注　労　務", "会　　社　　名", "（次回の作業予定）", "1/1"}) {
+        const QString bare = QString::fromUtf8(label).remove(QChar(0x3000));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(bare); }))
+            << label << " in\n" << lines.join(QLatin1Char('\n')).toStdString();
+    }
 }

@@ -3,11 +3,14 @@
 #include "printing/layout.h"
 #include "printing/print_preview.h"
 #include "printing/xlsx_writer.h"
+#include "support/scripted_prompter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -56,7 +59,78 @@ PaginatedReport onePage(const QStringList &texts, Face face)
     return paginate(layout);
 }
 
+// The characters a PDF's text layer gives for its glyphs: every target of the ToUnicode maps of its
+// fonts. (pdftotext cannot show this for blanks: it gives every kind of blank back as an ASCII one.)
+QSet<uint> textLayerCharacters(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pdf = file.readAll();
+    QSet<uint> chars;
+    const QRegularExpression hex(QStringLiteral("<([0-9A-Fa-f]+)>"));
+    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+        if (at >= 3 && pdf.mid(at - 3, 3) == "end")
+            continue;
+        const qsizetype begin = at + 7;
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (end < 0)
+            break;
+        // A compressed stream is a zlib stream (qUncompress wants the expected size in front of it).
+        const QByteArray data = pdf.mid(begin, end - begin);
+        const QByteArray dictionary = pdf.mid(pdf.lastIndexOf("<<", at), at - pdf.lastIndexOf("<<", at));
+        const QString text = QString::fromLatin1(
+            dictionary.contains("/FlateDecode") ? qUncompress(QByteArray::fromHex("00100000") + data) : data);
+        bool inChar = false, inRange = false;
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("beginbfchar")) || line.contains(QStringLiteral("beginbfrange"))) {
+                inChar = line.contains(QStringLiteral("bfchar"));
+                inRange = !inChar;
+                continue;
+            }
+            if (line.contains(QStringLiteral("endbf"))) {
+                inChar = inRange = false;
+                continue;
+            }
+            QList<uint> values;
+            for (auto m = hex.globalMatch(line); m.hasNext();)
+                values << m.next().captured(1).toUInt(nullptr, 16);
+            if (inChar && values.size() == 2) {
+                chars << values[1];
+            } else if (inRange && line.contains(QLatin1Char('[')) && values.size() > 2) {
+                chars.unite(QSet<uint>(values.begin() + 2, values.end()));
+            } else if (inRange && values.size() == 3) {
+                for (uint c = values[0]; c <= values[1]; ++c)
+                    chars << values[2] + (c - values[0]);
+            }
+        }
+    }
+    chars.remove(0);  // the font's "no glyph" maps to nothing
+    return chars;
+}
+
 }  // namespace
+
+// The text layer maps each glyph back to the character printed with it: no radical that the fonts
+// draw like a kanji (⽇ for 日), and no other blank for a printed one (the fonts share the ASCII
+// blank's glyph with the tab, the ideographic blank's with the em space).
+TEST(Pdf, TextLayerGivesEveryGlyphTheCharacterPrinted)
+{
+    QTemporaryDir dir;
+    const QStringList texts = {QStringLiteral("資材 搬入"), QStringLiteral("第一工区　配管"),
+                               QStringLiteral("令和6年 9月 5日(木)"), QStringLiteral("工　　事　　日　　報")};
+    QSet<uint> printed;
+    for (const QString &t : texts)
+        for (const uint c : t.toUcs4())
+            printed << c;
+    for (Face face : {Face::Gothic, Face::Mincho, Face::Title}) {
+        const QString path = dir.filePath(QStringLiteral("t%1.pdf").arg(int(face)));
+        QString error;
+        ASSERT_TRUE(writePdf(onePage(texts, face), path, QStringLiteral("試験"), &error)) << error.toStdString();
+        const QSet<uint> layer = textLayerCharacters(path);
+        EXPECT_EQ(layer, printed) << "face " << int(face) << ": tab in the layer " << layer.contains(9);
+    }
+}
 
 // Kanji that the fonts share with radicals (日 with ⽇ …) and the wave dash must come back out of the
 // PDF as they went in, in every face. (pdftotext gives every kind of blank back as an ASCII blank.)
@@ -87,6 +161,38 @@ TEST(Pdf, FolderThatCannotBeWrittenReportsAndLeavesNothing)
     EXPECT_FALSE(writePdf(onePage({QStringLiteral("日報")}, Face::Gothic), path, QString(), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A name typed without ".pdf" gets it; a file of the completed name is replaced only when the user
+// agrees, since the file dialog asked about the name as typed.
+TEST(Pdf, CompletedNameOfAnExistingFileIsReplacedOnlyOnYes)
+{
+    QTemporaryDir dir;
+    const QString typed = dir.filePath(QStringLiteral("日報"));
+    const QString completed = typed + QStringLiteral(".pdf");
+    QFile old(completed);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const PaginatedReport report = onePage({QStringLiteral("日報")}, Face::Gothic);
+
+    ScriptedPrompter prompter;
+    prompter.files.enqueue(typed);
+    prompter.answers.enqueue(false);
+    EXPECT_FALSE(exportPdf(prompter, report, QStringLiteral("日報"), completed));
+    ASSERT_EQ(prompter.entries.size(), 2);  // the file dialog, then the question
+    EXPECT_EQ(prompter.entries[1].kind, ScriptedPrompter::Entry::Question);
+    EXPECT_TRUE(prompter.entries[1].detail.contains(completed));
+    QFile kept(completed);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+
+    prompter.files.enqueue(typed);
+    prompter.answers.enqueue(true);
+    EXPECT_TRUE(exportPdf(prompter, report, QStringLiteral("日報"), completed));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("%PDF"));
 }
 
 // Printing honours the page range chosen in the print dialog (here on Qt's PDF printer).
@@ -126,6 +232,7 @@ TEST(Xlsx, TableWithTitleLinesFramedCellsAndNumbers)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
+    const QFile::Permissions permissions = QFile::permissions(path);  // a new file's, here
 
     TextTable table;
     table.titles = {QStringLiteral("工種"), QStringLiteral("時間")};
@@ -148,6 +255,7 @@ TEST(Xlsx, TableWithTitleLinesFramedCellsAndNumbers)
     EXPECT_TRUE(zipEntry(path, "xl/workbook.xml").contains("工種別一覧"));
     EXPECT_TRUE(zipEntry(path, "xl/styles.xml").contains("IPAexGothic"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("一覧.xlsx")});  // no temp left
+    EXPECT_EQ(QFile::permissions(path), permissions);  // readable by whoever could read a new file
 }
 
 TEST(Xlsx, FolderThatCannotBeWrittenReportsAndLeavesNothing)

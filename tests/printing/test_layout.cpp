@@ -124,7 +124,19 @@ TEST(Layout, LinesWrapAtTheCellWidthAndAreCutWhereTheCellEnds)
     for (const QString &line : lines)
         EXPECT_LE(textWidthMm(line, wrapped.font), 30 - 2 * CellPaddingMm);
 
-    EXPECT_EQ(page.cells[1].lines, QStringList{unwrapped.text});  // too wide, clipped when drawn
+    // Too wide even at half its width: the beginning prints, whole characters that fit condensed,
+    // also when the cell centres its text.
+    for (const HAlign align : {HAlign::Left, HAlign::Center}) {
+        ReportLayout one;
+        one.pageHeader.height = 30;
+        unwrapped.align = align;
+        one.pageHeader.cells << unwrapped;
+        const QStringList cut = paginate(one).pages[0].cells[0].lines;
+        ASSERT_EQ(cut.size(), 1);
+        EXPECT_TRUE(unwrapped.text.startsWith(cut[0]));
+        EXPECT_LE(textWidthMm(cut[0], unwrapped.font) / 2, 30 - 2 * CellPaddingMm);
+        EXPECT_GT(textWidthMm(unwrapped.text.left(cut[0].size() + 1), unwrapped.font) / 2, 30 - 2 * CellPaddingMm);
+    }
 
     EXPECT_EQ(page.cells[2].lines, (QStringList{QStringLiteral("1行目"), QStringLiteral("2行目"), QStringLiteral("3行目")}));
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
@@ -252,25 +253,65 @@ TEST_F(AttendanceSheet, FailedDayQueryIsReportedAndTheDayLeftAlone)
     EXPECT_EQ(blockColour(s, 4, OwnLabourColour), QStringLiteral("ok"));
 }
 
-TEST_F(AttendanceSheet, NextOutputTakesAFreeNameAndLibreOfficeReadsIt)
+TEST_F(AttendanceSheet, NextOutputTakesAFreeName)
 {
     labour.own(QStringLiteral("P1"), QDate(2024, 6, 3), QStringLiteral("山田"), 8, 2);
     write(ticked({QStringLiteral("自社労務"), QStringLiteral("山田")}), QDate(2024, 6, 1));
     write(ticked({QStringLiteral("自社労務")}), QDate(2024, 6, 1));
+    EXPECT_TRUE(files().contains(QStringLiteral("出面表_出面表_2024年06月.xlsx")));
     EXPECT_TRUE(files().contains(QStringLiteral("出面表_出面表_2024年06月 (2).xlsx")));
+}
 
+// A spreadsheet program opens the filled workbook and computes its formulas from the written
+// cells: the template's weekday row and its blank for a missing 31st day, and the month totals.
+TEST_F(AttendanceSheet, LibreOfficeComputesTheFilledSheet)
+{
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
+    writeAttendanceTemplate(templatePath, "Sheet1", [](lxw_worksheet *ws) {
+        for (int c = 2; c <= 32; ++c) {
+            const std::string col = columnName(c + 1).toStdString();
+            const std::string weekday = "=IF(" + col + "2=\"\",\"\",WEEKDAY(" + col + "2))";
+            worksheet_write_formula(ws, 2, lxw_col_t(c), weekday.c_str(), nullptr);
+        }
+        worksheet_write_formula_str(ws, 1, 32, "=IF(DAY(AF2+1)=1,\"\",AF2+1)", nullptr, "");
+    });
+    labour.own(QStringLiteral("P1"), QDate(2024, 6, 3), QStringLiteral("山田"), 8, 2);
+    labour.own(QStringLiteral("P1"), QDate(2024, 6, 4), QStringLiteral("山田"), 7.5);
+    write(ticked({QStringLiteral("自社労務"), QStringLiteral("山田")}), QDate(2024, 6, 1));
+
+    // Every sheet as a CSV file of its own, values as the program computes them.
     QProcess p;
-    p.start(office, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+    p.start(office, {QStringLiteral("-env:UserInstallation=") +
+                         QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                     QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false,-1"),
                      QStringLiteral("--outdir"), dir.filePath(QStringLiteral("csv")),
                      dir.filePath(QStringLiteral("出面表_出面表_2024年06月.xlsx"))});
     ASSERT_TRUE(p.waitForFinished(180000));
-    QFile csv(dir.filePath(QStringLiteral("csv/出面表_出面表_2024年06月.csv")));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(csv.readAll().isEmpty());
+    QFile csv(dir.filePath(QStringLiteral("csv/出面表_出面表_2024年06月-Sheet1 (2).csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
+    std::vector<QStringList> rows;
+    for (const QByteArray &line : csv.readAll().split('\n'))
+        rows.push_back(QString::fromUtf8(line).trimmed().split(QLatin1Char(',')));
+    ASSERT_GE(rows.size(), 13u);
+    auto cell = [&](int row, int column) {
+        const QStringList &r = rows.at(size_t(row - 1));
+        QString text = column <= r.size() ? r.at(column - 1) : QString();
+        return text.remove(QLatin1Char('"'));
+    };
+    EXPECT_EQ(cell(1, 1), QStringLiteral("工事件名　市道改良工事"));
+    EXPECT_EQ(cell(3, 3), QStringLiteral("7"));   // 1 June 2024, a Saturday
+    EXPECT_EQ(cell(3, 5), QStringLiteral("2"));   // 3 June, a Monday
+    EXPECT_EQ(cell(3, 32), QStringLiteral("1"));  // 30 June, a Sunday
+    EXPECT_EQ(cell(2, AG), QString());            // no 31st day
+    EXPECT_EQ(cell(3, AG), QString());
+    EXPECT_EQ(cell(9, E), QStringLiteral("8"));
+    EXPECT_EQ(cell(9, AH), QStringLiteral("15.5"));
+    EXPECT_EQ(cell(10, AH), QStringLiteral("2"));
+    EXPECT_EQ(cell(12, AH), QStringLiteral("17.5"));
+    EXPECT_EQ(cell(4, AH), QStringLiteral("15.5"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -188,6 +189,32 @@ TEST_F(AttendanceWindow, TickingANodeTicksItsParentOnlyAndCalendarClicksClearThe
     // Another month: its own people.
     w->findChild<QCalendarWidget *>(QStringLiteral("MonthCalendar1"))->setSelectedDate(QDate(2024, 7, 1));
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+TEST_F(AttendanceWindow, TheMonthArrowsChooseTheMonthShown)
+{
+    labour.own(QStringLiteral("P1"), QDate(2024, 5, 20), QStringLiteral("山田"), 8);
+    labour.own(QStringLiteral("P1"), QDate(2024, 6, 3), QStringLiteral("佐藤"), 8);
+    Clock::setFixed(QDateTime(QDate(2024, 3, 31), QTime(9, 0)));
+    open();
+    auto *calendar = w->findChild<QCalendarWidget *>(QStringLiteral("MonthCalendar1"));
+    auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth"));
+    auto *previous = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth"));
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(previous, nullptr);
+    // The day stays where the month has it, else the month's last day.
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(w->DD, QDate(2024, 4, 30));
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(w->DD, QDate(2024, 5, 30));
+    EXPECT_EQ(w->DispDate, QDate(2024, 5, 1));
+    EXPECT_EQ(w->EndOfMonth, QDate(2024, 5, 31));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("自社労務"), QStringLiteral("  山田")}));
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("自社労務"), QStringLiteral("  佐藤")}));
+    QTest::mouseClick(previous, Qt::LeftButton);
+    EXPECT_EQ(w->DD, QDate(2024, 5, 30));
+    EXPECT_EQ(calendar->monthShown(), 5);
 }
 
 TEST_F(AttendanceWindow, OutputAsksForATemplateWritesBesideItAndOpensTheFile)

@@ -181,3 +181,42 @@ TEST_F(DuplicateStore, OwnCompanyEntriesComeFirstAndGroupsStayTogether)
     EXPECT_NE(entries[1].laborer, entries[2].laborer);
     EXPECT_EQ(entries[4].company, QStringLiteral("田中建設"));
 }
+
+TEST_F(DuplicateStore, EntriesComeByWorkerAndDayThenByReportAndPlace)
+{
+    // Written out of order: the list is ordered all the same. Own company by worker, then day;
+    // subcontracted by vendor, worker, day; within a day by report id and the row's place in it.
+    auto ownAt = [this](int report, int romu, const QString &project, const QDate &date, const QString &laborer,
+                        double normal) {
+        tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+                                "Laborer, RomuId, NormalTime, OverTime, ShinyaTime) VALUES (?, ?, ?, ?, ?, ?, 0, 0)"),
+                 {report, project, date, laborer, romu, normal});
+    };
+    auto subAt = [this](int report, const QString &project, const QDate &date, const QString &vendor,
+                        const QString &laborer, int normal) {
+        tdb.exec(QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+                                "VendorName, Laborer, RomuId, NormalTime, OverTime, ShinyaTime) "
+                                "VALUES (?, ?, ?, ?, ?, 1, ?, 0, 0)"),
+                 {report, project, date, vendor, laborer, normal});
+    };
+    const QDate d1(2024, 9, 2), d2(2024, 9, 3);
+    const QString a = QStringLiteral("Aoki"), b = QStringLiteral("Baba");
+    ownAt(20, 1, QStringLiteral("K-2"), d2, a, 5);
+    ownAt(7, 2, QStringLiteral("K-1"), d1, b, 4);
+    ownAt(10, 1, QStringLiteral("K-3"), d2, a, 4);
+    ownAt(7, 1, QStringLiteral("K-1"), d1, b, 5);
+    ownAt(3, 1, QStringLiteral("K-9"), d1, a, 10);
+    subAt(30, QStringLiteral("K-1"), d1, QStringLiteral("Z工業"), a, 9);
+    subAt(31, QStringLiteral("K-1"), d1, QStringLiteral("A建設"), b, 9);
+
+    const std::vector<DuplicateEntry> expected = {
+        {d1, QStringLiteral("K-9"), QStringLiteral("自社"), a, 10},
+        {d2, QStringLiteral("K-3"), QStringLiteral("自社"), a, 4},
+        {d2, QStringLiteral("K-2"), QStringLiteral("自社"), a, 5},
+        {d1, QStringLiteral("K-1"), QStringLiteral("自社"), b, 5},
+        {d1, QStringLiteral("K-1"), QStringLiteral("自社"), b, 4},
+        {d1, QStringLiteral("K-1"), QStringLiteral("A建設"), b, 9},
+        {d1, QStringLiteral("K-1"), QStringLiteral("Z工業"), a, 9},
+    };
+    EXPECT_EQ(search(), expected);
+}

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -246,5 +248,87 @@ TEST_F(DuplicateWindows, DatabaseErrorIsShownAndTheListKeepsWhatWasFound)
     ASSERT_FALSE(shown.rows.isEmpty());
     EXPECT_EQ(shown.rows.first(),
               (QStringList{"2024/09/05", "K-001", "自社", "山田太郎", "10"}));
+    EXPECT_TRUE(period.isVisible());
+}
+
+TEST_F(DuplicateWindows, ListOpensAtItsFirstRowsAndSaysPeriodAndCount)
+{
+    // Sixty entries: more than the maximised window shows.
+    for (int day = 1; day <= 30; ++day) {
+        own(QStringLiteral("K-001"), QDate(2024, 9, day), QStringLiteral("山田太郎"), 5);
+        own(QStringLiteral("K-002"), QDate(2024, 9, day), QStringLiteral("山田太郎"), 4);
+    }
+    TF_Repetition period(tdb.db(), prompter);
+    child<QDateEdit>(&period, "dtp_duplicationStart")->setDate(QDate(2024, 9, 1));
+    child<QDateEdit>(&period, "dtp_duplicationEnd")->setDate(QDate(2024, 9, 30));
+    period.show();
+
+    QString status;
+    int scroll = -1, currentRow = 0, firstShown = -1;
+    whenModal<TF_RepetitionData>([&](TF_RepetitionData *w) {
+        status = child<QLabel>(w, "lb_Status")->text();
+        auto *g = child<TStrColGrid>(w, "scg_Duplicates");
+        scroll = g->verticalScrollBar()->value();
+        currentRow = g->row();
+        firstShown = g->rowAt(0);
+        w->close();
+    });
+    QTest::mouseClick(child<QPushButton>(&period, "bt_duplication"), Qt::LeftButton);
+    EXPECT_EQ(status, QStringLiteral("期間 2024/09/01 ～ 2024/09/30　　該当 60 件"));
+    EXPECT_EQ(scroll, 0);
+    EXPECT_EQ(firstShown, 0) << "the first entry is in view";
+    EXPECT_EQ(currentRow, 61) << "the empty row below the entries is current, as always";
+}
+
+TEST_F(DuplicateWindows, CancelledSearchShowsNoListAndBringsThePeriodBack)
+{
+    own(QStringLiteral("K-001"), QDate(2024, 9, 5), QStringLiteral("山田太郎"), 10);
+    TF_Repetition period(tdb.db(), prompter);
+    child<QDateEdit>(&period, "dtp_duplicationStart")->setDate(QDate(2024, 9, 1));
+    child<QDateEdit>(&period, "dtp_duplicationEnd")->setDate(QDate(2024, 9, 30));
+    period.show();
+    prompter.clear();
+
+    // The search is held up by a lock of the program's own connection until 中止 has been
+    // pressed; its progress window exists from the start.
+    if (testsOnServer()) {
+        tdb.exec(QStringLiteral("BEGIN"));
+        tdb.exec(QStringLiteral("LOCK TABLE T_MrkLaborer IN ACCESS EXCLUSIVE MODE"));
+    } else {
+        tdb.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    bool cancelled = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->objectName() == QStringLiteral("pd_Searching")) {
+                auto *button = p->findChild<QPushButton *>();
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->text(), QStringLiteral("中止"));
+                button->click();
+                cancelled = true;
+                tdb.exec(QStringLiteral("ROLLBACK"));
+                poll.stop();
+                return;
+            }
+    });
+    poll.start();
+    bool listShown = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *w = qobject_cast<TF_RepetitionData *>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            listShown = true;
+            w->close();
+        }
+    });
+    watch.start();
+
+    QTest::mouseClick(child<QPushButton>(&period, "bt_duplication"), Qt::LeftButton);
+    watch.stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(listShown);
+    EXPECT_TRUE(prompter.texts().isEmpty()) << "no 検索は終了しました。 for a search that did not end";
     EXPECT_TRUE(period.isVisible());
 }

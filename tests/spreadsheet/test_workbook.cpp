@@ -144,6 +144,11 @@ TEST_F(WorkbookTest, CopiedSheetIsFilledAndSavedAsANewFileTheTemplateUntouched)
     EXPECT_EQ(back->sheet(0).value(1, 1).text, QStringLiteral("工事件名"));
     EXPECT_TRUE(back->sheet(0).value(4, 3).isEmpty());
     EXPECT_EQ(back->sheet(1).value(1, 1).text, QStringLiteral("別のシート"));
+    // The written sheet's formulas keep no result worked out before the changes: a program
+    // that shows stored results computes them again. The untouched sheet keeps its results.
+    EXPECT_EQ(r.formula(35, 34), QStringLiteral("SUM(AH4:AH33)"));
+    EXPECT_TRUE(r.value(35, 34).isEmpty());
+    EXPECT_EQ(back->sheet(0).value(35, 34).kind, CellValue::Number);
 
     // Saving never replaces a file.
     const QByteArray written = fileHash(out);
@@ -187,6 +192,43 @@ TEST_F(WorkbookTest, InsertedCopyOfRowsMovesWhatFollowsAndKeepsFormats)
     EXPECT_EQ(r.mergedRanges().size(), 7);
 }
 
+TEST_F(WorkbookTest, InsertedCopyOfRowsTakesTheirConditionalFormatsAndValidations)
+{
+    // Sundays shaded over the blocks, an input rule on the hour cells, a rule that spans the
+    // rows below, and a rule on the note only.
+    writeAttendanceTemplate(templatePath, "Sheet1", [](lxw_worksheet *ws) {
+        lxw_conditional_format sunday{};
+        sunday.type = LXW_CONDITIONAL_TYPE_FORMULA;
+        sunday.value_string = const_cast<char *>("=WEEKDAY(C$2)=1");
+        worksheet_conditional_format_range(ws, 3, 2, 32, 32, &sunday);
+        lxw_conditional_format wide{};
+        wide.type = LXW_CONDITIONAL_TYPE_FORMULA;
+        wide.value_string = const_cast<char *>("=$A$1=\"\"");
+        worksheet_conditional_format_range(ws, 0, 35, 39, 35, &wide);
+        lxw_conditional_format note{};
+        note.type = LXW_CONDITIONAL_TYPE_FORMULA;
+        note.value_string = const_cast<char *>("=$A$1=\"\"");
+        worksheet_conditional_format_range(ws, 34, 0, 34, 0, &note);
+        lxw_data_validation hours{};
+        hours.validate = LXW_VALIDATION_TYPE_DECIMAL;
+        hours.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
+        hours.minimum_number = 0;
+        hours.maximum_number = 24;
+        worksheet_data_validation_range(ws, 23, 2, 31, 32, &hours);
+    });
+    auto book = Workbook::open(templatePath);
+    Worksheet s = book->sheet(book->copySheetToEnd(0));
+    s.insertCopiedRows(29, 5, 34);
+    s.insertCopiedRows(34, 5, 39);
+    const QString out = dir.filePath(QStringLiteral("rules.xlsx"));
+    book->saveAs(out);
+    const QByteArray sheetXml = entryText(out, "xl/worksheets/sheet3.xml");
+    EXPECT_TRUE(sheetXml.contains("sqref=\"C4:AG33 C34:AG38 C39:AG43\""));
+    EXPECT_TRUE(sheetXml.contains("sqref=\"AJ1:AJ50\""));  // moved down, covering the copies already
+    EXPECT_TRUE(sheetXml.contains("sqref=\"A45\""));        // the note moved, nothing added
+    EXPECT_TRUE(sheetXml.contains("sqref=\"C24:AG32 C34:AG37 C39:AG42\""));
+}
+
 TEST_F(WorkbookTest, FillByPaletteIndexKeepsFontBorderAndNumberFormat)
 {
     auto book = Workbook::open(templatePath);
@@ -210,6 +252,13 @@ TEST_F(WorkbookTest, FillByPaletteIndexKeepsFontBorderAndNumberFormat)
     EXPECT_EQ(r.fontId(4, 5), font);
     EXPECT_EQ(r.borderId(4, 5), border);
     EXPECT_EQ(r.fillIndex(4, 6), -1);
+    // The stored colour list starts with eight fixed colours before the palette's 56: index 35
+    // (light green) is stored as 42, 34 (light turquoise) as 41, 19 (light yellow) as 26.
+    const QByteArray styles = entryText(out, "xl/styles.xml");
+    for (const char *stored : {"indexed=\"42\"", "indexed=\"41\"", "indexed=\"26\""})
+        EXPECT_TRUE(styles.contains(stored)) << stored;
+    EXPECT_FALSE(styles.contains("indexed=\"35\""));
+    EXPECT_THROW(s.setFillIndex(4, 5, 57), WorkbookError);
 }
 
 TEST_F(WorkbookTest, CopyOfASheetKeepsItsLinksButNotWhatItCannotShare)

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the print fonts of the program: copies of the IPAex fonts in which no glyph is shared by
-two characters.
+two characters (and the tab has a glyph of its own).
 
 The IPAex fonts draw, for example, 日 (U+65E5) and the Kangxi radical ⽇ (U+2F47) with one glyph, and
 the ideographic space with the em-space glyph. A PDF writer that finds a glyph's character by
@@ -47,13 +47,24 @@ def unshare(font):
                 vmtx[new_name] = vmtx[name]
             order.append(new_name)
             remap[code] = new_name
+    # The tab has no glyph in the fonts, and Qt then draws it with the blank's glyph, which makes the
+    # blank's way back read as a tab. A glyph of its own (the blank's outline) keeps the blank a blank.
+    space = cmap.get(0x20)
+    if space is not None and 0x09 not in cmap:
+        new_name = 'uni0009.own'
+        glyf.glyphs[new_name] = copy.deepcopy(glyf[space])
+        hmtx[new_name] = hmtx[space]
+        if vmtx is not None and space in vmtx:
+            vmtx[new_name] = vmtx[space]
+        order.append(new_name)
+        remap[0x09] = new_name
     font.setGlyphOrder(order)
     glyf.glyphOrder = order
     for table in font['cmap'].tables:
         if not hasattr(table, 'cmap') or table.format == 14:
             continue
         for code, new_name in remap.items():
-            if code in table.cmap:
+            if code in table.cmap or (code == 0x09 and table.isUnicode()):
                 table.cmap[code] = new_name
     return len(remap)
 

@@ -1,0 +1,76 @@
+#include "app/demo_command.h"
+
+#include "app/command_line.h"
+#include "common/clock.h"
+#include "db/data_module.h"
+#include "db/db.h"
+#include "db/demo_data.h"
+
+#include <QDir>
+#include <cstdio>
+
+namespace {
+void err(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// Reads the number after `option`; false with a message when it is missing or out of range.
+bool readCount(const QStringList &args, const QString &option, int low, int high, int *value)
+{
+    const int i = int(args.indexOf(option));
+    if (i < 0)
+        return true;
+    bool ok = false;
+    const int n = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+    if (!ok || n < low || n > high) {
+        err(QStringLiteral("%1 には %2 から %3 までの数を指定してください。\n").arg(option).arg(low).arg(high));
+        return false;
+    }
+    *value = n;
+    return true;
+}
+}  // namespace
+
+int demoDbOption(const QStringList &arguments)
+{
+    for (int i = 0; i < arguments.size(); i += 2) {
+        if (arguments[i] != QLatin1String("--years") && arguments[i] != QLatin1String("--sites")) {
+            err(QStringLiteral("使い方: sitelog --demo-db [--years 年数] [--sites 現場数]\n"));
+            return 2;
+        }
+    }
+    DemoOptions options;
+    if (!readCount(arguments, QStringLiteral("--years"), 1, 30, &options.years)
+        || !readCount(arguments, QStringLiteral("--sites"), 1, 200, &options.sites))
+        return 2;
+    options.lastDay = Clock::today();
+
+    try {
+        const DbSettings settings = settingsInUse();
+        const QString shown = settings.engine == DbEngine::SqlCipher ? QDir::toNativeSeparators(settings.path)
+                                                                     : settings.displayName();
+        err(QStringLiteral("サンプルデータを作成しています（%1 年分、%2 現場）: %3\n").arg(options.years).arg(options.sites).arg(shown));
+        int shownPercent = -10;
+        const DemoSummary s = createDemoDatabase(settings, options, [&](int percent) {
+            if (percent >= shownPercent + 10) {
+                shownPercent = percent - percent % 10;
+                err(QStringLiteral("  %1%\n").arg(shownPercent));
+            }
+        });
+        std::printf("%s", qPrintable(QStringLiteral("サンプルデータのデータベースを作成しました: %1\n"
+                                                    "  工事 %2 件、日報 %3 件、自社労務 %4 行、外注労務 %5 行、資格者 %6 行、重機 %7 行\n")
+                                         .arg(shown)
+                                         .arg(s.projects)
+                                         .arg(s.reports)
+                                         .arg(s.ownLabour)
+                                         .arg(s.subcontracted)
+                                         .arg(s.qualified)
+                                         .arg(s.machinery)));
+    } catch (const DbError &e) {
+        err(e.text() + QLatin1Char('\n'));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,133 @@
+#include "reports/detail_grid_store.h"
+
+#include "common/number_text.h"
+#include "db/db.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+// The name of a family's list as its tab shows it.
+QString listName(DetailFamily family)
+{
+    switch (family) {
+    case DetailFamily::Mrk:
+        return QStringLiteral("自社労務");
+    case DetailFamily::Outsourcing:
+        return QStringLiteral("外注労務");
+    case DetailFamily::ExistsQualification:
+        return QStringLiteral("有資格者");
+    case DetailFamily::UsingHeavyMachine:
+        break;
+    }
+    return QStringLiteral("使用重機");
+}
+
+}  // namespace
+
+QTime timeOfCell(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *format : {"H:mm", "HH:mm", "H:mm:ss", "HH:mm:ss"}) {
+        const QTime time = QTime::fromString(t, QLatin1String(format));
+        if (time.isValid())
+            return time;
+    }
+    return QTime();
+}
+
+void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString &projectNumber, int nikkeiId,
+                      const QDate &workingDate, const QVector<QStringList> &rows)
+{
+    const DetailTable &t = detailTable(family);
+    QStringList marks;
+    for (int c = 0; c < t.columnCount(); ++c)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(t.table, t.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    int romuId = 0;
+    for (const QStringList &cells : rows) {
+        ++romuId;
+        QVariantList values;
+        for (int c = 0; c < t.columnCount(); ++c) {
+            const DetailColumn &column = t.gridColumns.at(c);
+            const QString cell = cells.value(c);
+            switch (column.kind) {
+            case DetailColumnKind::ReportId:
+                values << nikkeiId;
+                break;
+            case DetailColumnKind::ProjectNumber:
+                values << projectNumber;
+                break;
+            case DetailColumnKind::ReportDate:
+                values << workingDate;
+                break;
+            case DetailColumnKind::RowNumber:
+                values << romuId;
+                break;
+            case DetailColumnKind::Text:
+                values << cell;
+                break;
+            case DetailColumnKind::Hours:
+                values << t.storedHours(VarToExtended(cell));
+                break;
+            case DetailColumnKind::Time: {
+                if (cell.trimmed().isEmpty()) {
+                    values << QTime();
+                    break;
+                }
+                const QTime time = timeOfCell(cell);
+                if (!time.isValid())
+                    throw DetailValueError(QStringLiteral("%1の %2 行目の%3「%4」は時刻ではありません。")
+                                               .arg(listName(family), QString::number(romuId), column.title, cell));
+                values << time;
+                break;
+            }
+            }
+        }
+        runQuery(db, sql, values);
+    }
+}
+
+QVector<QStringList> selectDetailRows(const QSqlDatabase &db, DetailFamily family, int nikkeiId,
+                                      const std::optional<QString> &projectNumber)
+{
+    const DetailTable &t = detailTable(family);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ?")
+                      .arg(t.columns.join(QStringLiteral(", ")), t.table);
+    QVariantList values{nikkeiId};
+    if (projectNumber) {
+        sql += QStringLiteral(" AND ExecutionManagementNumber = ?");
+        values << *projectNumber;
+    }
+    sql += QStringLiteral(" ORDER BY RomuId");
+    QSqlQuery q = runQuery(db, sql, values);
+    QVector<QStringList> rows;
+    while (q.next()) {
+        QStringList cells;
+        for (int c = 0; c < t.columnCount(); ++c) {
+            const QVariant v = q.value(c);
+            switch (t.gridColumns.at(c).kind) {
+            case DetailColumnKind::ReportId:
+            case DetailColumnKind::RowNumber:
+                cells << (v.isNull() ? QString() : QString::number(readInt(v)));
+                break;
+            case DetailColumnKind::ReportDate:
+                cells << readDate(v).toString(QStringLiteral("yyyy/MM/dd"));
+                break;
+            case DetailColumnKind::Hours:
+                cells << formatHours(readDouble(v));
+                break;
+            case DetailColumnKind::Time:
+                cells << readTime(v).toString(QStringLiteral("HH:mm"));
+                break;
+            case DetailColumnKind::ProjectNumber:
+            case DetailColumnKind::Text:
+                cells << readText(v);
+                break;
+            }
+        }
+        rows << cells;
+    }
+    return rows;
+}

@@ -1,0 +1,452 @@
+#include "reports/detail_tabs.h"
+
+#include "common/grid_routines.h"
+#include "common/number_text.h"
+#include "common/prompter.h"
+#include "common/str_col_grid.h"
+#include "common/window_helpers.h"
+#include "db/db.h"
+#include "reports/detail_grid_store.h"
+#include "reports/report_suggestion_store.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPalette>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// What a family's list is called on its tab (also the grid's accessible name).
+QString listName(DetailFamily family)
+{
+    switch (family) {
+    case DetailFamily::Mrk:
+        return QStringLiteral("自社労務");
+    case DetailFamily::Outsourcing:
+        return QStringLiteral("外注労務");
+    case DetailFamily::ExistsQualification:
+        return QStringLiteral("有資格者");
+    case DetailFamily::UsingHeavyMachine:
+        break;
+    }
+    return QStringLiteral("使用重機");
+}
+
+QColor windowText(const QWidget *w)
+{
+    return w->palette().color(QPalette::Text);
+}
+
+// Right-aligned hours in the window text colour, right-aligned times in blue.
+void styleRow(TStrColGrid *grid, DetailFamily family, int row)
+{
+    const DetailTable &t = detailTable(family);
+    for (int c = 0; c < t.columnCount(); ++c) {
+        const DetailColumn &column = t.gridColumns.at(c);
+        if (column.alignment != TextTable::Align::Right)
+            continue;
+        grid->SetCellAlignments(c, row, taRightJustify);
+        grid->SetCellFontColors(c, row, column.blue ? QColor(Qt::blue) : windowText(grid));
+    }
+}
+
+QDoubleSpinBox *hourBox(const QString &name, QWidget *parent)
+{
+    auto *b = new QDoubleSpinBox(parent);
+    b->setObjectName(name);
+    b->setLocale(QLocale::c());
+    b->setDecimals(2);
+    b->setRange(-99999.99, 99999.99);
+    b->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    b->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    b->setKeyboardTracking(true);
+    setInputMethod(b, false);
+    return b;
+}
+
+QTimeEdit *timeBox(const QString &name, QWidget *parent)
+{
+    auto *t = new QTimeEdit(parent);
+    t->setObjectName(name);
+    t->setDisplayFormat(QStringLiteral("HH:mm"));
+    t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setInputMethod(t, false);
+    return t;
+}
+
+}  // namespace
+
+QString detailGridName(DetailFamily family)
+{
+    return detailTable(family).grid;
+}
+
+void fitDetailGrid(TStrColGrid *grid, DetailFamily family)
+{
+    AutoSizeColumnSG(grid, 100, detailTable(family).hiddenColumns());
+}
+
+TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent)
+{
+    auto *grid = new TStrColGrid(parent);
+    grid->setObjectName(detailTable(family).grid);
+    grid->setAccessibleName(listName(family));
+    grid->setOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSelect);
+    grid->setFocusCellColor(QApplication::palette().color(QPalette::ToolTipBase));
+    grid->setRowCount(5);  // the title row and four empty rows
+    setDetailGridTitles(grid, family);
+    grid->setCurrentCell(0, 1);
+    return grid;
+}
+
+void setDetailGridTitles(TStrColGrid *grid, DetailFamily family)
+{
+    const QStringList titles = detailTable(family).titles();
+    grid->setColCount(int(titles.size()));
+    for (int c = 0; c < titles.size(); ++c)
+        grid->setCell(c, 0, titles.at(c));
+}
+
+void clearDetailGrid(TStrColGrid *grid)
+{
+    const QColor text = windowText(grid);
+    for (int r = TStrColGrid::fixedRows; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->colCount(); ++c) {
+            grid->setCell(c, r, QString());
+            grid->SetCellFontColors(c, r, text);
+        }
+    grid->setCurrentCell(std::min(grid->col(), grid->colCount() - 1), 1);
+}
+
+void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<QStringList> &rows,
+                          int startRow)
+{
+    if (rows.isEmpty())
+        return;
+    grid->setRows(startRow, rows);
+    // An empty row always follows the rows written.
+    const int last = startRow + int(rows.size()) - 1;
+    if (grid->rowCount() == last + 1)
+        grid->setRowCount(grid->rowCount() + 1);
+    for (int r = startRow; r <= last; ++r)
+        styleRow(grid, family, r);
+}
+
+QVector<QStringList> filledGridRows(const TStrColGrid *grid)
+{
+    QVector<QStringList> rows;
+    for (int r = TStrColGrid::fixedRows; r < grid->rowCount(); ++r) {
+        if (grid->cell(0, r).isEmpty())
+            continue;
+        QStringList texts;
+        for (int c = 0; c < grid->colCount(); ++c)
+            texts << grid->cell(c, r);
+        rows << texts;
+    }
+    return rows;
+}
+
+void deleteSelectedGridRows(TStrColGrid *grid)
+{
+    if (grid->row() == 1 && grid->rowCount() == 2)
+        for (int c = 0; c < grid->colCount(); ++c)
+            grid->setCell(c, 1, QString());
+    if (grid->row() <= 0 || grid->rowCount() < 3)
+        return;
+    const QRect sel = grid->selection();
+    DelRows(grid, sel.top(), sel.bottom());
+}
+
+// ---- DetailEditPanel
+
+DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDatabase db,
+                                 Prompter &prompter, std::function<DetailRowContext()> context,
+                                 QWidget *parent)
+    : QWidget(parent),
+      m_family(family),
+      m_grid(grid),
+      m_db(std::move(db)),
+      m_prompter(prompter),
+      m_context(std::move(context))
+{
+    const bool mrk = family == DetailFamily::Mrk;
+    setObjectName(mrk ? QStringLiteral("pl_MRK") : QStringLiteral("pl_Outsourcing"));
+    const DetailTable &t = detailTable(family);
+    m_firstHourColumn = t.columnOf(DetailColumnKind::Hours);
+    m_firstTimeColumn = t.columnOf(DetailColumnKind::Time);
+    m_romuColumn = t.columnOf(DetailColumnKind::RowNumber);
+
+    auto *layout = new QGridLayout(this);
+    int row = 0;
+    auto combo = [&](const QString &name) {
+        auto *box = new DropDownComboBox(this);
+        box->setObjectName(name);
+        box->lineEdit()->setMaxLength(255);
+        setInputMethod(box, true);
+        setInputMethod(box->lineEdit(), true);
+        return box;
+    };
+    auto addText = [&](const QString &label, const QString &name, int column, const QString &required,
+                       const QString &suggest, bool byVendor) {
+        DropDownComboBox *box = combo(name);
+        m_texts.push_back({box, column, required, suggest, byVendor});
+        layout->addWidget(buddyLabel(label, box, this), row, 0);
+        layout->addWidget(box, row++, 1);
+        const int index = int(m_texts.size()) - 1;
+        connect(box, &DropDownComboBox::dropDown, this, [this, index] { this->suggest(m_texts.at(index)); });
+        return box;
+    };
+
+    if (mrk) {
+        addText(QStringLiteral("労務種別"), QStringLiteral("cb_MRK_LaborType"), 3,
+                QStringLiteral("労務種別を入力して下さい。"), QStringLiteral("LaborType"), false);
+        addText(QStringLiteral("氏　　名"), QStringLiteral("cb_MRK_Laborer"), 4, QStringLiteral("氏名を入力して下さい。"),
+                QStringLiteral("Laborer"), false);
+    } else {
+        // The trade box is hidden: every row written here carries "建設業".
+        m_fixedType = combo(QStringLiteral("cb_Outsourcing_Type"));
+        m_fixedType->addItems({QStringLiteral("機械・製缶工事"), QStringLiteral("築炉(耐火物)工事"),
+                               QStringLiteral("保温板金工事"), QStringLiteral("電気工事"), QStringLiteral("煙突工事"),
+                               QStringLiteral("その他")});
+        m_fixedType->setCurrentIndex(-1);
+        QLabel *typeLabel = buddyLabel(QStringLiteral("工事種別"), m_fixedType, this);
+        typeLabel->setObjectName(QStringLiteral("lb_Outsourcing_Type"));
+        typeLabel->setVisible(false);
+        m_fixedType->setVisible(false);
+        m_texts.push_back({m_fixedType, 3, QString(), QString(), false});
+        m_vendor = addText(QStringLiteral("業者名"), QStringLiteral("cb_VendorName"), 4,
+                           QStringLiteral("業者名を入力して下さい。"), QStringLiteral("VendorName"), false);
+        addText(QStringLiteral("労務種別"), QStringLiteral("cb_Outsourcing_LaborType"), 5,
+                QStringLiteral("労務種別を入力して下さい。"), QStringLiteral("LaborType"), true);
+        addText(QStringLiteral("氏　　名"), QStringLiteral("cb_Outsourcing_Laborer"), 6,
+                QStringLiteral("氏名を入力して下さい。"), QStringLiteral("Laborer"), true);
+    }
+
+    const QString prefix = mrk ? QStringLiteral("MRK") : QStringLiteral("Outsourcing");
+    const QString hourNames[3] = {mrk ? QStringLiteral("Nb_MRK_NormalTime") : QStringLiteral("nb_Outsourcing_NormalTime"),
+                                  QStringLiteral("nb_%1_OverTime").arg(prefix),
+                                  QStringLiteral("nb_%1_ShinyaTime").arg(prefix)};
+    const QString hourLabels[3] = {QStringLiteral("就業時間"), QStringLiteral("残業時間"), QStringLiteral("深夜時間")};
+    for (int i = 0; i < 3; ++i) {
+        m_hours[i] = hourBox(hourNames[i], this);
+        layout->addWidget(buddyLabel(hourLabels[i], m_hours[i], this), row, 0);
+        layout->addWidget(m_hours[i], row++, 1);
+    }
+    const QString timeLabels[2] = {QStringLiteral("始業時間"), QStringLiteral("終業時間")};
+    const QString timeNames[2] = {QStringLiteral("DT_%1_StartTime").arg(prefix), QStringLiteral("DT_%1_EndTime").arg(prefix)};
+    for (int i = 0; i < 2; ++i) {
+        m_times[i] = timeBox(timeNames[i], this);
+        layout->addWidget(buddyLabel(timeLabels[i], m_times[i], this), row, 0);
+        layout->addWidget(m_times[i], row++, 1);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    auto button = [&](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setMinimumHeight(32);
+        buttons->addWidget(b);
+        return b;
+    };
+    m_add = button(mrk ? QStringLiteral("B_MRK_Add") : QStringLiteral("bt__Outsourcing_Add"), QStringLiteral("追　加"));
+    m_edit = button(mrk ? QStringLiteral("B_MRK_Edit") : QStringLiteral("bt_Outsourcing_Edit"), QStringLiteral("修　正"));
+    m_delete =
+        button(mrk ? QStringLiteral("B_MRK_Delete") : QStringLiteral("bt_Outsourcing_Delete"), QStringLiteral("削　除"));
+    // Only "追　加" is reached with Tab: after the last box, Enter or Tab lands on it.
+    m_edit->setFocusPolicy(Qt::ClickFocus);
+    m_delete->setFocusPolicy(Qt::ClickFocus);
+    layout->addLayout(buttons, row++, 0, 1, 2);
+    layout->setRowStretch(row, 1);
+    layout->setColumnStretch(1, 1);
+
+    const QList<QWidget *> chain = tabChain();
+    for (int i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain.at(i), chain.at(i + 1));
+
+    m_add->installEventFilter(this);
+    connect(m_add, &QAbstractButton::clicked, this, [this] { addClick(); });
+    connect(m_edit, &QAbstractButton::clicked, this, [this] { editClick(); });
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { deleteClick(); });
+    // The panel follows the grid's current row, however it moves.
+    connect(m_grid, &TStrColGrid::currentRowChanged, this, [this] { copyRowFromGrid(); });
+    connect(m_grid, &QAbstractItemView::clicked, this, [this] { copyRowFromGrid(); });
+    reset();
+}
+
+QWidget *DetailEditPanel::firstBox() const
+{
+    for (const TextBox &t : m_texts)
+        if (t.box != m_fixedType)
+            return t.box;
+    return nullptr;
+}
+
+bool DetailEditPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on the focused "追　加" (where Enter from the last box lands) adds the entry.
+    if (watched == m_add && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_add->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QWidget *> DetailEditPanel::tabChain() const
+{
+    QList<QWidget *> chain;
+    for (const TextBox &t : m_texts)
+        if (t.box != m_fixedType)
+            chain << t.box;
+    chain << m_hours[0] << m_hours[1] << m_hours[2] << m_times[0] << m_times[1] << m_add;
+    return chain;
+}
+
+QWidget *DetailEditPanel::lastControl() const
+{
+    return m_add;
+}
+
+void DetailEditPanel::reset()
+{
+    for (const TextBox &t : m_texts) {
+        const QSignalBlocker block(t.box);
+        t.box->setCurrentIndex(-1);
+        t.box->setEditText(QString());
+    }
+    m_hours[0]->setValue(8);
+    m_hours[1]->setValue(0);
+    m_hours[2]->setValue(0);
+    m_times[0]->setTime(QTime(8, 0));
+    m_times[1]->setTime(QTime(17, 0));
+}
+
+void DetailEditPanel::copyRowFromGrid()
+{
+    const int r = m_grid->row();
+    if (r < TStrColGrid::fixedRows)
+        return;
+    for (const TextBox &t : m_texts) {
+        const QSignalBlocker block(t.box);
+        t.box->setEditText(m_grid->cell(t.column, r));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString cell = m_grid->cell(m_firstHourColumn + i, r);
+        m_hours[i]->setValue(cell.isEmpty() ? 0.0 : VarToExtended(cell));
+    }
+    const QTime defaults[2] = {QTime(8, 0), QTime(17, 0)};
+    for (int i = 0; i < 2; ++i) {
+        const QString cell = m_grid->cell(m_firstTimeColumn + i, r);
+        if (cell.isEmpty()) {
+            m_times[i]->setTime(defaults[i]);
+            continue;
+        }
+        const QTime t = timeOfCell(cell);
+        if (!t.isValid()) {
+            // Pasted text that is no time: the boxes copied so far keep their values.
+            m_prompter.error(QStringLiteral("'%1' は正しい時刻ではありません。").arg(cell));
+            return;
+        }
+        m_times[i]->setTime(t);
+    }
+}
+
+bool DetailEditPanel::checkEntry()
+{
+    if (m_fixedType)
+        m_fixedType->setEditText(QStringLiteral("建設業"));
+    for (const TextBox &t : m_texts) {
+        if (!t.required.isEmpty() && t.box->currentText().isEmpty()) {
+            m_prompter.information(t.required);
+            t.box->setFocus();
+            return false;
+        }
+    }
+    if (m_hours[0]->value() == 0 && m_hours[1]->value() == 0 && m_hours[2]->value() == 0) {
+        m_prompter.information(QStringLiteral("作業時間を入力して下さい。"));
+        m_hours[0]->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void DetailEditPanel::writeRow(int r)
+{
+    const DetailRowContext ctx = m_context();
+    m_grid->setCell(0, r, ctx.nikkeiId);
+    m_grid->setCell(1, r, ctx.projectNumber);
+    m_grid->setCell(2, r, ctx.workingDate.toString(QStringLiteral("yyyy/MM/dd")));
+    for (const TextBox &t : m_texts)
+        m_grid->setCell(t.column, r, t.box->currentText());
+    m_grid->setCell(m_romuColumn, r, QString::number(r));
+    for (int i = 0; i < 3; ++i)
+        m_grid->setCell(m_firstHourColumn + i, r, QString::number(m_hours[i]->value(), 'f', 2));
+    for (int i = 0; i < 2; ++i)
+        m_grid->setCell(m_firstTimeColumn + i, r, m_times[i]->time().toString(QStringLiteral("HH:mm")));
+    styleRow(m_grid, m_family, r);
+    fitDetailGrid(m_grid, m_family);
+}
+
+void DetailEditPanel::addClick()
+{
+    if (m_grid->row() < TStrColGrid::fixedRows || !checkEntry())
+        return;
+    if (!m_grid->cell(0, m_grid->row()).isEmpty()) {
+        // The entry goes above the row that held it: empty rows are inserted at the selection,
+        // so the target row is empty again.
+        const QRect sel = m_grid->selection();
+        insRows(m_grid, sel.top(), sel.bottom() - sel.top() + 1);
+    }
+    writeRow(m_grid->row());
+    if (m_grid->row() == m_grid->rowCount() - 1)
+        m_grid->setRowCount(m_grid->rowCount() + 1);
+    m_grid->setCurrentCell(m_grid->col(), m_grid->row() + 1);
+    firstBox()->setFocus();
+}
+
+void DetailEditPanel::editClick()
+{
+    if (m_grid->row() < TStrColGrid::fixedRows || !checkEntry())
+        return;
+    writeRow(m_grid->row());
+    firstBox()->setFocus();
+}
+
+void DetailEditPanel::deleteClick()
+{
+    deleteSelectedGridRows(m_grid);
+}
+
+void DetailEditPanel::suggest(const TextBox &t)
+{
+    if (t.suggestColumn.isEmpty())
+        return;
+    QStringList values;
+    try {
+        values = detailSuggestions(m_db, detailTable(m_family).table, t.suggestColumn,
+                                   t.byVendor && m_vendor ? std::optional<QString>(m_vendor->currentText())
+                                                          : std::nullopt);
+    } catch (const DbError &) {
+        // The list keeps its old items.
+        m_prompter.information(QStringLiteral("無効な状態:\n"));
+        return;
+    }
+    const QSignalBlocker block(t.box);
+    const QString text = t.box->currentText();
+    t.box->clear();
+    t.box->addItems(values);
+    t.box->setCurrentIndex(t.box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    t.box->setEditText(text);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The detail lists of the report editor: the four grids (own-company labour, subcontracted labour,
+// qualified persons, heavy machinery) and the edit panels of the two labour pages. All editing
+// happens in the grids; the rows reach the database when the report is saved.
+
+#include "reports/detail_row_store.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+class Prompter;
+class QAbstractButton;
+class QComboBox;
+class QDoubleSpinBox;
+class QTimeEdit;
+class TStrColGrid;
+
+// A grid of a detail family: object name, titles, row selection with range selection, the
+// info-tip colour for selected rows, the title row and four empty rows.
+TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent);
+// The grid's object name ("scg_MRK" ...).
+QString detailGridName(DetailFamily family);
+// Fits the columns to their texts (at least 100 pixels) and hides the bookkeeping columns.
+void fitDetailGrid(TStrColGrid *grid, DetailFamily family);
+
+// Empties every data row (font colour back to the window text colour), keeps the row count and
+// makes row 1 current.
+void clearDetailGrid(TStrColGrid *grid);
+// Column titles of the family's grid (row 0); also sets the column count.
+void setDetailGridTitles(TStrColGrid *grid, DetailFamily family);
+// Writes rows of display texts into the grid from `startRow` on, adding a row whenever the row
+// just written is the last, so an empty row always follows; hours and times right-aligned, times
+// blue.
+void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<QStringList> &rows,
+                          int startRow = 1);
+// Every filled row (column 0 not empty) in grid order, filled rows below an empty row included.
+QVector<QStringList> filledGridRows(const TStrColGrid *grid);
+// "削　除" and the menu's "削除": the only data row is emptied; otherwise the selected rows go.
+void deleteSelectedGridRows(TStrColGrid *grid);
+
+// What the edit panels write into a row besides the panel's own boxes.
+struct DetailRowContext {
+    QString nikkeiId;
+    QString projectNumber;
+    QDate workingDate;
+};
+
+// The edit panel of a labour page (pl_MRK, pl_Outsourcing): its boxes, "追　加", "修　正",
+// "削　除", and the copy of the grid's current row into the panel on every row change.
+class DetailEditPanel : public QWidget {
+    Q_OBJECT
+public:
+    DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDatabase db, Prompter &prompter,
+                    std::function<DetailRowContext()> context, QWidget *parent = nullptr);
+
+    DetailFamily family() const { return m_family; }
+    // Back to the values of an empty form: empty texts, 8 / 0 / 0 hours, 8:00 and 17:00.
+    void reset();
+    // Copies the grid's current row into the boxes (empty hour cells 0, empty times 8:00/17:00).
+    void copyRowFromGrid();
+    void addClick();
+    void editClick();
+    void deleteClick();
+    // The first box the user types into (the focus after an add or a correction).
+    QWidget *firstBox() const;
+    // The last control of the panel in tab order.
+    QWidget *lastControl() const;
+    // The panel's controls in tab order: the boxes, the hours, the times, "追　加".
+    QList<QWidget *> tabChain() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct TextBox {
+        QComboBox *box;
+        int column;
+        QString required;      // message when empty; empty = not required
+        QString suggestColumn; // stored column the suggestions come from; empty = fixed items
+        bool byVendor;         // suggestions of the vendor typed in the vendor box only
+    };
+
+    // The required boxes and the zero-hours check; false after the message (focus on the box).
+    bool checkEntry();
+    void writeRow(int row);
+    void suggest(const TextBox &t);
+
+    DetailFamily m_family;
+    TStrColGrid *m_grid;
+    QSqlDatabase m_db;
+    Prompter &m_prompter;
+    std::function<DetailRowContext()> m_context;
+    QVector<TextBox> m_texts;
+    QComboBox *m_fixedType = nullptr;  // the hidden trade box that every written row fills with "建設業"
+    QComboBox *m_vendor = nullptr;
+    QDoubleSpinBox *m_hours[3] = {};
+    QTimeEdit *m_times[2] = {};
+    QAbstractButton *m_add = nullptr;
+    QAbstractButton *m_edit = nullptr;
+    QAbstractButton *m_delete = nullptr;
+    int m_firstHourColumn = 0;
+    int m_firstTimeColumn = 0;
+    int m_romuColumn = 0;
+};

@@ -1,0 +1,1110 @@
+#include "reports/report_editor.h"
+
+#include "common/combo_routines.h"
+#include "common/comma_text.h"
+#include "common/grid_routines.h"
+#include "common/number_text.h"
+#include "common/prompter.h"
+#include "common/str_col_grid.h"
+#include "common/window_helpers.h"
+#include "db/db.h"
+#include "printing/daily_report_preview.h"
+#include "reports/detail_grid_store.h"
+#include "reports/report_copy_window.h"
+#include "reports/report_list.h"
+#include "reports/report_save_store.h"
+#include "reports/report_store.h"
+#include "reports/report_suggestion_store.h"
+#include "reports/weather.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionTab>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr DetailFamily kFamilies[] = {DetailFamily::Mrk, DetailFamily::Outsourcing,
+                                      DetailFamily::ExistsQualification, DetailFamily::UsingHeavyMachine};
+
+// The one place that makes the editor's date pickers: typed as 2024/05/07, with a calendar.
+DatePicker *makeDatePicker(const char *name, QWidget *parent)
+{
+    auto *picker = new DatePicker(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    setInputMethod(picker, false);
+    return picker;
+}
+
+QTimeEdit *makeTimePicker(const char *name, const QTime &design, QWidget *parent)
+{
+    auto *picker = new QTimeEdit(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setDisplayFormat(QStringLiteral("H:mm"));
+    picker->setTime(design);
+    picker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setInputMethod(picker, false);
+    return picker;
+}
+
+DropDownComboBox *makeCombo(const char *name, bool inputMethod, QWidget *parent)
+{
+    auto *box = new DropDownComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->lineEdit()->setMaxLength(255);
+    setInputMethod(box, inputMethod);
+    setInputMethod(box->lineEdit(), inputMethod);
+    return box;
+}
+
+QPlainTextEdit *makeMemo(const char *name, QWidget *parent)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QString::fromLatin1(name));
+    // Enter starts a new line; Tab moves on as in every other field.
+    memo->setTabChangesFocus(true);
+    setInputMethod(memo, true);
+    return memo;
+}
+
+QLineEdit *hiddenBox(const char *name, const QString &accessibleName, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setAccessibleName(accessibleName);
+    e->setEnabled(false);
+    e->setVisible(false);
+    return e;
+}
+
+// A heading bar of the memo panel.
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Raised);
+    l->setAlignment(Qt::AlignCenter);
+    l->setMinimumHeight(28);
+    return l;
+}
+
+}  // namespace
+
+// ---- ReportTabBar
+
+ReportTabBar::ReportTabBar(QWidget *parent) : QTabBar(parent) {}
+
+QSize ReportTabBar::tabSizeHint(int index) const
+{
+    // Room for the caption in bold, 4 pixels in from the tab's corner.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const QSize base = QTabBar::tabSizeHint(index);
+    return QSize(std::max(base.width(), fm.horizontalAdvance(tabText(index)) + 24),
+                 std::max(base.height(), fm.height() + 12));
+}
+
+void ReportTabBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    for (int i = 0; i < count(); ++i) {
+        if (!isTabVisible(i))
+            continue;
+        const QRect given = tabRect(i);
+        QFont f = font();
+        QRect fill;
+        if (i == currentIndex()) {
+            fill = given.adjusted(1, 1, -1, -1);
+            p.fillRect(fill, QColor(0x00, 0xFF, 0xFF));  // aqua
+            p.setPen(Qt::blue);
+            f.setBold(true);
+        } else {
+            fill = given.translated(0, 2);
+            p.fillRect(fill, Qt::white);
+            p.setPen(Qt::black);
+        }
+        p.setFont(f);
+        p.drawText(given.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, tabText(i));
+    }
+}
+
+ReportPages::ReportPages(QWidget *parent) : QTabWidget(parent)
+{
+    auto *bar = new ReportTabBar(this);
+    bar->setObjectName(QStringLiteral("pgc_ConstructionSitelogTabs"));
+    setTabBar(bar);
+}
+
+// ---- TF_Nippou
+
+TF_Nippou::TF_Nippou(QSqlDatabase db, Prompter &prompter, ReportList &list, const QString &companyName,
+                     QWidget *parent)
+    : QDialog(parent),
+      m_db(std::move(db)),
+      m_prompter(prompter),
+      m_list(list),
+      m_companyName(companyName),
+      m_iconFolder(defaultWeatherIconFolder())
+{
+    setObjectName(QStringLiteral("F_Nippou"));
+    setWindowTitle(QStringLiteral("工事日報入力"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    buildWindow();
+    maximizeFillingScreen(this, parent);
+}
+
+TF_Nippou::~TF_Nippou() = default;
+
+void TF_Nippou::buildWindow()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
+
+    // Title panel with the hidden boxes of the report on screen.
+    pn_Top = new QWidget(this);
+    pn_Top->setObjectName(QStringLiteral("pn_Top"));
+    auto *top = new QHBoxLayout(pn_Top);
+    top->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(QStringLiteral("工　事　日　報"), pn_Top);
+    title->setObjectName(QStringLiteral("lb_Title"));
+    QFont titleFont(QStringLiteral("IPAexMincho"));
+    titleFont.setPointSize(22);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    top->addWidget(title, 1);
+    e_NikkeiID = hiddenBox("e_NikkeiID", QStringLiteral("日計表ID"), pn_Top);
+    e_ExecutionManagementNumber = hiddenBox("e_ExecutionManagementNumber", QStringLiteral("製番"), pn_Top);
+    db_ExecutionManagementNumber =
+        hiddenBox("db_ExecutionManagementNumber", QStringLiteral("一覧で選択中の日報の製番"), pn_Top);
+    root->addWidget(pn_Top);
+
+    root->addWidget(buildHeader());
+
+    pl_Main = new QWidget(this);
+    pl_Main->setObjectName(QStringLiteral("pl_Main"));
+    auto *main = new QHBoxLayout(pl_Main);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->addWidget(buildMemos(), 2);
+    main->addWidget(buildPages(), 7);
+    root->addWidget(pl_Main, 1);
+    root->addWidget(buildButtons());
+
+    // Tab (and Enter) walk the header in its order, then the memos, then the detail pages.
+    QList<QWidget *> order{Dtp_WorkingDate, C_InputMan, C_Weather, C_Kosyu, C_Syubetu, C_Saibetu, C_Suryou, C_Tani,
+                           tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd, m_WorkDetail,
+                           dtp_WorkingPlanDate, m_NextWorkSchedule, m_grids[0]};
+    order << pl_MRK->tabChain() << m_grids[1] << pl_Outsourcing->tabChain();
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order.at(i), order.at(i + 1));
+
+    // Enter moves to the next field, except in the memos and the grids (which take it themselves)
+    // and on the panels' "追　加", which it presses.
+    auto *enter = new EnterMovesFocus(this);
+    for (DetailEditPanel *panel : {pl_MRK, pl_Outsourcing})
+        enter->exclude(panel->lastControl());
+
+    connect(Dtp_WorkingDate, &QDateEdit::dateChanged, this, [this] {
+        if (!m_loading)
+            Dtp_WorkingDateChange();
+    });
+    for (QTimeEdit *t : {tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd}) {
+        // Checked when the user has finished with the picker, not at every typed digit (typing
+        // 18 would otherwise complain about 1:00 on the way).
+        connect(t, &QTimeEdit::timeChanged, this, [this, t] {
+            if (!m_loading)
+                t->setProperty("changedByUser", true);
+        });
+        connect(t, &QTimeEdit::editingFinished, this, [this, t] {
+            if (t->property("changedByUser").toBool()) {
+                t->setProperty("changedByUser", false);
+                checkTimes(t);
+            }
+        });
+    }
+    connect(chk_OverWorking, &QCheckBox::toggled, this, [this] { chk_OverWorkingClick(); });
+    connect(C_InputMan, &DropDownComboBox::dropDown, this, [this] { C_InputManDropDown(); });
+    connect(C_Kosyu, &DropDownComboBox::dropDown, this, [this] { C_KosyuDropDown(); });
+    connect(C_Syubetu, &DropDownComboBox::dropDown, this, [this] { C_SyubetuDropDown(); });
+    connect(C_Saibetu, &DropDownComboBox::dropDown, this, [this] { C_SaibetuDropDown(); });
+    connect(C_Weather, &QComboBox::currentTextChanged, this, [this] { C_WeatherChange(); });
+    C_Tani->installEventFilter(this);
+    C_Suryou->installEventFilter(this);
+
+    connect(bt_Registration, &QPushButton::clicked, this, [this] { bt_RegistrationClick(); });
+    connect(bt_Add, &QPushButton::clicked, this, [this] { bt_AddClick(); });
+    connect(bt_Copy, &QPushButton::clicked, this, [this] { bt_CopyClick(); });
+    connect(bt_PreviousDay, &QPushButton::clicked, this, [this] { bt_PreviousDayClick(); });
+    connect(bt_NextDay, &QPushButton::clicked, this, [this] { bt_NextDayClick(); });
+    connect(bt_NippouPrint, &QPushButton::clicked, this, [this] { bt_NippouPrintClick(); });
+    connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
+
+    // The buttons are no tab stops; from the keyboard they answer to these keys.
+    const struct {
+        QPushButton *button;
+        QKeySequence key;
+    } shortcuts[] = {
+        {bt_Registration, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {bt_Add, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {bt_PreviousDay, QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {bt_NextDay, QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {bt_NippouPrint, QKeySequence(Qt::CTRL | Qt::Key_P)},
+    };
+    for (const auto &s : shortcuts) {
+        auto *shortcut = new QShortcut(s.key, this);
+        connect(shortcut, &QShortcut::activated, s.button, &QPushButton::click);
+        s.button->setToolTip(s.key.toString(QKeySequence::NativeText));
+    }
+}
+
+QWidget *TF_Nippou::buildHeader()
+{
+    pl_ConstructionSitelog = new QWidget(this);
+    pl_ConstructionSitelog->setObjectName(QStringLiteral("pl_ConstructionSitelog"));
+    auto *g = new QGridLayout(pl_ConstructionSitelog);
+    g->setContentsMargins(0, 4, 0, 4);
+    QWidget *p = pl_ConstructionSitelog;
+
+    Dtp_WorkingDate = makeDatePicker("Dtp_WorkingDate", p);
+    C_InputMan = makeCombo("C_InputMan", true, p);
+    C_Weather = makeCombo("C_Weather", false, p);
+    C_Weather->addItems(weatherItems());
+    C_Weather->setCurrentIndex(-1);
+    C_Weather->setMaxVisibleItems(16);
+    ImageWeather = new QLabel(p);
+    ImageWeather->setObjectName(QStringLiteral("ImageWeather"));
+    ImageWeather->setAccessibleName(QStringLiteral("天気の絵"));
+    ImageWeather->setScaledContents(true);
+    ImageWeather->setFixedSize(64, 64);
+    C_Kosyu = makeCombo("C_Kosyu", true, p);
+    C_Syubetu = makeCombo("C_Syubetu", true, p);
+    C_Saibetu = makeCombo("C_Saibetu", true, p);
+    C_Suryou = new QDoubleSpinBox(p);
+    C_Suryou->setObjectName(QStringLiteral("C_Suryou"));
+    C_Suryou->setLocale(QLocale::c());
+    C_Suryou->setDecimals(1);
+    C_Suryou->setRange(-999999999.9, 999999999.9);
+    C_Suryou->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    C_Suryou->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setInputMethod(C_Suryou, false);
+    C_Tani = makeCombo("C_Tani", false, p);
+    lb_RuikeiSUM = new QLabel(QStringLiteral("0.00"), p);
+    lb_RuikeiSUM->setObjectName(QStringLiteral("lb_RuikeiSUM"));
+    lb_RuikeiSUM->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lb_RuikeiSUM->setFrameShape(QFrame::StyledPanel);
+    lb_RuikeiSUM->setMinimumWidth(140);
+    tp_WorkingStart = makeTimePicker("tp_WorkingStart", QTime(8, 0), p);
+    tp_WorkingEnd = makeTimePicker("tp_WorkingEnd", QTime(17, 0), p);
+    chk_OverWorking = new QCheckBox(QStringLiteral("時間外作業時間あり"), p);
+    chk_OverWorking->setObjectName(QStringLiteral("chk_OverWorking"));
+    chk_OverWorking->setFocusPolicy(Qt::ClickFocus);
+    tp_OverWorkingStart = makeTimePicker("tp_OverWorkingStart", QTime(17, 0), p);
+    tp_OverWorkingEnd = makeTimePicker("tp_OverWorkingEnd", QTime(17, 0), p);
+    lb_OverWorkingSpan = new QLabel(QStringLiteral("～"), p);
+    lb_OverWorkingSpan->setObjectName(QStringLiteral("lb_OverWorkingSpan"));
+    tp_OverWorkingStart->setAccessibleName(QStringLiteral("時間外作業開始時間"));
+    tp_OverWorkingEnd->setAccessibleName(QStringLiteral("時間外作業終了時間"));
+    tp_WorkingEnd->setAccessibleName(QStringLiteral("作業終了時間"));
+
+    auto field = [&](int row, int col, const QString &label, QWidget *w, int span = 1) {
+        g->addWidget(buddyLabel(label, w, p), row, col, Qt::AlignRight | Qt::AlignVCenter);
+        g->addWidget(w, row, col + 1, 1, span);
+    };
+    field(0, 0, QStringLiteral("作業年月日"), Dtp_WorkingDate);
+    field(0, 2, QStringLiteral("記入者"), C_InputMan);
+    field(0, 4, QStringLiteral("天気"), C_Weather);
+    g->addWidget(ImageWeather, 0, 6, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+    field(1, 0, QStringLiteral("工種"), C_Kosyu);
+    field(1, 2, QStringLiteral("種別"), C_Syubetu);
+    field(1, 4, QStringLiteral("細別"), C_Saibetu);
+    field(2, 0, QStringLiteral("数　量"), C_Suryou);
+    field(2, 2, QStringLiteral("単位"), C_Tani);
+    auto *sumLabel = new QLabel(QStringLiteral("累計"), p);
+    sumLabel->setBuddy(lb_RuikeiSUM);
+    lb_RuikeiSUM->setAccessibleName(QStringLiteral("累計"));
+    g->addWidget(sumLabel, 2, 4, Qt::AlignRight | Qt::AlignVCenter);
+    g->addWidget(lb_RuikeiSUM, 2, 5);
+
+    auto *times = new QHBoxLayout;
+    times->addWidget(tp_WorkingStart);
+    times->addWidget(new QLabel(QStringLiteral("～"), p));
+    times->addWidget(tp_WorkingEnd);
+    times->addSpacing(24);
+    times->addWidget(chk_OverWorking);
+    times->addWidget(tp_OverWorkingStart);
+    times->addWidget(lb_OverWorkingSpan);
+    times->addWidget(tp_OverWorkingEnd);
+    times->addStretch(1);
+    g->addWidget(buddyLabel(QStringLiteral("作業時間"), tp_WorkingStart, p), 3, 0, Qt::AlignRight | Qt::AlignVCenter);
+    g->addLayout(times, 3, 1, 1, 6);
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
+    g->setColumnStretch(7, 1);
+    chk_OverWorkingClick();
+    return pl_ConstructionSitelog;
+}
+
+QWidget *TF_Nippou::buildMemos()
+{
+    pl_WorkDetail = new QWidget(this);
+    pl_WorkDetail->setObjectName(QStringLiteral("pl_WorkDetail"));
+    auto *v = new QVBoxLayout(pl_WorkDetail);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_WorkDetail = makeMemo("m_WorkDetail", pl_WorkDetail);
+    QLabel *workHeading = heading(QStringLiteral("本日の作業内容"), pl_WorkDetail);
+    workHeading->setBuddy(m_WorkDetail);
+    m_WorkDetail->setAccessibleName(QStringLiteral("本日の作業内容"));
+    v->addWidget(workHeading);
+    v->addWidget(m_WorkDetail, 1);
+
+    auto *planBar = new QWidget(pl_WorkDetail);
+    planBar->setObjectName(QStringLiteral("pl_NextWorkSchedule"));
+    auto *h = new QHBoxLayout(planBar);
+    h->setContentsMargins(0, 0, 0, 0);
+    dtp_WorkingPlanDate = makeDatePicker("dtp_WorkingPlanDate", planBar);
+    m_NextWorkSchedule = makeMemo("m_NextWorkSchedule", pl_WorkDetail);
+    QLabel *planHeading = heading(QStringLiteral("次回の作業予定"), planBar);
+    planHeading->setBuddy(m_NextWorkSchedule);
+    m_NextWorkSchedule->setAccessibleName(QStringLiteral("次回の作業予定"));
+    dtp_WorkingPlanDate->setAccessibleName(QStringLiteral("次回の作業予定日"));
+    h->addWidget(planHeading, 1);
+    h->addWidget(dtp_WorkingPlanDate);
+    v->addWidget(planBar);
+    v->addWidget(m_NextWorkSchedule, 1);
+
+    m_WorkDetailPrint = makeMemo("m_WorkDetailPrint", pl_WorkDetail);
+    m_NextWorkSchedulePrint = makeMemo("m_NextWorkSchedulePrint", pl_WorkDetail);
+    m_WorkDetailPrint->setVisible(false);
+    m_NextWorkSchedulePrint->setVisible(false);
+    return pl_WorkDetail;
+}
+
+QWidget *TF_Nippou::buildPages()
+{
+    pgc_ConstructionSitelog = new ReportPages(this);
+    pgc_ConstructionSitelog->setObjectName(QStringLiteral("pgc_ConstructionSitelog"));
+
+    const struct {
+        DetailFamily family;
+        const char *page;
+        const char *caption;
+    } pages[] = {
+        {DetailFamily::Mrk, "tb_MRK", "自社労務"},
+        {DetailFamily::Outsourcing, "tb_Outsourcing", "外注労務"},
+        {DetailFamily::ExistsQualification, "tb_ExistsQualification", "有資格者"},
+        {DetailFamily::UsingHeavyMachine, "tb__UsingHeavyMachinery", "使用重機"},
+    };
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto action = [this](const char *name, const QString &caption, const QString &hint) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!hint.isEmpty()) {
+            // "short hint|long hint"
+            a->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+            a->setStatusTip(hint.section(QLatin1Char('|'), 1));
+        }
+        PopupMenu->addAction(a);
+        return a;
+    };
+    Copy1 = action("Copy1", QStringLiteral("コピー(&C)"), QStringLiteral("コピー|選択部分をコピーし、クリップボードに送る"));
+    Paste1 = action("Paste1", QStringLiteral("貼り付け(&P)"), QStringLiteral("貼り付け|クリップボードの内容を貼り付ける"));
+    N1 = action("N1", QStringLiteral("追加"), QString());
+    N2 = action("N2", QStringLiteral("挿入"), QString());
+    N3 = action("N3", QStringLiteral("削除"), QString());
+    N4 = action("N4", QStringLiteral("すべての項目のクリア"), QString());
+    // The shortcuts are shown in the menu; on a grid the grid's own keys run them (eventFilter),
+    // elsewhere (a memo, a box) Ctrl+C and Ctrl+V keep their usual meaning.
+    Copy1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    Paste1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    Copy1->setShortcutContext(Qt::WidgetShortcut);
+    Paste1->setShortcutContext(Qt::WidgetShortcut);
+    connect(Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
+    connect(Paste1, &QAction::triggered, this, [this] { Paste1Click(); });
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(N2, &QAction::triggered, this, [this] { N2Click(); });
+    connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+    connect(N4, &QAction::triggered, this, [this] { N4Click(); });
+
+    for (int i = 0; i < 4; ++i) {
+        auto *page = new QWidget(pgc_ConstructionSitelog);
+        page->setObjectName(QString::fromLatin1(pages[i].page));
+        auto *h = new QHBoxLayout(page);
+        h->setContentsMargins(4, 4, 4, 4);
+        TStrColGrid *grid = makeDetailGrid(pages[i].family, page);
+        m_grids[i] = grid;
+        h->addWidget(grid, 1);
+        if (i < 2) {
+            auto *panel = new DetailEditPanel(pages[i].family, grid, m_db, m_prompter,
+                                              [this] { return detailContext(); }, page);
+            panel->setFixedWidth(260);
+            (i == 0 ? pl_MRK : pl_Outsourcing) = panel;
+            h->addWidget(panel);
+        }
+        // The menu acts on the grid it was opened over (a press of any button gives the grid the
+        // focus); the shortcuts act on the focused grid.
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+            grid->setFocus(Qt::MouseFocusReason);
+            PopupMenuPopup();
+            PopupMenu->exec(grid->viewport()->mapToGlobal(pos));
+        });
+        grid->installEventFilter(this);
+        pgc_ConstructionSitelog->addTab(page, QString::fromUtf8(pages[i].caption));
+    }
+    pgc_ConstructionSitelog->setTabVisible(2, false);
+    pgc_ConstructionSitelog->setTabVisible(3, false);
+    return pgc_ConstructionSitelog;
+}
+
+QWidget *TF_Nippou::buildButtons()
+{
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("alBottom"));
+    auto *h = new QHBoxLayout(bottom);
+    h->setContentsMargins(0, 4, 0, 0);
+    auto button = [&](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, bottom);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::ClickFocus);
+        b->setMinimumSize(120, 40);
+        h->addWidget(b);
+        return b;
+    };
+    bt_Registration = button("bt_Registration", QStringLiteral("登　録"));
+    bt_Add = button("bt_Add", QStringLiteral("日報の追加"));
+    bt_Copy = button("bt_Copy", QStringLiteral("他の日報のコピー"));
+    bt_PreviousDay = button("bt_PreviousDay", QStringLiteral("前日"));
+    bt_NextDay = button("bt_NextDay", QStringLiteral("翌日"));
+    bt_NippouPrint = button("bt_NippouPrint", QStringLiteral("印刷"));
+    h->addStretch(1);
+    bt_Close = button("bt_Close", QStringLiteral("終　了"));
+    bt_PreviousDay->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    bt_NextDay->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    // The arrow of "翌日" stands right of its caption.
+    bt_NextDay->setLayoutDirection(Qt::RightToLeft);
+    return bottom;
+}
+
+QString TF_Nippou::nikkeiId() const
+{
+    return e_NikkeiID->text();
+}
+
+TStrColGrid *TF_Nippou::grid(DetailFamily family) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (kFamilies[i] == family)
+            return m_grids[i];
+    return nullptr;
+}
+
+DetailRowContext TF_Nippou::detailContext() const
+{
+    return {e_NikkeiID->text(), e_ExecutionManagementNumber->text(), Dtp_WorkingDate->date()};
+}
+
+// ---- showing and closing
+
+void TF_Nippou::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The report is loaded when the window first appears and after every move; a resize, or the
+    // window system showing the window again, never reloads it (that would throw away edits).
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TF_Nippou::closeEvent(QCloseEvent *event)
+{
+    // The title bar's close box asks like "終　了", so that nothing typed is lost unasked.
+    if (m_closeConfirmed) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    bt_CloseClick();
+}
+
+void TF_Nippou::reject()
+{
+    // Escape too asks before the editor closes.
+    if (m_closeConfirmed)
+        QDialog::reject();
+    else
+        bt_CloseClick();
+}
+
+void TF_Nippou::done(int result)
+{
+    if (!m_closingSignalled) {
+        m_closingSignalled = true;
+        emit closing(e_NikkeiID->text());
+    }
+    QDialog::done(result);
+}
+
+bool TF_Nippou::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == C_Tani && event->type() == QEvent::FocusIn)
+        C_TaniEnter();
+    else if (watched == C_Suryou && event->type() == QEvent::FocusOut)
+        C_SuryouExit();
+    else if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        // Ctrl+C and Ctrl+V on a grid run the menu's items for that grid.
+        auto *grid = qobject_cast<TStrColGrid *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (grid && (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste))) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                PopupMenuPopup();
+                if (key->matches(QKeySequence::Copy))
+                    Copy1Click();
+                else
+                    Paste1Click();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- the grids' pop-up menu
+
+void TF_Nippou::PopupMenuPopup()
+{
+    // The window's focus widget: a grid keeps it while a menu of its own is open.
+    for (TStrColGrid *g : m_grids)
+        if (g == focusWidget()) {
+            m_tGrid = g;
+            return;
+        }
+}
+
+void TF_Nippou::Copy1Click()
+{
+    if (m_tGrid)
+        SGCopy(m_tGrid);
+}
+
+void TF_Nippou::Paste1Click()
+{
+    if (m_tGrid)
+        PasteFromClipboardToStringGrid(m_tGrid, m_tGrid->col(), m_tGrid->row());
+}
+
+void TF_Nippou::N1Click()
+{
+    if (m_tGrid)
+        m_tGrid->setRowCount(m_tGrid->rowCount() + 1);
+}
+
+void TF_Nippou::N2Click()
+{
+    if (!m_tGrid)
+        return;
+    const QRect sel = m_tGrid->selection();
+    insRows(m_tGrid, sel.top(), sel.bottom() - sel.top() + 1);
+}
+
+void TF_Nippou::N3Click()
+{
+    if (m_tGrid)
+        deleteSelectedGridRows(m_tGrid);
+}
+
+void TF_Nippou::N4Click()
+{
+    if (m_tGrid)
+        SGAllClear(m_tGrid);
+}
+
+// ---- loading a report
+
+namespace {
+
+// The lines of a memo: none for an empty memo, and a final line break starts no further line.
+QStringList memoLines(const QPlainTextEdit *memo)
+{
+    QString text = memo->toPlainText();
+    if (text.isEmpty())
+        return {};
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+void setMemoLines(QPlainTextEdit *memo, const QStringList &lines)
+{
+    memo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+}  // namespace
+
+void TF_Nippou::SGGridClear()
+{
+    for (TStrColGrid *g : m_grids)
+        clearDetailGrid(g);
+    pl_MRK->reset();
+    pl_Outsourcing->reset();
+}
+
+void TF_Nippou::FormShow()
+{
+    m_loading = true;
+    SGGridClear();
+    e_NikkeiID->setText(m_list.currentNikkeiId());
+    e_ExecutionManagementNumber->setText(m_list.currentProjectNumber());
+    db_ExecutionManagementNumber->setText(m_list.currentProjectNumber());
+    pgc_ConstructionSitelog->setTabText(0, m_companyName);
+    const QString id = e_NikkeiID->text();
+    if (!id.isEmpty())
+        loadHeader(id);
+    SuryouSUM();
+    for (int i = 0; i < 4; ++i)
+        setDetailGridTitles(m_grids[i], kFamilies[i]);
+    if (!id.isEmpty())
+        loadDetails();
+    for (int i = 0; i < 4; ++i)
+        fitDetailGrid(m_grids[i], kFamilies[i]);
+    showWeatherPicture(C_Weather->currentText());
+    pgc_ConstructionSitelog->setTabVisible(2, false);
+    pgc_ConstructionSitelog->setTabVisible(3, false);
+    m_loading = false;
+}
+
+void TF_Nippou::loadHeader(const QString &id)
+{
+    std::optional<Report> stored;
+    try {
+        stored = readReport(m_db, id.toInt());
+    } catch (const DbError &) {
+        m_prompter.information(QStringLiteral("無効な状態:\n") + id);
+        return;
+    }
+    if (!stored)
+        return;
+    const Report &r = *stored;
+    Dtp_WorkingDate->setDate(r.WorkingDate);
+    C_InputMan->setEditText(r.InputMan);
+    C_Weather->setCurrentIndex(int(weatherItems().indexOf(r.Weather)));
+    C_Weather->setEditText(r.Weather);
+    C_Suryou->setValue(r.Suryou);
+    C_Tani->setEditText(r.Tani);
+    C_Kosyu->setEditText(r.Kousyu);
+    C_Syubetu->setEditText(r.Syubetu);
+    C_Saibetu->setEditText(r.Saibetu);
+    tp_WorkingStart->setTime(r.WorkingStart);
+    tp_WorkingEnd->setTime(r.WorkingEnd);
+    chk_OverWorking->setChecked(r.OverWorkingFlg == 1);
+    chk_OverWorkingClick();
+    tp_OverWorkingStart->setTime(r.OverWorkingStart);
+    tp_OverWorkingEnd->setTime(r.OverWorkingEnd);
+    setMemoLines(m_WorkDetail, commaTextToLines(r.WorkDetail));
+    dtp_WorkingPlanDate->setDate(r.WorkingPlanDate);
+    setMemoLines(m_NextWorkSchedule, commaTextToLines(r.NextWorkSchedule));
+    for (QTimeEdit *t : {tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd})
+        t->setProperty("changedByUser", false);
+}
+
+void TF_Nippou::loadDetails()
+{
+    const QString id = e_NikkeiID->text();
+    for (int i = 0; i < 4; ++i) {
+        // The list of a family is read only when the report has rows there.
+        if (detailDeleteCount(m_db, m_prompter, kFamilies[i], id) != RowPresence::Present)
+            continue;
+        try {
+            showDetailRowsInGrid(m_grids[i], kFamilies[i],
+                                 selectDetailRows(m_db, kFamilies[i], id.toInt(), e_ExecutionManagementNumber->text()));
+        } catch (const DbError &) {
+            m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + id);
+        }
+    }
+}
+
+void TF_Nippou::showWeatherPicture(const QString &weather)
+{
+    const QString file = weatherIconFileFor(weather);
+    QPixmap picture;
+    // A missing or unreadable icon shows no picture and disturbs nothing else.
+    if (!file.isEmpty())
+        picture.load(QDir(m_iconFolder).filePath(file));
+    if (picture.isNull())
+        ImageWeather->clear();
+    else
+        ImageWeather->setPixmap(picture);
+}
+
+// ---- the report as a value
+
+Report TF_Nippou::reportFromControls() const
+{
+    Report r;
+    r.NikkeiID = e_NikkeiID->text().toInt();
+    r.ExecutionManagementNumber = e_ExecutionManagementNumber->text();
+    r.WorkingDate = Dtp_WorkingDate->date();
+    r.InputMan = C_InputMan->currentText();
+    r.Weather = C_Weather->currentText();
+    r.Suryou = C_Suryou->value();
+    r.Tani = C_Tani->currentText();
+    r.WorkDetail = linesToCommaText(memoLines(m_WorkDetail));
+    r.WorkingStart = tp_WorkingStart->time();
+    r.WorkingEnd = tp_WorkingEnd->time();
+    // Without overtime its pickers are hidden and not stored: 17:00 stands for "none".
+    r.OverWorkingFlg = chk_OverWorking->isChecked() ? 1 : 0;
+    r.OverWorkingStart = r.OverWorkingFlg ? tp_OverWorkingStart->time() : QTime(17, 0);
+    r.OverWorkingEnd = r.OverWorkingFlg ? tp_OverWorkingEnd->time() : QTime(17, 0);
+    r.Kousyu = C_Kosyu->currentText();
+    r.Syubetu = C_Syubetu->currentText();
+    r.Saibetu = C_Saibetu->currentText();
+    r.NextWorkSchedule = linesToCommaText(memoLines(m_NextWorkSchedule));
+    r.WorkingPlanDate = dtp_WorkingPlanDate->date();
+    return r;
+}
+
+// ---- saving
+
+bool TF_Nippou::NikkeiCheckFlg()
+{
+    const HeaderFault fault = checkReportHeader(reportFromControls());
+    if (fault == HeaderFault::None)
+        return true;
+    m_prompter.information(headerFaultMessage(fault));
+    QWidget *focus = nullptr;
+    switch (fault) {
+    case HeaderFault::None:
+        break;
+    case HeaderFault::NoInputMan:
+        focus = C_InputMan;
+        break;
+    case HeaderFault::NoWeather:
+        focus = C_Weather;
+        break;
+    case HeaderFault::WorkingTimes:
+        focus = tp_WorkingStart;
+        break;
+    case HeaderFault::OverWorkingStart:
+    case HeaderFault::OverWorkingOrder:
+        focus = tp_OverWorkingStart;
+        break;
+    case HeaderFault::NoKousyu:
+        focus = C_Kosyu;
+        break;
+    }
+    if (focus && focus->isVisible())
+        focus->setFocus();
+    return false;
+}
+
+bool TF_Nippou::Registration(bool MoveDay)
+{
+    // Without a report on screen (the list could not be read) there is nothing to save.
+    if (e_NikkeiID->text().isEmpty())
+        return true;
+    RecordSet &records = m_list.records();
+    const int remembered = records.currentRow();
+    bool saved = false;
+    try {
+        QVector<DetailRows> details;
+        for (int i = 0; i < 4; ++i)
+            details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
+        saveReport(m_db, reportFromControls(), details);
+        saved = true;
+    } catch (const DbError &e) {
+        m_prompter.information(QStringLiteral("無効な状態:\n日報を登録できませんでした。登録済みの内容は変わっていません。\n") +
+                               e.text());
+    } catch (const DetailValueError &e) {
+        m_prompter.information(QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
+    }
+    if (saved) {
+        SuryouSUM();
+        if (!MoveDay)
+            m_prompter.information(QStringLiteral("正常に登録されました"));
+    }
+    // Back to the report's row of the list; this clears the list's position markers.
+    records.setCurrentRow(remembered);
+    return saved;
+}
+
+void TF_Nippou::SuryouSUM()
+{
+    try {
+        const CumulativeQuantity total =
+            cumulativeQuantity(m_db, m_list.currentProjectNumber(), C_Kosyu->currentText(),
+                               C_Syubetu->currentText(), C_Saibetu->currentText());
+        lb_RuikeiSUM->setText(total.caption());
+        C_Tani->setEditText(total.unit);
+    } catch (const DbError &) {
+        // The label and the unit keep what they showed.
+        m_prompter.information(QStringLiteral("無効な状態:\n"));
+    }
+}
+
+void TF_Nippou::bt_RegistrationClick()
+{
+    if (NikkeiCheckFlg())
+        Registration(false);
+}
+
+// ---- moving between days, adding, closing
+
+bool TF_Nippou::moveDay(bool towardsStart)
+{
+    RecordSet &records = m_list.records();
+    if (towardsStart ? records.atStart() : records.atEnd()) {
+        m_prompter.information(QStringLiteral("データはありません。"));
+        return false;
+    }
+    // The report on screen is saved quietly first; when that fails it stays on screen, so
+    // nothing typed is lost.
+    if (!Registration(true))
+        return false;
+    SGGridClear();
+    if (towardsStart)
+        records.prior();
+    else
+        records.next();
+    FormShow();
+    pgc_ConstructionSitelog->setCurrentIndex(0);
+    return true;
+}
+
+void TF_Nippou::bt_NextDayClick()
+{
+    moveDay(true);
+}
+
+void TF_Nippou::bt_PreviousDayClick()
+{
+    moveDay(false);
+}
+
+bool TF_Nippou::addReport()
+{
+    if (!NikkeiCheckFlg())
+        return false;
+    if (!Registration(true))
+        return false;
+    const QDate day = dtp_WorkingPlanDate->date();
+    int newId = 0;
+    try {
+        newId = NikkeiInsert(m_db, firstReport(e_ExecutionManagementNumber->text(), day));
+        m_list.refresh();
+    } catch (const DbError &e) {
+        m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+        return false;
+    }
+    m_list.records().walkTo(QStringLiteral("NikkeiID"), QString::number(newId));
+    // The new report is shown as stored: its own quantity (0), no work type, and the unit and
+    // cumulative figure of that.
+    FormShow();
+    return true;
+}
+
+void TF_Nippou::bt_AddClick()
+{
+    addReport();
+}
+
+void TF_Nippou::bt_CloseClick()
+{
+    if (m_prompter.question(QStringLiteral("データを更新しますか？"))) {
+        if (!NikkeiCheckFlg())
+            return;
+        // A failed save keeps the window open with everything typed.
+        if (!Registration(false))
+            return;
+    }
+    m_closeConfirmed = true;
+    QDialog::reject();
+}
+
+void TF_Nippou::bt_CopyClick()
+{
+    if (!m_prompter.question(QStringLiteral("現在の日報に書き込みますか？"))) {
+        if (!m_prompter.question(QStringLiteral("日報を追加しますか？"))) {
+            m_prompter.information(QStringLiteral("取り消しました。"));
+            return;
+        }
+        // When the checks refuse, no report is added and the copy goes into the report on screen.
+        addReport();
+    }
+    TF_NippouCOPY copy(m_db, m_prompter, m_list.projectNumber(), m_list.sortOrder(),
+                       [this](const CopiedReport &c) { pasteCopiedReport(c); }, this);
+    copy.exec();
+}
+
+void TF_Nippou::pasteCopiedReport(const CopiedReport &copy)
+{
+    // Dates, working hours and the planned day stay as they are; nothing is saved here.
+    C_InputMan->setEditText(copy.InputMan);
+    C_Weather->setCurrentIndex(int(weatherItems().indexOf(copy.Weather)));
+    C_Weather->setEditText(copy.Weather);
+    C_Kosyu->setEditText(copy.Kousyu);
+    C_Syubetu->setEditText(copy.Syubetu);
+    C_Saibetu->setEditText(copy.Saibetu);
+    C_Suryou->setValue(0);
+    C_Tani->setEditText(QString());
+    setMemoLines(m_WorkDetail, copy.workDetail);
+    setMemoLines(m_NextWorkSchedule, copy.nextWorkSchedule);
+    for (const DetailRows &list : copy.lists) {
+        TStrColGrid *g = grid(list.family);
+        clearDetailGrid(g);
+        // The rows belong to this report now; their date is set when it is saved.
+        QVector<QStringList> rows = list.rows;
+        for (QStringList &cells : rows) {
+            cells[0] = e_NikkeiID->text();
+            cells[2].clear();
+        }
+        showDetailRowsInGrid(g, list.family, rows);
+    }
+    for (int i = 0; i < 4; ++i)
+        fitDetailGrid(m_grids[i], kFamilies[i]);
+}
+
+void TF_Nippou::bt_NippouPrintClick()
+{
+    // The printout shows the controls as they stand, saved or not.
+    DailyReportPrintInput input;
+    input.projectNumber = e_ExecutionManagementNumber->text();
+    input.listProjectNumber = db_ExecutionManagementNumber->text();
+    input.reportId = e_NikkeiID->text().toInt();
+    input.workingDate = Dtp_WorkingDate->date();
+    input.weather = C_Weather->currentText();
+    input.ruikei = lb_RuikeiSUM->text();
+    showDailyReportPreview(this, m_prompter, m_db, input);
+}
+
+// ---- header handlers
+
+void TF_Nippou::Dtp_WorkingDateChange()
+{
+    dtp_WorkingPlanDate->setDate(Dtp_WorkingDate->date().addDays(1));
+}
+
+void TF_Nippou::checkTimes(QTimeEdit *changed)
+{
+    if (changed == tp_WorkingStart || changed == tp_WorkingEnd)
+        tp_WorkingEndChange();
+    else if (changed == tp_OverWorkingStart)
+        tp_OverWorkingStartChange();
+    else
+        tp_OverWorkingEndChange();
+}
+
+void TF_Nippou::tp_WorkingEndChange()
+{
+    if (tp_WorkingStart->time() > tp_WorkingEnd->time())
+        m_prompter.information(QStringLiteral("始業時間または終業時間が不正です。"));
+}
+
+void TF_Nippou::tp_OverWorkingStartChange()
+{
+    if (tp_WorkingEnd->time() > tp_OverWorkingStart->time())
+        m_prompter.information(QStringLiteral("時間外作業時間が不正です。"));
+}
+
+void TF_Nippou::tp_OverWorkingEndChange()
+{
+    if (tp_OverWorkingEnd->time() < tp_OverWorkingStart->time())
+        m_prompter.information(QStringLiteral("時間外作業時間が不正です。"));
+}
+
+void TF_Nippou::chk_OverWorkingClick()
+{
+    const bool on = chk_OverWorking->isChecked();
+    tp_OverWorkingStart->setVisible(on);
+    lb_OverWorkingSpan->setVisible(on);
+    tp_OverWorkingEnd->setVisible(on);
+}
+
+void TF_Nippou::C_InputManDropDown()
+{
+    Clear_ComboBoxitems(C_InputMan);
+    Add_ComboBoxitems(m_db, m_prompter, QStringLiteral("InputMan"), QStringLiteral("T_ConstructionSitelog"), C_InputMan);
+}
+
+void TF_Nippou::C_KosyuDropDown()
+{
+    Clear_ComboBoxitems(C_Kosyu);
+    Add_ComboBoxitems(m_db, m_prompter, QStringLiteral("Kousyu"), QStringLiteral("T_ConstructionSitelog"), C_Kosyu);
+}
+
+namespace {
+
+// Replaces a box's items (the text typed stays); used once the new items have been read.
+void replaceItems(QComboBox *box, const QStringList &items)
+{
+    const QSignalBlocker block(box);
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    box->setEditText(text);
+}
+
+}  // namespace
+
+void TF_Nippou::C_SyubetuDropDown()
+{
+    try {
+        replaceItems(C_Syubetu, syubetuSuggestions(m_db, C_Kosyu->currentText()));
+    } catch (const DbError &) {
+        m_prompter.information(QStringLiteral("無効な状態:\n"));
+    }
+}
+
+void TF_Nippou::C_SaibetuDropDown()
+{
+    try {
+        replaceItems(C_Saibetu, saibetuSuggestions(m_db, C_Kosyu->currentText(), C_Syubetu->currentText()));
+    } catch (const DbError &) {
+        m_prompter.information(QStringLiteral("無効な状態:\n"));
+    }
+}
+
+void TF_Nippou::C_TaniEnter()
+{
+    Clear_ComboBoxitems(C_Tani);
+    Add_ComboBoxitems(m_db, m_prompter, QStringLiteral("Tani"), QStringLiteral("T_ConstructionSitelog"), C_Tani);
+}
+
+void TF_Nippou::C_SuryouExit()
+{
+    SuryouSUM();
+}
+
+void TF_Nippou::C_WeatherChange()
+{
+    showWeatherPicture(C_Weather->currentText());
+}

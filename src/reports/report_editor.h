@@ -1,0 +1,205 @@
+#pragma once
+// The daily report editor ("工事日報入力"): one report of the current project with its header, the
+// work done and planned, and the four detail lists. It works on the report list's current row:
+// moving to another day moves that shared list, adding a report moves it to the new one. The
+// report on screen is saved quietly before every move.
+
+#include "common/date_edit.h"
+#include "reports/detail_tabs.h"
+#include "reports/report.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTabBar>
+#include <QTabWidget>
+#include <array>
+
+struct CopiedReport;
+class DetailEditPanel;
+class DropDownComboBox;
+class Prompter;
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+class ReportList;
+class TStrColGrid;
+
+// The date pickers of the editor; made in one place (makeDatePicker).
+using DatePicker = DateEdit;
+
+// The tabs of the detail pages, drawn by the program: the page in front aqua with blue bold text,
+// the others white with black text.
+class ReportTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    explicit ReportTabBar(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    QSize tabSizeHint(int index) const override;
+};
+
+// The page control of the detail lists, with the tabs above.
+class ReportPages : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit ReportPages(QWidget *parent = nullptr);
+};
+
+class TF_Nippou : public QDialog {
+    Q_OBJECT
+public:
+    // `list` is the report list shared with the list window; the editor opens on its current row.
+    // `companyName` captions the own-company labour tab.
+    TF_Nippou(QSqlDatabase db, Prompter &prompter, ReportList &list, const QString &companyName,
+              QWidget *parent = nullptr);
+    ~TF_Nippou() override;
+
+    // The folder of the weather icons (default: "天気" beside the executable).
+    void setWeatherIconFolder(const QString &folder) { m_iconFolder = folder; }
+    // The identifier of the report on screen, as decimal text.
+    QString nikkeiId() const;
+
+    // Handlers and the routines the buttons run.
+    void FormShow();
+    void SGGridClear();
+    // Checks the header before a save the user asked for; false after the message (focus moved).
+    bool NikkeiCheckFlg();
+    // Saves the report on screen (header and the four detail lists) in one transaction. With
+    // MoveDay false the success message is shown. False when the save failed (nothing changed, the
+    // message shown).
+    bool Registration(bool MoveDay);
+    void SuryouSUM();
+    void bt_RegistrationClick();
+    void bt_AddClick();
+    void bt_CopyClick();
+    void bt_NextDayClick();
+    void bt_PreviousDayClick();
+    void bt_NippouPrintClick();
+    void bt_CloseClick();
+    void Dtp_WorkingDateChange();
+    void tp_WorkingEndChange();
+    void tp_OverWorkingStartChange();
+    void tp_OverWorkingEndChange();
+    void chk_OverWorkingClick();
+    void C_InputManDropDown();
+    void C_KosyuDropDown();
+    void C_SyubetuDropDown();
+    void C_SaibetuDropDown();
+    void C_TaniEnter();
+    void C_SuryouExit();
+    void C_WeatherChange();
+    // The pop-up menu of the grids: the grid it acts on (TGrid), then its commands.
+    void PopupMenuPopup();
+    void Copy1Click();
+    void Paste1Click();
+    void N1Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+    TStrColGrid *TGrid() const { return m_tGrid; }
+
+    TStrColGrid *grid(DetailFamily family) const;
+    // Puts another day's report, picked in the copy window, into the controls (not saved).
+    void pasteCopiedReport(const CopiedReport &copy);
+
+signals:
+    // The editor is closing; the list returns to this report.
+    void closing(const QString &nikkeiId);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
+    void reject() override;
+    void done(int result) override;
+
+private:
+    void buildWindow();
+    QWidget *buildHeader();
+    QWidget *buildMemos();
+    QWidget *buildPages();
+    QWidget *buildButtons();
+    void showWeatherPicture(const QString &weather);
+    void loadHeader(const QString &id);
+    void loadDetails();
+    bool moveDay(bool towardsStart);
+    // A time check's message, only for changes the user made.
+    void checkTimes(QTimeEdit *changed);
+    // The report as the controls show it.
+    Report reportFromControls() const;
+    // "日報の追加": checks, saves, adds the report of the planned next day and shows it. False
+    // when a check refused or a save failed (nothing added).
+    bool addReport();
+    DetailRowContext detailContext() const;
+
+    QSqlDatabase m_db;
+    Prompter &m_prompter;
+    ReportList &m_list;
+    QString m_companyName;
+    QString m_iconFolder;
+    bool m_loading = false;
+    bool m_shown = false;
+    bool m_closeConfirmed = false;
+    bool m_closingSignalled = false;
+    TStrColGrid *m_tGrid = nullptr;
+
+public:
+    // Controls (public so that the copy window and tests reach them by type; every one also has its
+    // object name).
+    QWidget *pn_Top = nullptr;
+    QLineEdit *e_NikkeiID = nullptr;
+    QLineEdit *e_ExecutionManagementNumber = nullptr;
+    QLineEdit *db_ExecutionManagementNumber = nullptr;
+    QWidget *pl_ConstructionSitelog = nullptr;
+    DatePicker *Dtp_WorkingDate = nullptr;
+    DropDownComboBox *C_InputMan = nullptr;
+    DropDownComboBox *C_Weather = nullptr;
+    QLabel *ImageWeather = nullptr;
+    DropDownComboBox *C_Kosyu = nullptr;
+    DropDownComboBox *C_Syubetu = nullptr;
+    DropDownComboBox *C_Saibetu = nullptr;
+    QDoubleSpinBox *C_Suryou = nullptr;
+    DropDownComboBox *C_Tani = nullptr;
+    QLabel *lb_RuikeiSUM = nullptr;
+    QTimeEdit *tp_WorkingStart = nullptr;
+    QTimeEdit *tp_WorkingEnd = nullptr;
+    QCheckBox *chk_OverWorking = nullptr;
+    QTimeEdit *tp_OverWorkingStart = nullptr;
+    QLabel *lb_OverWorkingSpan = nullptr;
+    QTimeEdit *tp_OverWorkingEnd = nullptr;
+    QWidget *pl_Main = nullptr;
+    QWidget *pl_WorkDetail = nullptr;
+    QPlainTextEdit *m_WorkDetail = nullptr;
+    DatePicker *dtp_WorkingPlanDate = nullptr;
+    QPlainTextEdit *m_NextWorkSchedule = nullptr;
+    QPlainTextEdit *m_WorkDetailPrint = nullptr;
+    QPlainTextEdit *m_NextWorkSchedulePrint = nullptr;
+    QTabWidget *pgc_ConstructionSitelog = nullptr;
+    std::array<TStrColGrid *, 4> m_grids{};
+    DetailEditPanel *pl_MRK = nullptr;
+    DetailEditPanel *pl_Outsourcing = nullptr;
+    QMenu *PopupMenu = nullptr;
+    QAction *Copy1 = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *N4 = nullptr;
+    QPushButton *bt_Registration = nullptr;
+    QPushButton *bt_Add = nullptr;
+    QPushButton *bt_Copy = nullptr;
+    QPushButton *bt_PreviousDay = nullptr;
+    QPushButton *bt_NextDay = nullptr;
+    QPushButton *bt_NippouPrint = nullptr;
+    QPushButton *bt_Close = nullptr;
+};

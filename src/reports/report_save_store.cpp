@@ -1,0 +1,92 @@
+#include "reports/report_save_store.h"
+
+#include "common/number_text.h"
+#include "db/db.h"
+#include "reports/detail_grid_store.h"
+#include "reports/detail_row_store.h"
+#include "reports/report_store.h"
+
+#include <QSqlQuery>
+
+HeaderFault checkReportHeader(const Report &r)
+{
+    if (r.InputMan.isEmpty())
+        return HeaderFault::NoInputMan;
+    if (r.Weather.isEmpty())
+        return HeaderFault::NoWeather;
+    if (r.WorkingStart > r.WorkingEnd)
+        return HeaderFault::WorkingTimes;
+    if (r.OverWorkingFlg == 1) {
+        if (r.WorkingEnd > r.OverWorkingStart)
+            return HeaderFault::OverWorkingStart;
+        if (r.OverWorkingStart > r.OverWorkingEnd)
+            return HeaderFault::OverWorkingOrder;
+    }
+    if (r.Kousyu.isEmpty())
+        return HeaderFault::NoKousyu;
+    return HeaderFault::None;
+}
+
+QString headerFaultMessage(HeaderFault fault)
+{
+    switch (fault) {
+    case HeaderFault::None:
+        break;
+    case HeaderFault::NoInputMan:
+        return QStringLiteral("記入者を入力して下さい。");
+    case HeaderFault::NoWeather:
+        return QStringLiteral("天気を入力して下さい。");
+    case HeaderFault::WorkingTimes:
+        return QStringLiteral("始業時間または終業時間が不正です。");
+    case HeaderFault::OverWorkingStart:
+    case HeaderFault::OverWorkingOrder:
+        return QStringLiteral("時間外作業時間が不正です。");
+    case HeaderFault::NoKousyu:
+        return QStringLiteral("工種を入力して下さい。");
+    }
+    return QString();
+}
+
+void saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details)
+{
+    Transaction tx(db);
+    QString step = QStringLiteral("T_ConstructionSitelog");
+    try {
+        if (!updateReport(db, report))
+            throw DbError(QStringLiteral("日計表ID %1 の日報が見つかりません。").arg(report.NikkeiID));
+        for (const DetailTable &t : detailTables()) {
+            step = t.table;
+            if (detailRowsExist(db, t.family, report.NikkeiID))
+                deleteDetailRows(db, t.family, report.NikkeiID);
+            for (const DetailRows &d : details)
+                if (d.family == t.family)
+                    insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
+                                     report.WorkingDate, d.rows);
+        }
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("%1: %2").arg(step, e.text()));
+    }
+    tx.commit();
+}
+
+QString CumulativeQuantity::caption() const
+{
+    return formatHours(sum) + unit;
+}
+
+CumulativeQuantity cumulativeQuantity(const QSqlDatabase &db, const QString &projectNumber,
+                                      const QString &kousyu, const QString &syubetu, const QString &saibetu)
+{
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT Tani, SUM(Suryou) AS SuryouSUM FROM T_ConstructionSitelog "
+                                          "WHERE Kousyu = ? AND Syubetu = ? AND Saibetu = ? "
+                                          "AND ExecutionManagementNumber = ? GROUP BY Tani ORDER BY Tani"),
+                           {kousyu, syubetu, saibetu, projectNumber});
+    QVector<CumulativeQuantity> groups;
+    while (q.next())
+        groups.push_back({readDouble(q.value(1)), readText(q.value(0))});
+    if (groups.isEmpty())
+        return {};
+    // The first group, then one further when there is one.
+    return groups.size() >= 2 ? groups.at(1) : groups.at(0);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Saving the report the editor shows: the header checks, the save itself (header and the four
+// detail lists as one unit of work) and the cumulative quantity of the report's work type. The
+// editor hands the report and its lists over as values; nothing here sees a window.
+
+#include "reports/detail_families.h"
+#include "reports/report.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What the header check finds first, in the order it tests.
+enum class HeaderFault {
+    None,
+    NoInputMan,        // "記入者を入力して下さい。"
+    NoWeather,         // "天気を入力して下さい。"
+    WorkingTimes,      // "始業時間または終業時間が不正です。"  start later than end
+    OverWorkingStart,  // "時間外作業時間が不正です。"  working end later than overtime start
+    OverWorkingOrder,  // "時間外作業時間が不正です。"  overtime start later than overtime end
+    NoKousyu,          // "工種を入力して下さい。"
+};
+
+// Checks a header before a save the user asked for. Empty means no character at all (blanks
+// pass); times compare by time of day, equal times pass. The overtime rules apply only to a day
+// with overtime (OverWorkingFlg 1): without, its times are not stored (17:00 is) and cannot be
+// wrong.
+HeaderFault checkReportHeader(const Report &report);
+QString headerFaultMessage(HeaderFault fault);
+
+// A detail list as the editor's grid holds it: its filled rows in grid order.
+struct DetailRows {
+    DetailFamily family;
+    QVector<QStringList> rows;
+};
+
+// Saves a report: its header row, then for each detail family in the order of detailTables() the
+// report's stored rows are deleted and `details` written again, numbered 1, 2, 3 ... and carrying
+// the report's id, project number and date. One unit of work: either all of it is stored, or
+// (DbError naming the step that failed, or DetailValueError) nothing has changed. A report whose
+// row no longer exists is not saved (DbError).
+void saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details);
+
+// The cumulative quantity of a work type (工種, 種別, 細別) over a project's stored reports, per
+// unit. With several units the second in ascending order counts, with one that one, with none the
+// sum is 0 and the unit empty. Throws DbError.
+struct CumulativeQuantity {
+    double sum = 0;
+    QString unit;
+    // "#,0.00" followed directly by the unit: "1,234.50m3".
+    QString caption() const;
+};
+CumulativeQuantity cumulativeQuantity(const QSqlDatabase &db, const QString &projectNumber,
+                                      const QString &kousyu, const QString &syubetu, const QString &saibetu);
