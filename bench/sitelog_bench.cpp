@@ -19,6 +19,7 @@
 #include "reports/detail_families.h"
 #include "reports/detail_grid_store.h"
 #include "reports/detail_row_store.h"
+#include "reports/report_fingerprint.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
 #include "spreadsheet/duplicate_store.h"
@@ -327,9 +328,11 @@ int main(int argc, char **argv)
         lines.push_back(l);
     }
 
-    // Loading and saving one report with 30 own-company labour rows, as the editor does: the header,
-    // then per detail family whether the report has rows there and, if so, its rows of the
-    // report's project; the save rewrites the header and every family in one transaction. The
+    // Loading and saving one report with 30 own-company labour rows, as the editor does: the
+    // report's digest (to see at the save whether someone else changed it), the header, then per
+    // detail family whether the report has rows there and, if so, its rows of the report's
+    // project; the save compares the digest, rewrites the header and every family in one
+    // transaction and takes the new digest. The
     // newest report with own-company labour gets 30 such rows for the run (through the store) and
     // its own rows back at the end. Each timing is the mean of `repeat` loads or saves.
     {
@@ -366,11 +369,12 @@ int main(int argc, char **argv)
                 thirty[0].rows << row;
             }
         }
-        saveReport(db, *header, thirty);
+        QByteArray digest = saveReport(db, *header, thirty);
 
         const int repeat = 20;
         int detailRows = 0;
         auto loadOurs = [&] {
+            digest = reportFingerprint(db, id);
             const std::optional<Report> r = readReport(db, id);
             detailRows = 0;
             for (const DetailTable &t : detailTables())
@@ -382,7 +386,16 @@ int main(int argc, char **argv)
         auto existsSql = [](const DetailTable &t) {
             return QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ?").arg(t.columns.join(QStringLiteral(", ")), t.table);
         };
+        // The digest's statements: the whole header row and every family's rows in a fixed order.
+        auto digestBare = [&] {
+            bare.rows(QStringLiteral("SELECT * FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {id});
+            for (const DetailTable &t : detailTables()) {
+                const QString columns = t.columns.join(QStringLiteral(", "));
+                bare.rows(QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ? ORDER BY RomuId, %1").arg(columns, t.table), {id});
+            }
+        };
         auto loadBare = [&] {
+            digestBare();
             bare.rows(headerSql, {id});
             for (const DetailTable &t : detailTables())
                 if (bare.first(existsSql(t), {id}))
@@ -439,6 +452,7 @@ int main(int argc, char **argv)
         headerValues << id;
         auto saveBare = [&](const char *begin, const char *end) {
             bare.exec(begin);
+            digestBare();
             sqlite3_stmt *update = bare.prepare(
                 QStringLiteral("UPDATE T_ConstructionSitelog SET %1 WHERE NikkeiID = ?").arg(assignments.join(QStringLiteral(", "))));
             bare.step(update, headerValues);
@@ -462,10 +476,11 @@ int main(int argc, char **argv)
                     bare.step(insert, values);
                 sqlite3_finalize(insert);
             }
+            digestBare();
             bare.exec(end);
         };
         Line save{QStringLiteral("report with 30 labour rows: save"),
-                  perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveReport(db, *header, thirty); })), -1, {}};
+                  perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) digest = saveReport(db, *header, thirty, digest); })), -1, {}};
         save.bareMs = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveBare("BEGIN", "COMMIT"); })).ms;
         save.note = QStringLiteral("header and every family rewritten in one transaction, committed; mean of %1").arg(repeat);
         lines.push_back(save);
@@ -475,7 +490,7 @@ int main(int argc, char **argv)
         Line statements{QStringLiteral("report with 30 labour rows: save, statements only"), {}, -1, {}};
         {
             Transaction outer(db);
-            statements.ours = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveReport(db, *header, thirty); }));
+            statements.ours = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) digest = saveReport(db, *header, thirty, digest); }));
         }
         bare.exec("BEGIN");
         statements.bareMs = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveBare("SAVEPOINT save", "RELEASE save"); })).ms;
