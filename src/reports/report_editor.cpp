@@ -938,7 +938,11 @@ void TF_Nippou::bt_AddClick()
 
 void TF_Nippou::bt_CloseClick()
 {
-    if (m_prompter.question(QStringLiteral("データを更新しますか？"))) {
+    const Prompter::SaveAnswer answer = m_prompter.saveQuestion(QStringLiteral("データを更新しますか？"));
+    // キャンセル (or Escape on the question) goes back to the report with everything typed.
+    if (answer == Prompter::SaveAnswer::Cancel)
+        return;
+    if (answer == Prompter::SaveAnswer::Yes) {
         if (!NikkeiCheckFlg())
             return;
         // A failed save keeps the window open with everything typed.

@@ -331,6 +331,7 @@ TEST_F(ReportEditor, AddingAReportCreatesThePlannedDayAndShowsItWithItsOwnQuanti
 TEST_F(ReportEditor, ASaveThatFailsHalfWayLeavesTheStoredReportAsItWas)
 {
     const int id = addFullReport(QDate(2024, 5, 1));
+    addFullReport(QDate(2024, 5, 2));  // a later day "翌日" would move to
     tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, "
                             "Laborer, RomuId, NormalTime) VALUES (?, 'P1', '2024-05-01', '世話役', '佐藤', 1, 8)"),
              {id});
@@ -347,6 +348,16 @@ TEST_F(ReportEditor, ASaveThatFailsHalfWayLeavesTheStoredReportAsItWas)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().front().startsWith(QStringLiteral("無効な状態:")));
     EXPECT_TRUE(prompter.messages().front().contains(FaultInjector::message()));
+    EXPECT_EQ(dump(), before);
+    // A move to another day saves first: when that fails the report stays on screen with what
+    // was typed, and the list stays on its row.
+    prompter.clear();
+    click("bt_NextDay");
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().front().startsWith(QStringLiteral("無効な状態:")));
+    EXPECT_EQ(editor->nikkeiId(), QString::number(id));
+    EXPECT_EQ(list->currentNikkeiId(), QString::number(id));
+    EXPECT_EQ(text("C_InputMan"), QStringLiteral("別の人"));
     EXPECT_EQ(dump(), before);
     // Nothing typed is lost: once the fault is gone the same save goes through.
     fault.reset();
@@ -407,6 +418,16 @@ TEST_F(ReportEditor, ClosingAsksWhetherToSaveAlsoFromTheTitleBar)
     editor->close();
     EXPECT_EQ(prompter.texts(), (QStringList{"データを更新しますか？", "記入者を入力して下さい。"}));
     EXPECT_TRUE(editor->isVisible());
+
+    // Escape asks too; キャンセル (Escape on the question) goes back to the report, nothing lost.
+    prompter.clear();
+    setText("C_InputMan", QStringLiteral("未保存"));
+    prompter.saveAnswers.enqueue(Prompter::SaveAnswer::Cancel);
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    EXPECT_EQ(prompter.texts(), QStringList{"データを更新しますか？"});
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(text("C_InputMan"), QStringLiteral("未保存"));
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("山田"));
 
     // Yes: saved with the success message, closed.
     prompter.clear();
