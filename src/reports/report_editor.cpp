@@ -928,6 +928,8 @@ bool TF_Nippou::addReport()
     // The new report is shown as stored: its own quantity (0), no work type, and the unit and
     // cumulative figure of that.
     FormShow();
+    // The new day starts with its author (the first thing it needs), not on the pressed button.
+    C_InputMan->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

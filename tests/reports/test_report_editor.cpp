@@ -302,8 +302,12 @@ TEST_F(ReportEditor, AddingAReportCreatesThePlannedDayAndShowsItWithItsOwnQuanti
 
     prompter.clear();
     setText("C_InputMan", QStringLiteral("山田"));
+    QApplication::setActiveWindow(editor.get());
+    child<QWidget>("m_WorkDetail")->setFocus();
     click("bt_Add");
     EXPECT_TRUE(prompter.entries.isEmpty());
+    // Typing goes on in the new day's author box.
+    EXPECT_EQ(focusName(), QStringLiteral("C_InputMan"));
     const int added = tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
     ASSERT_NE(added, id);
     Report expected = firstReport(QStringLiteral("P1"), QDate(2024, 5, 7));
