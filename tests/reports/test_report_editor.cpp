@@ -532,3 +532,26 @@ TEST_F(ReportEditor, EnterMovesThroughTheFieldsButMakesANewLineInTheMemos)
     EXPECT_EQ(child<TStrColGrid>("scg_MRK")->cell(4, 1), QStringLiteral("佐藤"));
     EXPECT_EQ(focusName(), QStringLiteral("cb_MRK_LaborType"));
 }
+
+TEST_F(ReportEditor, EnterOnADateThatDoesNotExistStaysInTheDateBox)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    open(id);
+    QApplication::setActiveWindow(editor.get());
+    auto *date = child<DateEdit>("Dtp_WorkingDate");
+    date->setFocus();
+    QTest::keyClicks(date, "2024/13/01");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The user sees what was refused where it was typed, and the report keeps its date.
+    EXPECT_EQ(focusName(), QStringLiteral("Dtp_WorkingDate"));
+    EXPECT_TRUE(date->isRefused());
+    EXPECT_EQ(date->date(), QDate(2024, 5, 1));
+    EXPECT_EQ(child<QDateEdit>("dtp_WorkingPlanDate")->date(), QDate(2024, 5, 3));
+    // Corrected, Enter takes it and moves on.
+    QTest::keyClick(date, Qt::Key_Escape);
+    QTest::keyClicks(date, "2024/05/07");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(focusName(), QStringLiteral("C_InputMan"));
+    EXPECT_EQ(date->date(), QDate(2024, 5, 7));
+    EXPECT_EQ(child<QDateEdit>("dtp_WorkingPlanDate")->date(), QDate(2024, 5, 8));
+}
