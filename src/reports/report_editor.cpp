@@ -282,6 +282,15 @@ void TF_Nippou::buildWindow()
         connect(shortcut, &QShortcut::activated, s.button, &QPushButton::click);
         s.button->setToolTip(s.key.toString(QKeySequence::NativeText));
     }
+    // The overtime box is no tab stop either: Alt+O ticks it and goes on to the overtime start,
+    // or clears it and goes back to the working end.
+    const QKeySequence overtimeKey(Qt::ALT | Qt::Key_O);
+    auto *overtime = new QShortcut(overtimeKey, this);
+    chk_OverWorking->setToolTip(overtimeKey.toString(QKeySequence::NativeText));
+    connect(overtime, &QShortcut::activated, this, [this] {
+        chk_OverWorking->toggle();
+        (chk_OverWorking->isChecked() ? tp_OverWorkingStart : tp_WorkingEnd)->setFocus(Qt::ShortcutFocusReason);
+    });
 }
 
 QWidget *TF_Nippou::buildHeader()

@@ -513,6 +513,17 @@ TEST_F(ReportEditor, EnterMovesThroughTheFieldsButMakesANewLineInTheMemos)
     QTest::keyClick(memo, Qt::Key_Return);
     EXPECT_EQ(focusName(), QStringLiteral("m_WorkDetail"));
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("足場組立\n資材 搬入\n"));
+    // The overtime box, no tab stop, answers to Alt+O and leads on to the overtime times.
+    QTest::keyClick(memo, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(child<QCheckBox>("chk_OverWorking")->isChecked());
+    EXPECT_EQ(focusName(), QStringLiteral("tp_OverWorkingStart"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(focusName(), QStringLiteral("tp_OverWorkingEnd"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_FALSE(child<QCheckBox>("chk_OverWorking")->isChecked());
+    EXPECT_FALSE(child<QWidget>("tp_OverWorkingEnd")->isVisible());
+    EXPECT_EQ(focusName(), QStringLiteral("tp_WorkingEnd"));
+    memo->setFocus();
     // Tab leaves the memo as from any field.
     QTest::keyClick(memo, Qt::Key_Tab);
     EXPECT_EQ(focusName(), QStringLiteral("dtp_WorkingPlanDate"));
