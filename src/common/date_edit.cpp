@@ -301,6 +301,13 @@ bool DateEdit::commitTyped()
     return true;
 }
 
+bool DateEdit::finishTyping()
+{
+    if (m_typing)
+        return commitTyped();
+    return !refusedTextShown();
+}
+
 void DateEdit::cancelTyped()
 {
     m_typing = false;

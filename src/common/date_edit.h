@@ -35,6 +35,11 @@ public:
 
     QValidator::State validate(QString &text, int &pos) const override;
 
+    // Takes what is being typed as the date now, as Enter does. False when the text was refused
+    // (or a refused text is still shown): it stays in front of the user, and a window that moves
+    // on with Enter keeps the focus here.
+    bool finishTyping();
+
 signals:
     // A typed or pasted text was refused; the date did not change.
     void refused(const QString &text);
