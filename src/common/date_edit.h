@@ -70,6 +70,7 @@ private:
     int m_startSection = 0;  // the section typing began in
     QString m_prefix;        // the sections before it, kept as shown
     QString m_typed;         // what was typed since
+    QString m_keys;          // the keys typed since, as pressed (no slashes added)
     QString m_refusedText;
     QPalette m_normalPalette;
 };
