@@ -695,7 +695,8 @@ void TF_Nippou::FormShow()
     e_NikkeiID->setText(m_list.currentNikkeiId());
     e_ExecutionManagementNumber->setText(m_list.currentProjectNumber());
     db_ExecutionManagementNumber->setText(m_list.currentProjectNumber());
-    pgc_ConstructionSitelog->setTabText(0, m_companyName);
+    // A project without a company name shows the page's own caption.
+    pgc_ConstructionSitelog->setTabText(0, m_companyName.isEmpty() ? QStringLiteral("自社労務") : m_companyName);
     const QString id = e_NikkeiID->text();
     m_loadedDigest.clear();
     if (!id.isEmpty()) {
@@ -843,6 +844,11 @@ bool TF_Nippou::NikkeiCheckFlg()
     return false;
 }
 
+namespace {
+// The user chose to keep the report on screen unsaved.
+struct SaveKeptOnScreen {};
+}  // namespace
+
 bool TF_Nippou::Registration(bool MoveDay)
 {
     // Without a report on screen (the list could not be read) there is nothing to save.
@@ -860,15 +866,22 @@ bool TF_Nippou::Registration(bool MoveDay)
         try {
             m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest);
         } catch (const ReportChangedElsewhere &) {
-            // Someone else saved this report after it was loaded here: the user decides.
-            if (m_prompter.question(QStringLiteral("この日報は、開いた後に他の人が登録し直しました。\n"
-                                                   "この画面の内容で上書きしますか？\n"
-                                                   "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）")))
+            // Someone else saved this report after it was loaded here: the user decides. Escape
+            // (キャンセル) keeps everything on screen and saves nothing.
+            const Prompter::SaveAnswer answer = m_prompter.saveQuestion(
+                QStringLiteral("この日報は、開いた後に他の人が登録し直しました。\n"
+                               "この画面の内容で上書きしますか？\n"
+                               "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
+            if (answer == Prompter::SaveAnswer::Yes)
                 m_loadedDigest = saveReport(m_db, report, details);
-            else
+            else if (answer == Prompter::SaveAnswer::No)
                 reload = true;
+            else
+                throw SaveKeptOnScreen{};
         }
         saved = !reload;
+    } catch (const SaveKeptOnScreen &) {
+        // Nothing stored; what was typed stays.
     } catch (const ReportDeletedElsewhere &) {
         m_prompter.information(QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
                                               "この画面の内容は登録されていません。"));

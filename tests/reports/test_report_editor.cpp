@@ -576,7 +576,13 @@ TEST_F(ReportEditor, ASaveAfterSomeoneElseChangedTheReportAsksToOverwriteOrReloa
     open(id);
     setText("C_InputMan", QStringLiteral("鈴木"));
     tdb.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET Weather = '雪' WHERE NikkeiID = ?"), {id});
-    prompter.answers.enqueue(false);
+    prompter.saveAnswers.enqueue(Prompter::SaveAnswer::Cancel);
+    click("bt_Registration");
+    EXPECT_EQ(text("C_InputMan"), QStringLiteral("鈴木")) << "Escape keeps what was typed, unsaved";
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("山田"));
+    EXPECT_FALSE(prompter.messages().contains(QStringLiteral("正常に登録されました")));
+    prompter.entries.clear();
+    prompter.saveAnswers.enqueue(Prompter::SaveAnswer::No);
     click("bt_Registration");
     ASSERT_EQ(prompter.questions().size(), 1);
     EXPECT_TRUE(prompter.questions().first().startsWith(pleaseChoose)) << prompter.questions().first().toStdString();
@@ -594,7 +600,7 @@ TEST_F(ReportEditor, ASaveAfterSomeoneElseChangedTheReportAsksToOverwriteOrReloa
     tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, Laborer, RomuId)"
                             " VALUES (?, 'P1', '2024-05-01', '他の人', 1)"),
              {id});
-    prompter.answers.enqueue(true);
+    prompter.saveAnswers.enqueue(Prompter::SaveAnswer::Yes);
     click("bt_Registration");
     EXPECT_EQ(prompter.questions().size(), 1);
     EXPECT_TRUE(prompter.messages().contains(QStringLiteral("正常に登録されました")));
