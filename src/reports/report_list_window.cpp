@@ -154,6 +154,11 @@ void TF_NikkeiItiran::buildWindow()
     dbg_NikkeiItiran->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbg_NikkeiItiran->verticalHeader()->setVisible(false);
     dbg_NikkeiItiran->setModel(&records);
+    // A double click on a report, or Enter on it, opens it as "選　択" does.
+    connect(dbg_NikkeiItiran, &QAbstractItemView::activated, this, [this] {
+        if (bt_SELECT->isEnabled())
+            bt_SELECTClick();
+    });
     // Display order of the grid; the list's other columns (quantity, unit, overtime flag) are
     // not shown.
     QHeaderView *header = dbg_NikkeiItiran->horizontalHeader();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QResizeEvent>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "reports/report_list_window.h"
@@ -478,6 +479,38 @@ TEST_F(ReportEditor, SelectFromTheListOpensTheEditorHiddenListAndReturnsOnTheRep
     EXPECT_EQ(opened, QString::number(second));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.selectedNikkeiId(), QString::number(first));
+}
+
+TEST_F(ReportEditor, EnterOrADoubleClickOnAReportOfTheListOpensIt)
+{
+    addFullReport(QDate(2024, 5, 1));
+    const int second = addFullReport(QDate(2024, 5, 2));
+    TF_NikkeiItiran w(db(), prompter, QStringLiteral("P1"), QStringLiteral("市道改良工事"), QStringLiteral("山田建設"));
+    w.show();
+    auto *grid = w.findChild<QTableView *>(QStringLiteral("dbg_NikkeiItiran"));
+    ASSERT_NE(grid, nullptr);
+    for (const bool byKey : {true, false}) {
+        QString opened;
+        QTimer::singleShot(0, &w, [&] {
+            auto *ed = qobject_cast<TF_Nippou *>(QApplication::activeModalWidget());
+            ASSERT_NE(ed, nullptr);
+            opened = ed->nikkeiId();
+            prompter.answers.enqueue(false);
+            QTest::mouseClick(ed->findChild<QPushButton *>(QStringLiteral("bt_Close")), Qt::LeftButton);
+        });
+        w.reportList().records().setCurrentRow(0);  // newest first: the second report
+        grid->setFocus();
+        if (byKey) {
+            QTest::keyClick(grid, Qt::Key_Return);
+        } else {
+            const QRect cell = grid->visualRect(grid->model()->index(0, 2));
+            // A double click is a press and release followed by the second press, as a mouse sends it.
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        EXPECT_EQ(opened, QString::number(second)) << (byKey ? "Enter" : "double click");
+        EXPECT_TRUE(w.isVisible());
+    }
 }
 
 TEST_F(ReportEditor, PrintShowsThePreviewOfTheReportOnScreen)
