@@ -130,23 +130,22 @@ ReportLayout labourLayout(const LabourReport &report)
 
 namespace {
 
-std::function<void(const QString &)> &opener()
+std::function<bool(const QString &)> &opener()
 {
-    static std::function<void(const QString &)> f = [](const QString &path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    static std::function<bool(const QString &)> f = [](const QString &path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     return f;
 }
 
 }  // namespace
 
-void openExportedFile(const QString &path)
+bool openExportedFile(const QString &path)
 {
-    if (opener())
-        opener()(path);
+    return opener() ? opener()(path) : true;
 }
 
-void setExportedFileOpener(std::function<void(const QString &)> f)
+void setExportedFileOpener(std::function<bool(const QString &)> f)
 {
     opener() = std::move(f);
 }

@@ -45,6 +45,7 @@ printing::ReportLayout labourLayout(const LabourReport &report);
 
 // ---- Exported files
 
-// Opens an exported file with the desktop's application for it. Tests replace the opener.
-void openExportedFile(const QString &path);
-void setExportedFileOpener(std::function<void(const QString &)> opener);
+// Opens an exported file with the desktop's application for it; false when none could open it.
+// Tests replace the opener.
+bool openExportedFile(const QString &path);
+void setExportedFileOpener(std::function<bool(const QString &)> opener);

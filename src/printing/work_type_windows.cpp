@@ -163,7 +163,10 @@ void TF_KousyuPrint::exportList(Format format)
         m_prompter.information(QStringLiteral("ファイルに出力できませんでした。\n") + path + QLatin1Char('\n') + error);
         return;
     }
-    openExportedFile(path);
+    // Where no application opens it, the user still learns where the file is.
+    if (!openExportedFile(path))
+        m_prompter.information(QStringLiteral("ファイルに出力しました。\n") + path +
+                               QStringLiteral("\n（このファイルを開くアプリケーションが見つかりませんでした）"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -131,11 +131,15 @@ class SummaryWindows : public SummaryFixture {
 protected:
     QTemporaryDir dir;
     QStringList opened;
+    bool openable = true;  // whether the desktop has an application for exported files
 
     void SetUp() override
     {
         Clock::setFixed(QDateTime(QDate(2024, 9, 10), QTime(14, 0)));
-        setExportedFileOpener([this](const QString &path) { opened << path; });
+        setExportedFileOpener([this](const QString &path) {
+            opened << path;
+            return openable;
+        });
         project(K, Title);
     }
     void TearDown() override
@@ -310,6 +314,15 @@ TEST_F(SummaryWindows, PdfAndXlsxHoldTheGridsRowsAndOpenAfterwards)
     EXPECT_EQ(prompter.offeredPaths.value(1), QDir(desktop).filePath(QStringLiteral("工種別一覧.xlsx")));
     EXPECT_EQ(opened, (QStringList{pdf, xlsx}));
     EXPECT_TRUE(prompter.messages().isEmpty());
+
+    // Without an application for the file the user is told where it went.
+    openable = false;
+    prompter.files.enqueue(xlsx);
+    child<QPushButton>(&list, "bt_ExcelOut")->click();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(xlsx)) << prompter.messages().first().toStdString();
+    openable = true;
+    prompter.entries.clear();
 
     // Three title lines, an empty row, then the six rows of the grid with every cell present.
     const std::map<QString, QString> cells = sheetCells(xlsx);
