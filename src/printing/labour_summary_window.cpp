@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -107,6 +108,9 @@ TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     m_enterMoves = new EnterMovesFocus(this);
     for (QPushButton *b : {B_RomuSQL, bt_Print, bt_Close})
         m_enterMoves->exclude(b);
+    // The grid only shows results and has nothing to edit, so Enter leaves it as it leaves every
+    // other control (the window-wide rule leaves grids alone, where Enter edits a cell).
+    SG_Kousyu->installEventFilter(this);
 
     m_summary = emptyLabourTable();
     showSummary(SG_Kousyu, m_summary);
@@ -120,6 +124,18 @@ void TF_RoumuSUM::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     FormShow();
+}
+
+bool TF_RoumuSUM::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SG_Kousyu && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextPrevChild(true);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TF_RoumuSUM::FormShow()

@@ -41,6 +41,19 @@ std::optional<QString> keyOf(std::initializer_list<QVariant> values)
     return key;
 }
 
+// An ORDER BY list that sorts the columns ascending with missing (null) values first, as the
+// file engine does; PostgreSQL would put them last. Where a missing text sorts decides where a
+// list stops and where an unnamed worker is listed, so every engine must agree.
+QString nullsFirst(std::initializer_list<const char *> columns)
+{
+    QStringList parts;
+    for (const char *c : columns) {
+        const QString column = QString::fromLatin1(c);
+        parts << QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE 1 END, %1").arg(column);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 LabourHours hoursAt(const QSqlQuery &q, int first)
 {
     return {readDouble(q.value(first)), readDouble(q.value(first + 1)), readDouble(q.value(first + 2))};
@@ -123,8 +136,8 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
                                QStringLiteral("SELECT Kousyu, Syubetu, Saibetu "
                                               "FROM T_ConstructionSitelog "
                                               "WHERE WorkingDate <= ? AND ExecutionManagementNumber = ? "
-                                              "GROUP BY Kousyu, Syubetu, Saibetu "
-                                              "ORDER BY Kousyu, Syubetu, Saibetu"),
+                                              "GROUP BY Kousyu, Syubetu, Saibetu ORDER BY ") +
+                                   nullsFirst({"Kousyu", "Syubetu", "Saibetu"}),
                                {closingDate, projectNumber});
         while (q.next()) {
             const auto key = keyOf({q.value(0), q.value(1), q.value(2)});
@@ -247,8 +260,8 @@ std::vector<RunProject> projectsOfPeriod(const QSqlDatabase &db, const QDate &st
                                           "AS ConstructionSubject "
                                           "FROM T_ConstructionSitelog s "
                                           "WHERE s.WorkingDate BETWEEN ? AND ? "
-                                          "GROUP BY s.ExecutionManagementNumber "
-                                          "ORDER BY s.ExecutionManagementNumber"),
+                                          "GROUP BY s.ExecutionManagementNumber ORDER BY ") +
+                               nullsFirst({"s.ExecutionManagementNumber"}),
                            {start, end});
     std::vector<RunProject> out;
     while (q.next())
@@ -279,7 +292,8 @@ std::vector<ProjectLabour> readLabourByProject(const QSqlDatabase &db, const QDa
                                               "AND m.ExecutionManagementNumber = s.ExecutionManagementNumber "
                                               "AND s.WorkingDate BETWEEN ? AND ? "
                                               "GROUP BY m.ExecutionManagementNumber, m.Laborer "
-                                              "ORDER BY m.ExecutionManagementNumber, m.Laborer"),
+                                              "ORDER BY m.ExecutionManagementNumber, ") +
+                                   nullsFirst({"m.Laborer"}),
                                {start, end});
         while (q.next()) {
             const auto key = keyOf(q.value(0));
@@ -330,7 +344,8 @@ LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, co
                                               "WHERE ExecutionManagementNumber IN "
                                               "(SELECT ExecutionManagementNumber FROM T_ConstructionSitelog "
                                               "WHERE WorkingDate BETWEEN ? AND ?) "
-                                              "GROUP BY Laborer ORDER BY Laborer"),
+                                              "GROUP BY Laborer ORDER BY ") +
+                                   nullsFirst({"Laborer"}),
                                {start, end});
         while (q.next())
             names.push_back(q.value(0));

@@ -114,12 +114,15 @@ SummaryTable workTypeTable(const WorkTypeList &list)
         t.set(total, 4, formatHours(b.quantity), marked(Align::Right));
     }
 
+    // The grid starts with four data rows and grows as rows are written. A finished list gets one
+    // empty row below its last block; a list that stopped early ends where it stopped.
     if (list.stoppedAtMissingWorkType) {
         t.notices << NoData;
         t.complete = false;
+        t.padTo(4);
+    } else {
+        t.padTo(std::max(4, t.table.rowCount() + 1));
     }
-    // The grid keeps one empty row below the last block; it starts with four data rows.
-    t.padTo(std::max(4, t.table.rowCount() + 1));
     return t;
 }
 

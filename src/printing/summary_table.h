@@ -40,7 +40,8 @@ QStringList workTypeTitles();
 // subcontracted labour ("外注労務", blue) with its vendors and their labour types; the total row
 // (red on yellow) with the quantity. Hours are shown only where the regular hours are above 0.
 // After the last block one empty row; at least the four data rows the grid starts with.
-// A list that stopped at a missing work type gets "データはありません" and is not complete; a
+// A list that stopped at a missing work type gets "データはありません", is not complete and has no
+// empty row after its last block (unless the four rows leave one); a
 // failed labour-type or vendor list gets "無効な状態:" where it failed.
 SummaryTable workTypeTable(const WorkTypeList &list);
 

@@ -12,6 +12,7 @@
 #include "reports/detail_grid_store.h"
 #include "reports/report_copy_window.h"
 #include "reports/report_list.h"
+#include "reports/report_fingerprint.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
 #include "reports/report_suggestion_store.h"
@@ -687,8 +688,15 @@ void TF_Nippou::FormShow()
     db_ExecutionManagementNumber->setText(m_list.currentProjectNumber());
     pgc_ConstructionSitelog->setTabText(0, m_companyName);
     const QString id = e_NikkeiID->text();
-    if (!id.isEmpty())
+    m_loadedDigest.clear();
+    if (!id.isEmpty()) {
+        try {
+            m_loadedDigest = reportFingerprint(m_db, id.toInt());
+        } catch (const DbError &) {
+            // Without it the next save simply writes; the header load below reports the error.
+        }
         loadHeader(id);
+    }
     SuryouSUM();
     for (int i = 0; i < 4; ++i)
         setDetailGridTitles(m_grids[i], kFamilies[i]);
@@ -834,12 +842,27 @@ bool TF_Nippou::Registration(bool MoveDay)
     RecordSet &records = m_list.records();
     const int remembered = records.currentRow();
     bool saved = false;
+    bool reload = false;
     try {
         QVector<DetailRows> details;
         for (int i = 0; i < 4; ++i)
             details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
-        saveReport(m_db, reportFromControls(), details);
-        saved = true;
+        const Report report = reportFromControls();
+        try {
+            m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest);
+        } catch (const ReportChangedElsewhere &) {
+            // Someone else saved this report after it was loaded here: the user decides.
+            if (m_prompter.question(QStringLiteral("この日報は、開いた後に他の人が登録し直しました。\n"
+                                                   "この画面の内容で上書きしますか？\n"
+                                                   "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）")))
+                m_loadedDigest = saveReport(m_db, report, details);
+            else
+                reload = true;
+        }
+        saved = !reload;
+    } catch (const ReportDeletedElsewhere &) {
+        m_prompter.information(QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
+                                              "この画面の内容は登録されていません。"));
     } catch (const DbError &e) {
         m_prompter.information(QStringLiteral("無効な状態:\n日報を登録できませんでした。登録済みの内容は変わっていません。\n") +
                                e.text());
@@ -853,6 +876,8 @@ bool TF_Nippou::Registration(bool MoveDay)
     }
     // Back to the report's row of the list; this clears the list's position markers.
     records.setCurrentRow(remembered);
+    if (reload)
+        FormShow();
     return saved;
 }
 

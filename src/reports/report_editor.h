@@ -8,6 +8,7 @@
 #include "reports/detail_tabs.h"
 #include "reports/report.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
@@ -148,6 +149,9 @@ private:
     QString m_companyName;
     QString m_iconFolder;
     bool m_loading = false;
+    // The report as loaded (reportFingerprint): a save compares it with what is stored, so a
+    // colleague's change made meanwhile is never overwritten unasked. Empty: not known.
+    QByteArray m_loadedDigest;
     bool m_shown = false;
     bool m_closeConfirmed = false;
     bool m_closingSignalled = false;

@@ -1,5 +1,7 @@
 #include "reports/report_save_store.h"
 
+#include "reports/report_fingerprint.h"
+
 #include "common/number_text.h"
 #include "db/db.h"
 #include "reports/detail_grid_store.h"
@@ -47,13 +49,21 @@ QString headerFaultMessage(HeaderFault fault)
     return QString();
 }
 
-void saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details)
+QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
+                      const QByteArray &loaded)
 {
     Transaction tx(db);
     QString step = QStringLiteral("T_ConstructionSitelog");
+    QByteArray saved;
     try {
+        // Read (and on the server lock) what is stored now, before anything is written.
+        const QByteArray stored = reportFingerprint(db, report.NikkeiID);
+        if (stored.isEmpty())
+            throw ReportDeletedElsewhere{};
+        if (!loaded.isEmpty() && stored != loaded)
+            throw ReportChangedElsewhere{};
         if (!updateReport(db, report))
-            throw DbError(QStringLiteral("日計表ID %1 の日報が見つかりません。").arg(report.NikkeiID));
+            throw ReportDeletedElsewhere{};
         for (const DetailTable &t : detailTables()) {
             step = t.table;
             if (detailRowsExist(db, t.family, report.NikkeiID))
@@ -63,10 +73,13 @@ void saveReport(const QSqlDatabase &db, const Report &report, const QVector<Deta
                     insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
                                      report.WorkingDate, d.rows);
         }
+        step = QStringLiteral("T_ConstructionSitelog");
+        saved = reportFingerprint(db, report.NikkeiID);
     } catch (const DbError &e) {
         throw DbError(QStringLiteral("%1: %2").arg(step, e.text()));
     }
     tx.commit();
+    return saved;
 }
 
 QString CumulativeQuantity::caption() const

@@ -35,12 +35,22 @@ struct DetailRows {
     QVector<QStringList> rows;
 };
 
+// Someone else (another PC on a shared database, or another copy of the program) changed or
+// deleted the report after the editor loaded it; nothing was written.
+struct ReportChangedElsewhere {};
+struct ReportDeletedElsewhere {};
+
 // Saves a report: its header row, then for each detail family in the order of detailTables() the
 // report's stored rows are deleted and `details` written again, numbered 1, 2, 3 ... and carrying
 // the report's id, project number and date. One unit of work: either all of it is stored, or
 // (DbError naming the step that failed, or DetailValueError) nothing has changed. A report whose
-// row no longer exists is not saved (DbError).
-void saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details);
+// row no longer exists is not saved (ReportDeletedElsewhere).
+//
+// `loaded` is the report's digest (reportFingerprint) as the editor loaded it: when the stored
+// report no longer matches it, nothing is written and ReportChangedElsewhere is thrown; an empty
+// `loaded` overwrites whatever is stored. Gives the digest of the report as now saved.
+QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
+                      const QByteArray &loaded = QByteArray());
 
 // The cumulative quantity of a work type (工種, 種別, 細別) over a project's stored reports, per
 // unit. With several units the second in ascending order counts, with one that one, with none the

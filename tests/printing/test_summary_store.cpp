@@ -135,10 +135,12 @@ TEST_F(WorkTypeListTest, AWorkTypeWithAMissingTextEndsTheList)
     report(K, QDate(2024, 9, 3), QStringLiteral("型枠工"), QStringLiteral("組立"), QVariant(QMetaType::fromType<QString>()));
     report(K, QDate(2024, 9, 4), QStringLiteral("型枠工"), QStringLiteral("解体"), QStringLiteral("x"));
 
+    // The list stops after the first block: the block's four rows fill the grid's four rows, and
+    // no empty row is added after it.
     const SummaryTable t = list();
-    ASSERT_EQ(t.table.rowCount(), 5);
+    ASSERT_EQ(t.table.rowCount(), 4);
     EXPECT_EQ(t.table.rows[0][0], QStringLiteral("土工"));
-    EXPECT_EQ(t.table.rows[4], QStringList({"", "", "", "", ""}));
+    EXPECT_EQ(t.table.rows[3][1], QStringLiteral("合　計"));
     EXPECT_EQ(t.notices, QStringList{QStringLiteral("データはありません")});
     EXPECT_FALSE(t.complete);
 }
@@ -295,4 +297,43 @@ TEST(LabourPeriod, AtMostOneYear)
                           Case{QDate(2024, 5, 1), QDate(2024, 4, 1), true}})    // reversed: passes
         EXPECT_EQ(periodWithinOneYear(c.start, c.end), c.allowed)
             << c.start.toString(Qt::ISODate).toStdString() << " " << c.end.toString(Qt::ISODate).toStdString();
+}
+
+// A missing (null) text sorts before every other one, as in the database the reports came from,
+// on every engine: it decides where the work-type list and the project run stop, and where a
+// worker without a name is listed.
+TEST_F(LabourSummary, MissingTextsSortFirst)
+{
+    const QVariant null(QMetaType::fromType<QString>());
+    // A report without a project number in the period, and a worker without a name.
+    tdb.exec(QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber, WorkingDate) "
+                            "VALUES (?, ?)"),
+             {null, QDate(2024, 5, 6)});
+    tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, Laborer, "
+                            "RomuId, NormalTime, OverTime, ShinyaTime) "
+                            "SELECT NikkeiID, ExecutionManagementNumber, WorkingDate, ?, 2, 8, 0, 0 "
+                            "FROM T_ConstructionSitelog WHERE ExecutionManagementNumber = ? AND WorkingDate = ?"),
+             {null, QStringLiteral("K-001"), QDate(2024, 5, 1)});
+
+    // The project without a number comes first: the run stops before any project is listed.
+    const SummaryTable byProject = labourByProjectTable(readLabourByProject(db(), Start, End));
+    EXPECT_EQ(rowsOf(byProject), QList<QStringList>(labourInitialDataRows, QStringList(5, QString())));
+    EXPECT_EQ(byProject.notices, QStringList{QStringLiteral("データはありません")});
+
+    // The worker without a name comes first, with no hours to find by a name.
+    const SummaryTable byPerson = labourByPersonTable(readLabourByPerson(db(), Start, End));
+    const QString z = QStringLiteral("0.00");
+    ASSERT_GE(byPerson.table.rowCount(), 2);
+    EXPECT_EQ(byPerson.table.rows[0], QStringList({"", QStringLiteral("計"), z, z, z}));
+    EXPECT_EQ(byPerson.table.rows[1][0], QStringLiteral("佐藤"));
+}
+
+TEST_F(WorkTypeListTest, AWorkTypeWithAMissingTextSortsFirstAndEndsTheListAtOnce)
+{
+    report(K, QDate(2024, 9, 2), QStringLiteral("土工"), QStringLiteral("掘削"), QStringLiteral("機械掘削"), 1);
+    report(K, QDate(2024, 9, 3), QStringLiteral("土工"), QStringLiteral("掘削"), QVariant(QMetaType::fromType<QString>()));
+
+    const SummaryTable t = list();
+    EXPECT_EQ(rowsOf(t), QList<QStringList>(4, QStringList(5, QString())));
+    EXPECT_EQ(t.notices, QStringList{QStringLiteral("データはありません")});
 }

@@ -507,7 +507,14 @@ TEST_F(LabourWindow, EnterMovesToTheNextControl)
     QTRY_VERIFY(start->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(start->hasFocus());
+    // The result grid too: Enter goes on to the buttons.
+    child<TStrColGrid>(&w, "SG_Kousyu")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(&w, "B_RomuSQL"));
     EXPECT_TRUE(prompter.texts().isEmpty());
+    // Escape closes the window, as 閉じる does.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
 }
 
 // ---- The button that opens the list

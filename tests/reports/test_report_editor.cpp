@@ -507,3 +507,56 @@ TEST_F(ReportEditor, EnterMovesThroughTheFieldsButMakesANewLineInTheMemos)
     EXPECT_EQ(child<TStrColGrid>("scg_MRK")->cell(4, 1), QStringLiteral("佐藤"));
     EXPECT_EQ(focusName(), QStringLiteral("cb_MRK_LaborType"));
 }
+
+TEST_F(ReportEditor, ASaveAfterSomeoneElseChangedTheReportAsksToOverwriteOrReload)
+{
+    const int id = addFullReport(QDate(2024, 5, 1), QStringLiteral("晴"));
+    const QString pleaseChoose = QStringLiteral("この日報は、開いた後に他の人が登録し直しました。");
+
+    // Another PC saves the report while it is open here; this user declines to overwrite.
+    open(id);
+    setText("C_InputMan", QStringLiteral("鈴木"));
+    tdb.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET Weather = '雪' WHERE NikkeiID = ?"), {id});
+    prompter.answers.enqueue(false);
+    click("bt_Registration");
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_TRUE(prompter.questions().first().startsWith(pleaseChoose)) << prompter.questions().first().toStdString();
+    EXPECT_FALSE(prompter.messages().contains(QStringLiteral("正常に登録されました")));
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("山田")) << "nothing was written";
+    EXPECT_EQ(text("C_Weather"), QStringLiteral("雪")) << "the stored report is shown again";
+    EXPECT_EQ(text("C_InputMan"), QStringLiteral("山田"));
+
+    // The reloaded report saves without a question; a later change elsewhere asks again, and Yes overwrites.
+    prompter.entries.clear();
+    click("bt_Registration");
+    EXPECT_TRUE(prompter.questions().isEmpty());
+    setText("C_InputMan", QStringLiteral("鈴木"));
+    tdb.exec(QStringLiteral("UPDATE T_MrkLaborer SET Laborer = '他' WHERE NikkeiID = ?"), {id});
+    tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, Laborer, RomuId)"
+                            " VALUES (?, 'P1', '2024-05-01', '他の人', 1)"),
+             {id});
+    prompter.answers.enqueue(true);
+    click("bt_Registration");
+    EXPECT_EQ(prompter.questions().size(), 1);
+    EXPECT_TRUE(prompter.messages().contains(QStringLiteral("正常に登録されました")));
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("鈴木"));
+    EXPECT_EQ(stored(QStringLiteral("T_MrkLaborer"), id, QStringLiteral("Laborer")), QStringList())
+        << "the screen's (empty) list replaced the other's row";
+}
+
+TEST_F(ReportEditor, ASaveOfAReportSomeoneElseDeletedIsRefusedAndCreatesNothing)
+{
+    const int id = addFullReport(QDate(2024, 5, 1), QStringLiteral("晴"));
+    const int other = addFullReport(QDate(2024, 5, 2), QStringLiteral("晴"));
+    open(id);
+    auto *mrk = child<TStrColGrid>("scg_MRK");
+    mrk->setCell(4, 1, QStringLiteral("佐藤"));
+    mrk->setCell(6, 1, QStringLiteral("8.00"));
+    tdb.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {id});
+    click("bt_Registration");
+    ASSERT_FALSE(prompter.messages().isEmpty());
+    EXPECT_TRUE(prompter.messages().last().startsWith(QStringLiteral("この日報は、開いた後に他の人が削除しました。")));
+    EXPECT_FALSE(readReport(db(), id));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer WHERE NikkeiID = ?"), {id}).toInt(), 0);
+    EXPECT_TRUE(readReport(db(), other));
+}

@@ -4,6 +4,7 @@
 #include "report_fixture.h"
 
 #include "reports/report_fingerprint.h"
+#include "reports/report_save_store.h"
 
 namespace {
 class ReportFingerprint : public ReportFixture {};
@@ -48,4 +49,39 @@ TEST_F(ReportFingerprint, ChangesWithTheReportsOwnRowsOnly)
 
     tdb.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {a});
     EXPECT_TRUE(reportFingerprint(db(), a).isEmpty()) << "a deleted report has no digest";
+}
+
+TEST_F(ReportFingerprint, TwoConnectionsSavingTheSameReportTheSecondIsTold)
+{
+    const int id = addReport(QStringLiteral("P1"), QDate(2024, 5, 1));
+    DataModule other(tdb.settings(), QStringLiteral("second_pc"));
+    other.open();
+
+    // Both load the report; the first saves, the second's save is refused untouched.
+    const QByteArray loadedHere = reportFingerprint(db(), id);
+    const QByteArray loadedThere = reportFingerprint(other.db(), id);
+    Report mine = *readReport(db(), id);
+    mine.InputMan = QStringLiteral("一人目");
+    Report theirs = *readReport(other.db(), id);
+    theirs.InputMan = QStringLiteral("二人目");
+    const QVector<DetailRows> labour = {
+        {DetailFamily::Mrk, {{QString(), QString(), QString(), QStringLiteral("普通作業員"), QStringLiteral("佐藤"),
+                              QString(), QStringLiteral("8"), QString(), QString(), QStringLiteral("08:00"),
+                              QStringLiteral("17:00")}}}};
+    const QByteArray afterFirst = saveReport(db(), mine, labour, loadedHere);
+    EXPECT_EQ(afterFirst, reportFingerprint(other.db(), id)) << "the digest of the save is what the other PC now reads";
+    EXPECT_THROW(saveReport(other.db(), theirs, {}, loadedThere), ReportChangedElsewhere);
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("一人目"));
+    EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), id), 1);
+
+    // Overwriting knowingly (no digest) goes through; a deleted report is never written back.
+    saveReport(other.db(), theirs, {});
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("二人目"));
+    EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), id), 0);
+    const QByteArray beforeDelete = reportFingerprint(db(), id);
+    runQuery(other.db(), QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {id});
+    EXPECT_THROW(saveReport(db(), mine, labour, beforeDelete), ReportDeletedElsewhere);
+    EXPECT_THROW(saveReport(db(), mine, labour), ReportDeletedElsewhere);
+    EXPECT_EQ(reports(id), 0);
+    EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), id), 0);
 }

@@ -66,6 +66,15 @@ QStringList ScriptedPrompter::errors() const
     return out;
 }
 
+QStringList ScriptedPrompter::questions() const
+{
+    QStringList out;
+    for (const Entry &e : entries)
+        if (e.kind == Entry::Question)
+            out << e.text;
+    return out;
+}
+
 QString ScriptedPrompter::last() const
 {
     return entries.isEmpty() ? QString() : entries.last().text;

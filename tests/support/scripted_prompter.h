@@ -40,6 +40,7 @@ public:
     QStringList texts() const;           // every recorded text, in order
     QStringList messages() const;        // information texts only
     QStringList errors() const;          // error texts only
+    QStringList questions() const;       // question texts only
     QString last() const;                // the last recorded text, or empty
     void clear() { entries.clear(); }
 };
