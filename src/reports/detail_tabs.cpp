@@ -164,8 +164,11 @@ bool detailRowFilled(const TStrColGrid *grid, int row)
 {
     if (!grid->cell(0, row).isEmpty())
         return true;
+    // Text in a bookkeeping column alone shows nothing in the list: such a row stays empty.
+    const std::optional<DetailFamily> family = detailFamilyOfGrid(grid);
+    const QList<int> hidden = family ? detailTable(*family).hiddenColumns() : QList<int>();
     for (int c = 1; c < grid->colCount(); ++c)
-        if (!grid->cell(c, row).trimmed().isEmpty())
+        if (!hidden.contains(c) && !grid->cell(c, row).trimmed().isEmpty())
             return true;
     return false;
 }

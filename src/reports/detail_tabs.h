@@ -46,8 +46,8 @@ enum class DetailRowLook {
 void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<QStringList> &rows,
                           int startRow = 1, DetailRowLook look = DetailRowLook::Stored);
 // Whether a grid row holds an entry: its report id cell is set (rows written by the panels, the
-// loading and the copy), or any of its cells holds text (rows pasted from a spreadsheet whose
-// first column was empty: what the list shows is never dropped).
+// loading and the copy), or any of its shown cells holds text (rows pasted from a spreadsheet
+// whose first column was empty: what the list shows is never dropped).
 bool detailRowFilled(const TStrColGrid *grid, int row);
 // Every filled row in grid order, filled rows below an empty row included.
 QVector<QStringList> filledGridRows(const TStrColGrid *grid);

@@ -370,12 +370,13 @@ TEST_F(DetailTabs, PastedRowsWithoutAReportIdAreKeptLikeEveryOtherRow)
 {
     open(id);
     mrkEntry("世話役", "佐藤", 8);
-    // A spreadsheet block whose first three columns were left empty.
+    // A spreadsheet block whose first three columns were left empty, and a last line with text in
+    // bookkeeping columns only (an empty line of the list).
     mrk()->setFocus();
     mrk()->setCurrentCell(4, 2);
     QGuiApplication::clipboard()->setText(QStringLiteral("\t\t\t鳶\t山本\t\t8\t0\t0\t8:00\t17:00\r\n"
                                                          "\t\t\t土工\t中村\t\t7.5\t\t\t\t\r\n"
-                                                         "\t\t\t\t\t\t\t\t\t\t\r\n"));
+                                                         "\tP1\t2024/05/01\t\t\t9\t\t\t\t\t\r\n"));
     QTest::keyClick(mrk(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(column(mrk(), 4).mid(0, 4), (QStringList{"佐藤", "山本", "中村", ""}));
 
