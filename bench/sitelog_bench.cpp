@@ -8,6 +8,7 @@
 // kept at PATH for later runs.
 
 #include "common/grid_routines.h"
+#include "common/number_text.h"
 #include "common/prompter.h"
 #include "common/str_col_grid.h"
 #include "db/background_connection.h"
@@ -15,6 +16,11 @@
 #include "db/db.h"
 #include "db/demo_data.h"
 #include "projects/project_store.h"
+#include "reports/detail_families.h"
+#include "reports/detail_grid_store.h"
+#include "reports/detail_row_store.h"
+#include "reports/report_fingerprint.h"
+#include "reports/report_save_store.h"
 #include "reports/report_store.h"
 #include "spreadsheet/duplicate_store.h"
 #include "spreadsheet/duplicate_windows.h"
@@ -32,6 +38,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -114,18 +121,7 @@ public:
         const QByteArray s = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, s.constData(), int(s.size()), &st, nullptr) != SQLITE_OK)
             fail(s.constData());
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant &v = params[i];
-            if (v.metaType().id() == QMetaType::Double)
-                sqlite3_bind_double(st, i + 1, v.toDouble());
-            else if (v.metaType().id() == QMetaType::QDate) {
-                const QByteArray t = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-                sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            } else {
-                const QByteArray t = v.toString().toUtf8();
-                sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            }
-        }
+        bind(st, params);
         long long n = 0, bytes = 0;
         const int cols = sqlite3_column_count(st);
         int rc;
@@ -140,6 +136,76 @@ public:
             fail(s.constData());
         sqlite3_finalize(st);
         return n + (bytes < 0 ? 1 : 0);
+    }
+
+    // Runs `sql` and reads the columns of its first row only, as an existence check does.
+    bool first(const QString &sql, const QVariantList &params)
+    {
+        sqlite3_stmt *st = prepare(sql);
+        bind(st, params);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                sqlite3_column_text(st, c);
+        else if (rc != SQLITE_DONE)
+            fail(qPrintable(sql));
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW;
+    }
+
+    sqlite3_stmt *prepare(const QString &sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray s = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, s.constData(), int(s.size()), &st, nullptr) != SQLITE_OK)
+            fail(s.constData());
+        return st;
+    }
+
+    // Binds values as the program stores them: numbers as numbers, dates "yyyy-MM-dd", times
+    // "HH:mm", an invalid date or time as NULL, everything else as text.
+    static void bind(sqlite3_stmt *st, const QVariantList &params)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant &v = params[i];
+            QByteArray t;
+            switch (v.metaType().id()) {
+            case QMetaType::Double:
+                sqlite3_bind_double(st, i + 1, v.toDouble());
+                continue;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                continue;
+            case QMetaType::QDate:
+                if (!v.toDate().isValid()) {
+                    sqlite3_bind_null(st, i + 1);
+                    continue;
+                }
+                t = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+                break;
+            case QMetaType::QTime:
+                if (!v.toTime().isValid()) {
+                    sqlite3_bind_null(st, i + 1);
+                    continue;
+                }
+                t = v.toTime().toString(QStringLiteral("HH:mm")).toUtf8();
+                break;
+            default:
+                t = v.toString().toUtf8();
+            }
+            sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+    }
+
+    // Runs one statement that returns no rows on a statement prepared before.
+    void step(sqlite3_stmt *st, const QVariantList &params)
+    {
+        bind(st, params);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            fail(sqlite3_sql(st));
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
     }
 
     sqlite3 *handle() const { return m_db; }
@@ -262,7 +328,178 @@ int main(int argc, char **argv)
         lines.push_back(l);
     }
 
-    // Loading and saving a report with 30 labour rows: to be added with the report editor.
+    // Loading and saving one report with 30 own-company labour rows, as the editor does: the
+    // report's digest (to see at the save whether someone else changed it), the header, then per
+    // detail family whether the report has rows there and, if so, its rows of the report's
+    // project; the save compares the digest, rewrites the header and every family in one
+    // transaction and takes the new digest. The
+    // newest report with own-company labour gets 30 such rows for the run (through the store) and
+    // its own rows back at the end. Each timing is the mean of `repeat` loads or saves.
+    {
+        const int id = scalarText("SELECT max(NikkeiID) FROM T_MrkLaborer").toInt();
+        const std::optional<Report> header = readReport(db, id);
+        if (!header) {
+            std::fprintf(stderr, "report %d not found\n", id);
+            return 1;
+        }
+        const QString project = header->ExecutionManagementNumber;
+        QVector<DetailRows> original;
+        for (const DetailTable &t : detailTables())
+            original.push_back({t.family, selectDetailRows(db, t.family, id)});
+
+        // 30 own-company rows in the form of the report's first one, with the names of the
+        // project's workers.
+        QVector<DetailRows> thirty = original;
+        {
+            const DetailTable &t = detailTable(DetailFamily::Mrk);
+            const int laborer = int(t.columns.indexOf(QStringLiteral("Laborer")));
+            QSqlQuery q = runQuery(db, QStringLiteral("SELECT DISTINCT Laborer FROM T_MrkLaborer "
+                                                      "WHERE ExecutionManagementNumber = ? LIMIT 30"),
+                                   {project});
+            QStringList names;
+            while (q.next())
+                names << q.value(0).toString();
+            for (int i = int(names.size()); i < 30; ++i)
+                names << QStringLiteral("作業員%1").arg(i + 1);
+            const QStringList model = original[0].rows.value(0);
+            thirty[0].rows.clear();
+            for (int i = 0; i < 30; ++i) {
+                QStringList row = model;
+                row[laborer] = names[i];
+                thirty[0].rows << row;
+            }
+        }
+        QByteArray digest = saveReport(db, *header, thirty);
+
+        const int repeat = 20;
+        int detailRows = 0;
+        auto loadOurs = [&] {
+            digest = reportFingerprint(db, id);
+            const std::optional<Report> r = readReport(db, id);
+            detailRows = 0;
+            for (const DetailTable &t : detailTables())
+                if (detailRowsExist(db, t.family, id))
+                    detailRows += int(selectDetailRows(db, t.family, id, r->ExecutionManagementNumber).size());
+        };
+        const QString headerSql = QStringLiteral("SELECT %1 FROM T_ConstructionSitelog WHERE NikkeiID = ?")
+                                      .arg(reportListColumns().join(QStringLiteral(", ")));
+        auto existsSql = [](const DetailTable &t) {
+            return QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ?").arg(t.columns.join(QStringLiteral(", ")), t.table);
+        };
+        // The digest's statements: the whole header row and every family's rows in a fixed order.
+        auto digestBare = [&] {
+            bare.rows(QStringLiteral("SELECT * FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {id});
+            for (const DetailTable &t : detailTables()) {
+                const QString columns = t.columns.join(QStringLiteral(", "));
+                bare.rows(QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ? ORDER BY RomuId, %1").arg(columns, t.table), {id});
+            }
+        };
+        auto loadBare = [&] {
+            digestBare();
+            bare.rows(headerSql, {id});
+            for (const DetailTable &t : detailTables())
+                if (bare.first(existsSql(t), {id}))
+                    bare.rows(existsSql(t) + QStringLiteral(" AND ExecutionManagementNumber = ? ORDER BY RomuId"), {id, project});
+        };
+        auto perOne = [&](Measure m) {
+            m.ms /= repeat;
+            return m;
+        };
+        Line load{QStringLiteral("report with 30 labour rows: load"),
+                  perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) loadOurs(); })), -1, {}};
+        load.bareMs = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) loadBare(); })).ms;
+        load.note = QStringLiteral("report %1: header and %2 detail rows, mean of %3").arg(id).arg(detailRows).arg(repeat);
+        lines.push_back(load);
+
+        // The bare save: the same statements, each prepared once, the values already typed.
+        QVector<QVariantList> typedRows[4];
+        for (int f = 0; f < 4; ++f) {
+            const DetailTable &t = detailTables().at(f);
+            for (const QStringList &cells : thirty[f].rows) {
+                QVariantList values;
+                for (int c = 0; c < t.columnCount(); ++c) {
+                    switch (t.gridColumns.at(c).kind) {
+                    case DetailColumnKind::ReportId:
+                        values << id;
+                        break;
+                    case DetailColumnKind::ProjectNumber:
+                        values << project;
+                        break;
+                    case DetailColumnKind::ReportDate:
+                        values << header->WorkingDate;
+                        break;
+                    case DetailColumnKind::RowNumber:
+                        values << int(typedRows[f].size() + 1);
+                        break;
+                    case DetailColumnKind::Hours:
+                        values << t.storedHours(VarToExtended(cells.value(c)));
+                        break;
+                    case DetailColumnKind::Time:
+                        values << timeOfCell(cells.value(c));
+                        break;
+                    case DetailColumnKind::Text:
+                        values << cells.value(c);
+                        break;
+                    }
+                }
+                typedRows[f] << values;
+            }
+        }
+        QStringList assignments;
+        for (const QString &c : reportListColumns().mid(1))
+            assignments << c + QStringLiteral(" = ?");
+        QVariantList headerValues = reportToRow(*header).mid(1);
+        headerValues << id;
+        auto saveBare = [&](const char *begin, const char *end) {
+            bare.exec(begin);
+            digestBare();
+            sqlite3_stmt *update = bare.prepare(
+                QStringLiteral("UPDATE T_ConstructionSitelog SET %1 WHERE NikkeiID = ?").arg(assignments.join(QStringLiteral(", "))));
+            bare.step(update, headerValues);
+            sqlite3_finalize(update);
+            for (int f = 0; f < 4; ++f) {
+                const DetailTable &t = detailTables().at(f);
+                if (bare.first(existsSql(t), {id})) {
+                    sqlite3_stmt *del = bare.prepare(QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ?").arg(t.table));
+                    bare.step(del, {id});
+                    sqlite3_finalize(del);
+                }
+                if (typedRows[f].isEmpty())
+                    continue;
+                QStringList marks;
+                for (int c = 0; c < t.columnCount(); ++c)
+                    marks << QStringLiteral("?");
+                sqlite3_stmt *insert = bare.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                        .arg(t.table, t.columns.join(QStringLiteral(", ")),
+                                                             marks.join(QStringLiteral(", "))));
+                for (const QVariantList &values : typedRows[f])
+                    bare.step(insert, values);
+                sqlite3_finalize(insert);
+            }
+            digestBare();
+            bare.exec(end);
+        };
+        Line save{QStringLiteral("report with 30 labour rows: save"),
+                  perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) digest = saveReport(db, *header, thirty, digest); })), -1, {}};
+        save.bareMs = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveBare("BEGIN", "COMMIT"); })).ms;
+        save.note = QStringLiteral("header and every family rewritten in one transaction, committed; mean of %1").arg(repeat);
+        lines.push_back(save);
+
+        // The same saves inside a transaction that is rolled back: the statements alone, without
+        // the commit's wait for the disk (the save's guard becomes a savepoint).
+        Line statements{QStringLiteral("report with 30 labour rows: save, statements only"), {}, -1, {}};
+        {
+            Transaction outer(db);
+            statements.ours = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) digest = saveReport(db, *header, thirty, digest); }));
+        }
+        bare.exec("BEGIN");
+        statements.bareMs = perOne(measure(runs, [&] { for (int i = 0; i < repeat; ++i) saveBare("SAVEPOINT save", "RELEASE save"); })).ms;
+        bare.exec("ROLLBACK");
+        statements.note = QStringLiteral("inside a transaction rolled back afterwards; mean of %1").arg(repeat);
+        lines.push_back(statements);
+
+        saveReport(db, *header, original);
+    }
 
     // The duplicate check: through the store, next to its two statements run bare.
     const QString ownSql = QStringLiteral(
