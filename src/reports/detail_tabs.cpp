@@ -158,6 +158,11 @@ void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<
         grid->setRowCount(grid->rowCount() + 1);
     for (int r = startRow; r <= last; ++r)
         styleRow(grid, family, r, look);
+    // Another day's rows replaced the list under the current row: the panel shows the copied row,
+    // so a "修　正" that follows never writes an entry of the list that was there before.
+    DetailEditPanel *panel = DetailEditPanel::of(grid);
+    if (look == DetailRowLook::Copied && panel)
+        panel->copyRowFromGrid();
 }
 
 bool detailRowFilled(const TStrColGrid *grid, int row)

@@ -39,7 +39,8 @@ void setDetailGridTitles(TStrColGrid *grid, DetailFamily family);
 // How rows written into a grid look besides their texts.
 enum class DetailRowLook {
     Stored,  // a report's own rows: hours and times right-aligned, times blue
-    Copied,  // rows copied from another day's report: right-aligned, in the window text colour
+    Copied,  // rows copied from another day's report: right-aligned, in the window text colour;
+             // the grid's edit panel then shows the current row
 };
 // Writes rows of display texts into the grid from `startRow` on, adding a row whenever the row
 // just written is the last, so an empty row always follows.

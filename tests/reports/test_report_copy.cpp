@@ -179,6 +179,10 @@ TEST_F(ReportCopy, NoAndNoCancelsNoAndYesAddsAReportToCopyInto)
 TEST_F(ReportCopy, EnterOnTheListCopiesAndCopiedTimesKeepTheWindowTextColour)
 {
     open(target);
+    auto *mrk = child<TStrColGrid>("scg_MRK");
+    mrk->setCurrentCell(0, 2);
+    mrk->setCurrentCell(0, 1);
+    ASSERT_EQ(text("cb_MRK_Laborer"), QStringLiteral("元1"));
     prompter.answers.enqueue(true);
     withCopyWindow([this](TF_NippouCOPY &w) {
         TStrColGrid *g = w.SG_NippouCOPY;
@@ -190,8 +194,10 @@ TEST_F(ReportCopy, EnterOnTheListCopiesAndCopiedTimesKeepTheWindowTextColour)
     });
     click("bt_Copy");
     EXPECT_EQ(prompter.texts(), QStringList{"現在の日報に書き込みますか？"});
-    auto *mrk = child<TStrColGrid>("scg_MRK");
     EXPECT_EQ(mrk->cell(4, 1), QStringLiteral("作業員1"));
+    // The panel shows the copied row under the current row, not the entry that was there.
+    EXPECT_EQ(mrk->row(), 1);
+    EXPECT_EQ(text("cb_MRK_Laborer"), QStringLiteral("作業員1"));
     // The copied rows are right-aligned from the hours on, all in the window text colour.
     const QColor windowText = mrk->palette().color(QPalette::Text);
     for (int col = 6; col <= 10; ++col) {
