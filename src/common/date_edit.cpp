@@ -133,6 +133,7 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         m_typed = lineEdit()->text();
         m_typed.chop(1);
+        m_keys = m_typed;
         m_prefix.clear();
         clearRefusal();
         m_typing = true;
@@ -164,6 +165,7 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Backspace:
             event->accept();
             m_typed.chop(1);
+            m_keys = m_typed;
             if (m_typed.isEmpty())
                 cancelTyped();
             else
@@ -245,11 +247,25 @@ void DateEdit::startTyping()
     const int section = allSelected ? 0 : qBound(0, currentSectionIndex(), SectionCount - 1);
     m_prefix = shownText().left(SectionStart[section]);
     m_typed.clear();
+    m_keys.clear();
     m_typing = true;
 }
 
 void DateEdit::type(QChar c)
 {
+    m_keys += c;
+    if (!m_prefix.isEmpty() && leadingDigits(m_keys) > 2) {
+        // Three digits in a row are a year: the user clicked into the month or day and typed a
+        // whole date (2026/11/30 or 20261130). It stands for itself, typed from the year on;
+        // the day section alone would keep two of its digits and drop the rest.
+        const QString keys = m_keys;
+        m_prefix.clear();
+        m_typed.clear();
+        m_keys.clear();
+        for (const QChar k : keys)
+            type(k);
+        return;
+    }
     const QString shown = composed();
     const int section = int(shown.count(QLatin1Char('/')) + shown.count(QLatin1Char('-')));
     const int groupLength = int(shown.size() - (shown.lastIndexOf(QRegularExpression(QStringLiteral("[/-]"))) + 1));
@@ -289,6 +305,7 @@ bool DateEdit::commitTyped()
     const QString text = lineEdit()->text();
     m_typing = false;
     m_typed.clear();
+    m_keys.clear();
     const TypedDate typed = parseTypedDate(text, date());
     if (typed.state != TypedDate::Valid || typed.date < minimumDate() || typed.date > maximumDate()) {
         refuse(text, typed.state);
@@ -301,10 +318,18 @@ bool DateEdit::commitTyped()
     return true;
 }
 
+bool DateEdit::finishTyping()
+{
+    if (m_typing)
+        return commitTyped();
+    return !refusedTextShown();
+}
+
 void DateEdit::cancelTyped()
 {
     m_typing = false;
     m_typed.clear();
+    m_keys.clear();
     lineEdit()->setText(shownText());
     selectSection(qBound(0, currentSectionIndex(), SectionCount - 1));
 }

@@ -35,6 +35,11 @@ public:
 
     QValidator::State validate(QString &text, int &pos) const override;
 
+    // Takes what is being typed as the date now, as Enter does. False when the text was refused
+    // (or a refused text is still shown): it stays in front of the user, and a window that moves
+    // on with Enter keeps the focus here.
+    bool finishTyping();
+
 signals:
     // A typed or pasted text was refused; the date did not change.
     void refused(const QString &text);
@@ -65,6 +70,7 @@ private:
     int m_startSection = 0;  // the section typing began in
     QString m_prefix;        // the sections before it, kept as shown
     QString m_typed;         // what was typed since
+    QString m_keys;          // the keys typed since, as pressed (no slashes added)
     QString m_refusedText;
     QPalette m_normalPalette;
 };

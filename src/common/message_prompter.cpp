@@ -26,6 +26,22 @@ bool MessagePrompter::question(const QString &text, const QString &caption)
     return box.exec() == QMessageBox::Yes;
 }
 
+Prompter::SaveAnswer MessagePrompter::saveQuestion(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? applicationTitle() : caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parentWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return SaveAnswer::Yes;
+    case QMessageBox::No:
+        return SaveAnswer::No;
+    default:
+        return SaveAnswer::Cancel;
+    }
+}
+
 bool MessagePrompter::deleteQuestion(const QString &text, const QString &caption, const QString &detail)
 {
     QMessageBox box(QMessageBox::Question, caption.isEmpty() ? applicationTitle() : caption, text,

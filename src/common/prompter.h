@@ -32,6 +32,11 @@ public:
     // deletes, and Escape answers No. `detail` names what would be deleted (the box's
     // informative text, under the question). True for Yes.
     virtual bool deleteQuestion(const QString &text, const QString &caption, const QString &detail);
+    // Question whose No throws the user's edits away (save before closing?): はい, いいえ and
+    // キャンセル. Escape and the box's close button answer キャンセル, so that a key pressed by
+    // habit never discards anything; the caller then keeps its window open.
+    enum class SaveAnswer { Yes, No, Cancel };
+    virtual SaveAnswer saveQuestion(const QString &text, const QString &caption = QString());
     // Error box for failures the program did not expect; the program keeps running.
     virtual void error(const QString &text) = 0;
     // File dialogs; an empty result means the user cancelled.

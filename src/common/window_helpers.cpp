@@ -1,5 +1,7 @@
 #include "common/window_helpers.h"
 
+#include "common/date_edit.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
@@ -47,6 +49,13 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
             || qobject_cast<QAbstractItemView *>(p))
             return false;
     }
+    // A date typed that does not exist stays in its box, red, instead of being left behind.
+    for (QWidget *p = w; p && p != m_window; p = p->parentWidget())
+        if (auto *date = qobject_cast<DateEdit *>(p)) {
+            if (!date->finishTyping())
+                return true;
+            break;
+        }
     // The next control in tab order that takes keyboard focus, as Tab would choose it.
     for (QWidget *next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
         if (next->window() == m_window && next->isVisible() && next->isEnabled()

@@ -44,6 +44,19 @@ DbError engineError(const QSqlDatabase &db, const QSqlError &e)
 }  // namespace
 
 namespace {
+void bindValues(QSqlQuery &q, const QVariantList &values, bool server)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        // A blank text is stored as the empty text, never NULL, on both engines: Qt's server driver
+        // would send a null QString as NULL.
+        if (server && v.metaType().id() == QMetaType::QString && !v.isNull() && v.toString().isNull())
+            q.bindValue(i, QString(QLatin1String("")));
+        else
+            q.bindValue(i, v);
+    }
+}
+
 QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values, bool forwardOnly)
 {
     if (!db.isOpen())
@@ -61,21 +74,28 @@ QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList
     }
     if (!q.prepare(sql))
         throw engineError(db, q.lastError());
-    const bool server = engineOf(db) == DbEngine::Postgres;
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant &v = values.at(i);
-        // A blank text is stored as the empty text, never NULL, on both engines: Qt's server driver
-        // would send a null QString as NULL.
-        if (server && v.metaType().id() == QMetaType::QString && !v.isNull() && v.toString().isNull())
-            q.bindValue(i, QString(QLatin1String("")));
-        else
-            q.bindValue(i, v);
-    }
+    bindValues(q, values, engineOf(db) == DbEngine::Postgres);
     if (!q.exec())
         throw engineError(db, q.lastError());
     return q;
 }
 }  // namespace
+
+PreparedStatement::PreparedStatement(const QSqlDatabase &db, const QString &sql)
+    : m_db(db), m_query(db), m_server(engineOf(db) == DbEngine::Postgres)
+{
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("データベースに接続されていません。"));
+    if (!m_query.prepare(sql))
+        throw engineError(m_db, m_query.lastError());
+}
+
+void PreparedStatement::run(const QVariantList &values)
+{
+    bindValues(m_query, values, m_server);
+    if (!m_query.exec())
+        throw engineError(m_db, m_query.lastError());
+}
 
 QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {

@@ -38,6 +38,19 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
 // engine steps to them, never held all at once. Walk it with nextRow(); the statement keeps its
 // read lock until the last row has been passed or the query is destroyed.
 QSqlQuery runForwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+// One statement prepared once and run many times with different values, for rows written in a loop.
+// Binds as runQuery does; throws DbError.
+class PreparedStatement {
+public:
+    PreparedStatement(const QSqlDatabase &db, const QString &sql);
+    void run(const QVariantList &values);
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_query;
+    bool m_server;
+};
 // Moves to the next row: false after the last. Throws DbError when the engine fails on the way.
 bool nextRow(QSqlQuery &q);
 

@@ -4,6 +4,7 @@
 #include "common/window_helpers.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -42,6 +43,8 @@ bool exportPdf(Prompter &prompter, const PaginatedReport &report, const QString 
         prompter.information(QStringLiteral("PDFを保存できませんでした。\r%1\r%2").arg(path, error));
         return false;
     }
+    // The preview stays open and shows no change: the user is told where the file went.
+    prompter.information(QStringLiteral("PDFを保存しました。\r%1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 

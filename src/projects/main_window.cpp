@@ -245,6 +245,9 @@ void TF_Main::buildWindow()
     });
     new ResizeWatcher(m_grid->viewport(), [this] { fitColumns(); });
     m_grid->setVerticalHeader(new RowIndicatorHeader(m_grid));
+    // The row indicator takes its width only when the grid is laid out on screen (at once for an
+    // empty list); the width it takes is the title column's.
+    new ResizeWatcher(m_grid->verticalHeader(), [this] { fitColumns(); });
     m_grid->verticalHeader()->setVisible(true);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_grid->verticalHeader()->viewport(),

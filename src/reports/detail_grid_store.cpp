@@ -45,6 +45,9 @@ void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
         marks << QStringLiteral("?");
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(t.table, t.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (rows.isEmpty())
+        return;
+    PreparedStatement insert(db, sql);  // prepared once for the whole list
     int romuId = 0;
     for (const QStringList &cells : rows) {
         ++romuId;
@@ -85,7 +88,7 @@ void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
             }
             }
         }
-        runQuery(db, sql, values);
+        insert.run(values);
     }
 }
 

@@ -282,6 +282,15 @@ void TF_Nippou::buildWindow()
         connect(shortcut, &QShortcut::activated, s.button, &QPushButton::click);
         s.button->setToolTip(s.key.toString(QKeySequence::NativeText));
     }
+    // The overtime box is no tab stop either: Alt+O ticks it and goes on to the overtime start,
+    // or clears it and goes back to the working end.
+    const QKeySequence overtimeKey(Qt::ALT | Qt::Key_O);
+    auto *overtime = new QShortcut(overtimeKey, this);
+    chk_OverWorking->setToolTip(overtimeKey.toString(QKeySequence::NativeText));
+    connect(overtime, &QShortcut::activated, this, [this] {
+        chk_OverWorking->toggle();
+        (chk_OverWorking->isChecked() ? tp_OverWorkingStart : tp_WorkingEnd)->setFocus(Qt::ShortcutFocusReason);
+    });
 }
 
 QWidget *TF_Nippou::buildHeader()
@@ -953,6 +962,8 @@ bool TF_Nippou::addReport()
     // The new report is shown as stored: its own quantity (0), no work type, and the unit and
     // cumulative figure of that.
     FormShow();
+    // The new day starts with its author (the first thing it needs), not on the pressed button.
+    C_InputMan->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -963,7 +974,11 @@ void TF_Nippou::bt_AddClick()
 
 void TF_Nippou::bt_CloseClick()
 {
-    if (m_prompter.question(QStringLiteral("データを更新しますか？"))) {
+    const Prompter::SaveAnswer answer = m_prompter.saveQuestion(QStringLiteral("データを更新しますか？"));
+    // キャンセル (or Escape on the question) goes back to the report with everything typed.
+    if (answer == Prompter::SaveAnswer::Cancel)
+        return;
+    if (answer == Prompter::SaveAnswer::Yes) {
         if (!NikkeiCheckFlg())
             return;
         // A failed save keeps the window open with everything typed.

@@ -2,6 +2,7 @@
 #include "spreadsheet/duplicate_windows.h"
 
 #include "db/db.h"
+#include "common/date_edit.h"
 #include "common/date_helpers.h"
 #include "common/grid_routines.h"
 #include "common/number_text.h"
@@ -21,6 +22,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -233,11 +235,10 @@ TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *paren
     bv_period->setFrameShape(QFrame::Box);
     bv_period->setFrameShadow(QFrame::Sunken);
 
+    // The program's date editor: dates typed as 2024/05/07 (or pasted) are taken as they are.
     auto makeDateEdit = [this](const char *name, const QString &accessibleName) {
-        auto *edit = new QDateEdit(bv_period);
+        auto *edit = new DateEdit(bv_period);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         edit->setAccessibleName(accessibleName);
         setInputMethod(edit, false);
         return edit;
@@ -281,6 +282,12 @@ TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *paren
     connect(bt_duplication, &QPushButton::clicked, this, &TF_Repetition::bt_duplicationClick);
     connect(bt_close, &QPushButton::clicked, this, &TF_Repetition::bt_closeClick);
 
+    // Enter moves from the first date to the second and on to "重複ﾃﾞｰﾀ抽出"; on a focused button
+    // it presses that button (keyPressEvent).
+    auto *enter = new EnterMovesFocus(this);
+    enter->exclude(bt_duplication);
+    enter->exclude(bt_close);
+
     FormCreate();
 
     // The searches' own connection starts opening now, while the user chooses the period.
@@ -290,6 +297,17 @@ TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *paren
     setFixedSize(sizeHint());
     if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TF_Repetition::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (focusWidget() == bt_duplication || focusWidget() == bt_close)) {
+        event->accept();
+        static_cast<QPushButton *>(focusWidget())->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TF_Repetition::FormCreate()

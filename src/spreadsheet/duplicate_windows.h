@@ -59,6 +59,9 @@ public:
     // entered again afterwards; exec() returns only when the period window is really closed.
     int exec() override;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private slots:
     void bt_duplicationClick();
     void bt_closeClick();

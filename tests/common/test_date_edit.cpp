@@ -137,6 +137,35 @@ TEST(DateEdit, TypingInADaySectionReplacesOnlyTheDay)
     EXPECT_EQ(f.edit->date(), QDate(2025, 3, 1));
 }
 
+TEST(DateEdit, AWholeDateTypedInTheMonthOrDayStandsForItself)
+{
+    // A click into the box puts the cursor in the month or the day; the office then types the
+    // whole date. Three digits in a row are a year, whatever section typing began in.
+    const struct {
+        int section;
+        const char *typed;
+        QDate date;  // invalid: refused, the date stays
+    } cases[] = {
+        {2, "2026/11/30", QDate(2026, 11, 30)},
+        {2, "20261130", QDate(2026, 11, 30)},
+        {2, "2026-11-30", QDate(2026, 11, 30)},
+        {1, "2027/01/10", QDate(2027, 1, 10)},
+        {1, "20270110", QDate(2027, 1, 10)},
+        {2, "2026/02/30", QDate()},
+        {2, "123", QDate()},
+        {2, "9", QDate(2025, 12, 9)},  // a day alone still replaces the day
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Fixture f;
+        f.edit->setCurrentSectionIndex(c.section);
+        QTest::keyClicks(f.edit, QLatin1String(c.typed));
+        QTest::keyClick(f.edit, Qt::Key_Return);
+        EXPECT_EQ(f.edit->date(), c.date.isValid() ? c.date : Shown);
+        EXPECT_EQ(f.edit->isRefused(), !c.date.isValid());
+    }
+}
+
 TEST(DateEdit, ASlashMovesToTheNextSection)
 {
     Fixture f;

@@ -193,6 +193,9 @@ TEST(Pdf, CompletedNameOfAnExistingFileIsReplacedOnlyOnYes)
     EXPECT_TRUE(exportPdf(prompter, report, QStringLiteral("日報"), completed));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll().startsWith("%PDF"));
+    // The saved file is named to the user, who sees no other sign of it in the preview.
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("PDFを保存しました。\r") + QDir::toNativeSeparators(completed));
 }
 
 // Printing honours the page range chosen in the print dialog (here on Qt's PDF printer).

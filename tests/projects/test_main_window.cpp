@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -203,6 +204,22 @@ TEST(MainWindow, ColumnsFitTheWindowAndATitleClickSortsTheList)
     child<QCheckBox>(w, "chk_ShowEnd")->setChecked(false);
     EXPECT_EQ(listedNumbers(w), (QStringList{"10", "2"}));
     EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("10"));
+}
+
+TEST(MainWindow, AnEmptyListFitsItsColumnsToo)
+{
+    // A new office's first start: no projects yet, the four titles fill the width, no scroll bar.
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1280, 720);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *grid = child<QTableView>(w, "dbg_Main");
+    QHeaderView *header = grid->horizontalHeader();
+    EXPECT_EQ(header->sectionViewportPosition(3) + header->sectionSize(3), grid->viewport()->width());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
 }
 
 TEST(MainWindow, EmptyListRefusesWithItsMessages)

@@ -302,8 +302,12 @@ TEST_F(ReportEditor, AddingAReportCreatesThePlannedDayAndShowsItWithItsOwnQuanti
 
     prompter.clear();
     setText("C_InputMan", QStringLiteral("山田"));
+    QApplication::setActiveWindow(editor.get());
+    child<QWidget>("m_WorkDetail")->setFocus();
     click("bt_Add");
     EXPECT_TRUE(prompter.entries.isEmpty());
+    // Typing goes on in the new day's author box.
+    EXPECT_EQ(focusName(), QStringLiteral("C_InputMan"));
     const int added = tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
     ASSERT_NE(added, id);
     Report expected = firstReport(QStringLiteral("P1"), QDate(2024, 5, 7));
@@ -331,6 +335,7 @@ TEST_F(ReportEditor, AddingAReportCreatesThePlannedDayAndShowsItWithItsOwnQuanti
 TEST_F(ReportEditor, ASaveThatFailsHalfWayLeavesTheStoredReportAsItWas)
 {
     const int id = addFullReport(QDate(2024, 5, 1));
+    addFullReport(QDate(2024, 5, 2));  // a later day "翌日" would move to
     tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, "
                             "Laborer, RomuId, NormalTime) VALUES (?, 'P1', '2024-05-01', '世話役', '佐藤', 1, 8)"),
              {id});
@@ -347,6 +352,16 @@ TEST_F(ReportEditor, ASaveThatFailsHalfWayLeavesTheStoredReportAsItWas)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().front().startsWith(QStringLiteral("無効な状態:")));
     EXPECT_TRUE(prompter.messages().front().contains(FaultInjector::message()));
+    EXPECT_EQ(dump(), before);
+    // A move to another day saves first: when that fails the report stays on screen with what
+    // was typed, and the list stays on its row.
+    prompter.clear();
+    click("bt_NextDay");
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().front().startsWith(QStringLiteral("無効な状態:")));
+    EXPECT_EQ(editor->nikkeiId(), QString::number(id));
+    EXPECT_EQ(list->currentNikkeiId(), QString::number(id));
+    EXPECT_EQ(text("C_InputMan"), QStringLiteral("別の人"));
     EXPECT_EQ(dump(), before);
     // Nothing typed is lost: once the fault is gone the same save goes through.
     fault.reset();
@@ -407,6 +422,16 @@ TEST_F(ReportEditor, ClosingAsksWhetherToSaveAlsoFromTheTitleBar)
     editor->close();
     EXPECT_EQ(prompter.texts(), (QStringList{"データを更新しますか？", "記入者を入力して下さい。"}));
     EXPECT_TRUE(editor->isVisible());
+
+    // Escape asks too; キャンセル (Escape on the question) goes back to the report, nothing lost.
+    prompter.clear();
+    setText("C_InputMan", QStringLiteral("未保存"));
+    prompter.saveAnswers.enqueue(Prompter::SaveAnswer::Cancel);
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    EXPECT_EQ(prompter.texts(), QStringList{"データを更新しますか？"});
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(text("C_InputMan"), QStringLiteral("未保存"));
+    EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("山田"));
 
     // Yes: saved with the success message, closed.
     prompter.clear();
@@ -488,6 +513,17 @@ TEST_F(ReportEditor, EnterMovesThroughTheFieldsButMakesANewLineInTheMemos)
     QTest::keyClick(memo, Qt::Key_Return);
     EXPECT_EQ(focusName(), QStringLiteral("m_WorkDetail"));
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("足場組立\n資材 搬入\n"));
+    // The overtime box, no tab stop, answers to Alt+O and leads on to the overtime times.
+    QTest::keyClick(memo, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(child<QCheckBox>("chk_OverWorking")->isChecked());
+    EXPECT_EQ(focusName(), QStringLiteral("tp_OverWorkingStart"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(focusName(), QStringLiteral("tp_OverWorkingEnd"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_FALSE(child<QCheckBox>("chk_OverWorking")->isChecked());
+    EXPECT_FALSE(child<QWidget>("tp_OverWorkingEnd")->isVisible());
+    EXPECT_EQ(focusName(), QStringLiteral("tp_WorkingEnd"));
+    memo->setFocus();
     // Tab leaves the memo as from any field.
     QTest::keyClick(memo, Qt::Key_Tab);
     EXPECT_EQ(focusName(), QStringLiteral("dtp_WorkingPlanDate"));
@@ -506,6 +542,29 @@ TEST_F(ReportEditor, EnterMovesThroughTheFieldsButMakesANewLineInTheMemos)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(child<TStrColGrid>("scg_MRK")->cell(4, 1), QStringLiteral("佐藤"));
     EXPECT_EQ(focusName(), QStringLiteral("cb_MRK_LaborType"));
+}
+
+TEST_F(ReportEditor, EnterOnADateThatDoesNotExistStaysInTheDateBox)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    open(id);
+    QApplication::setActiveWindow(editor.get());
+    auto *date = child<DateEdit>("Dtp_WorkingDate");
+    date->setFocus();
+    QTest::keyClicks(date, "2024/13/01");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The user sees what was refused where it was typed, and the report keeps its date.
+    EXPECT_EQ(focusName(), QStringLiteral("Dtp_WorkingDate"));
+    EXPECT_TRUE(date->isRefused());
+    EXPECT_EQ(date->date(), QDate(2024, 5, 1));
+    EXPECT_EQ(child<QDateEdit>("dtp_WorkingPlanDate")->date(), QDate(2024, 5, 3));
+    // Corrected, Enter takes it and moves on.
+    QTest::keyClick(date, Qt::Key_Escape);
+    QTest::keyClicks(date, "2024/05/07");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(focusName(), QStringLiteral("C_InputMan"));
+    EXPECT_EQ(date->date(), QDate(2024, 5, 7));
+    EXPECT_EQ(child<QDateEdit>("dtp_WorkingPlanDate")->date(), QDate(2024, 5, 8));
 }
 
 TEST_F(ReportEditor, ASaveAfterSomeoneElseChangedTheReportAsksToOverwriteOrReload)

@@ -135,6 +135,43 @@ TEST_F(DuplicateWindows, PeriodWindowStartsOnTheCurrentMonth)
     EXPECT_TRUE(prompter.texts().isEmpty());
 }
 
+TEST_F(DuplicateWindows, PeriodIsTypedAndSearchedFromTheKeyboard)
+{
+    // Dates typed as the office types them, Enter after each, Enter on the search button.
+    own(QStringLiteral("K-001"), QDate(2024, 11, 5), QStringLiteral("山田太郎"), 5);
+    own(QStringLiteral("K-002"), QDate(2024, 11, 5), QStringLiteral("山田太郎"), 4);
+    const FixedClock clock(QDate(2024, 12, 10));
+    TF_Repetition period(tdb.db(), prompter);
+    period.show();
+    QApplication::setActiveWindow(&period);
+    auto *start = child<QDateEdit>(&period, "dtp_duplicationStart");
+    auto *end = child<QDateEdit>(&period, "dtp_duplicationEnd");
+    start->setFocus();
+    QTest::keyClicks(start, QStringLiteral("2024/11/01"));
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(start->date(), QDate(2024, 11, 1));
+    EXPECT_EQ(QApplication::focusWidget(), end);
+    QTest::keyClicks(end, QStringLiteral("20241130"));
+    QTest::keyClick(end, Qt::Key_Return);
+    EXPECT_EQ(end->date(), QDate(2024, 11, 30));
+    auto *searchButton = child<QPushButton>(&period, "bt_duplication");
+    ASSERT_EQ(QApplication::focusWidget(), searchButton);
+
+    Shown shown;
+    bool seen = false;
+    whenModal<TF_RepetitionData>([&](TF_RepetitionData *w) {
+        shown = readResult(w, &period, prompter);
+        seen = true;
+        w->close();
+    });
+    QTest::keyClick(searchButton, Qt::Key_Return);
+    ASSERT_TRUE(seen);
+    // The two entries of the typed period, then the empty rows the list was made with.
+    EXPECT_EQ(shown.rows.value(0).value(0), QStringLiteral("2024/11/05"));
+    EXPECT_EQ(shown.rows.value(1).value(0), QStringLiteral("2024/11/05"));
+    EXPECT_EQ(shown.rows.value(2), emptyRow());
+}
+
 TEST_F(DuplicateWindows, EachSearchShowsAFreshListOfItsPeriod)
 {
     // September: one worker split over two projects (5 + 4 hours).

@@ -13,6 +13,16 @@ bool ScriptedPrompter::question(const QString &text, const QString &caption)
     return answers.isEmpty() ? false : answers.dequeue();
 }
 
+Prompter::SaveAnswer ScriptedPrompter::saveQuestion(const QString &text, const QString &caption)
+{
+    if (saveAnswers.isEmpty())
+        return question(text, caption) ? SaveAnswer::Yes : SaveAnswer::No;
+    entries.append({Entry::Question, text, caption, QString(), false});
+    if (whileAsking)
+        whileAsking(entries.last());
+    return saveAnswers.dequeue();
+}
+
 bool ScriptedPrompter::deleteQuestion(const QString &text, const QString &caption, const QString &detail)
 {
     entries.append({Entry::Question, text, caption, detail, true});

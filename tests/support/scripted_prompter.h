@@ -22,12 +22,15 @@ public:
     void information(const QString &text) override;
     bool question(const QString &text, const QString &caption = QString()) override;
     bool deleteQuestion(const QString &text, const QString &caption, const QString &detail) override;
+    // Answered from saveAnswers while it holds any, else Yes/No from answers.
+    SaveAnswer saveQuestion(const QString &text, const QString &caption = QString()) override;
     void error(const QString &text) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) override;
 
     // Answers given in order; a question without a scripted answer is answered No.
     QQueue<bool> answers;
+    QQueue<SaveAnswer> saveAnswers;
     // Paths returned by the file dialogs in order; none left means "cancelled".
     QQueue<QString> files;
     QList<Entry> entries;
