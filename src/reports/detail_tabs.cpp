@@ -10,6 +10,8 @@
 #include "reports/report_suggestion_store.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPointer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -46,8 +48,9 @@ QColor windowText(const QWidget *w)
     return w->palette().color(QPalette::Text);
 }
 
-// Right-aligned hours in the window text colour, right-aligned times in blue.
-void styleRow(TStrColGrid *grid, DetailFamily family, int row)
+// Right-aligned hours in the window text colour, right-aligned times in blue (rows copied from
+// another day keep the window text colour the copy gave them).
+void styleRow(TStrColGrid *grid, DetailFamily family, int row, DetailRowLook look = DetailRowLook::Stored)
 {
     const DetailTable &t = detailTable(family);
     for (int c = 0; c < t.columnCount(); ++c) {
@@ -55,8 +58,16 @@ void styleRow(TStrColGrid *grid, DetailFamily family, int row)
         if (column.alignment != TextTable::Align::Right)
             continue;
         grid->SetCellAlignments(c, row, taRightJustify);
-        grid->SetCellFontColors(c, row, column.blue ? QColor(Qt::blue) : windowText(grid));
+        const bool blue = column.blue && look == DetailRowLook::Stored;
+        grid->SetCellFontColors(c, row, blue ? QColor(Qt::blue) : windowText(grid));
     }
+}
+
+// Each grid's edit panel (the two labour grids have one).
+QHash<const TStrColGrid *, QPointer<DetailEditPanel>> &panels()
+{
+    static QHash<const TStrColGrid *, QPointer<DetailEditPanel>> map;
+    return map;
 }
 
 QDoubleSpinBox *hourBox(const QString &name, QWidget *parent)
@@ -88,6 +99,14 @@ QTimeEdit *timeBox(const QString &name, QWidget *parent)
 QString detailGridName(DetailFamily family)
 {
     return detailTable(family).grid;
+}
+
+std::optional<DetailFamily> detailFamilyOfGrid(const TStrColGrid *grid)
+{
+    for (const DetailTable &t : detailTables())
+        if (grid && grid->objectName() == t.grid)
+            return t.family;
+    return std::nullopt;
 }
 
 void fitDetailGrid(TStrColGrid *grid, DetailFamily family)
@@ -128,7 +147,7 @@ void clearDetailGrid(TStrColGrid *grid)
 }
 
 void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<QStringList> &rows,
-                          int startRow)
+                          int startRow, DetailRowLook look)
 {
     if (rows.isEmpty())
         return;
@@ -138,14 +157,32 @@ void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<
     if (grid->rowCount() == last + 1)
         grid->setRowCount(grid->rowCount() + 1);
     for (int r = startRow; r <= last; ++r)
-        styleRow(grid, family, r);
+        styleRow(grid, family, r, look);
+    // Another day's rows replaced the list under the current row: the panel shows the copied row,
+    // so a "修　正" that follows never writes an entry of the list that was there before.
+    DetailEditPanel *panel = DetailEditPanel::of(grid);
+    if (look == DetailRowLook::Copied && panel)
+        panel->copyRowFromGrid();
+}
+
+bool detailRowFilled(const TStrColGrid *grid, int row)
+{
+    if (!grid->cell(0, row).isEmpty())
+        return true;
+    // Text in a bookkeeping column alone shows nothing in the list: such a row stays empty.
+    const std::optional<DetailFamily> family = detailFamilyOfGrid(grid);
+    const QList<int> hidden = family ? detailTable(*family).hiddenColumns() : QList<int>();
+    for (int c = 1; c < grid->colCount(); ++c)
+        if (!hidden.contains(c) && !grid->cell(c, row).trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 QVector<QStringList> filledGridRows(const TStrColGrid *grid)
 {
     QVector<QStringList> rows;
     for (int r = TStrColGrid::fixedRows; r < grid->rowCount(); ++r) {
-        if (grid->cell(0, r).isEmpty())
+        if (!detailRowFilled(grid, r))
             continue;
         QStringList texts;
         for (int c = 0; c < grid->colCount(); ++c)
@@ -157,13 +194,27 @@ QVector<QStringList> filledGridRows(const TStrColGrid *grid)
 
 void deleteSelectedGridRows(TStrColGrid *grid)
 {
+    const int current = grid->row();
     if (grid->row() == 1 && grid->rowCount() == 2)
         for (int c = 0; c < grid->colCount(); ++c)
             grid->setCell(c, 1, QString());
-    if (grid->row() <= 0 || grid->rowCount() < 3)
-        return;
-    const QRect sel = grid->selection();
-    DelRows(grid, sel.top(), sel.bottom());
+    if (grid->row() > 0 && grid->rowCount() >= 3) {
+        const QRect sel = grid->selection();
+        DelRows(grid, sel.top(), sel.bottom());
+    }
+    // The rows below moved up under the current row (or it was emptied): the panel shows what is
+    // there now, so a "修　正" that follows never writes the deleted entry back over another. (When
+    // the grid shrank under the current row, the move has copied the new one already.)
+    DetailEditPanel *panel = DetailEditPanel::of(grid);
+    if (panel && grid->row() == current)
+        panel->copyRowFromGrid();
+}
+
+void pasteIntoDetailGrid(TStrColGrid *grid)
+{
+    const std::optional<DetailFamily> family = detailFamilyOfGrid(grid);
+    PasteFromClipboardToStringGrid(grid, grid->rowSelect() ? 0 : grid->col(), grid->row(),
+                                   family ? detailTable(*family).hiddenColumns() : QList<int>());
 }
 
 // ---- DetailEditPanel
@@ -280,7 +331,20 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
     // The panel follows the grid's current row, however it moves.
     connect(m_grid, &TStrColGrid::currentRowChanged, this, [this] { copyRowFromGrid(); });
     connect(m_grid, &QAbstractItemView::clicked, this, [this] { copyRowFromGrid(); });
+    panels().insert(m_grid, this);
     reset();
+}
+
+DetailEditPanel::~DetailEditPanel()
+{
+    auto it = panels().find(m_grid);
+    if (it != panels().end() && it.value() == this)
+        panels().erase(it);
+}
+
+DetailEditPanel *DetailEditPanel::of(const TStrColGrid *grid)
+{
+    return panels().value(grid).data();
 }
 
 QWidget *DetailEditPanel::firstBox() const
@@ -403,7 +467,7 @@ void DetailEditPanel::addClick()
 {
     if (m_grid->row() < TStrColGrid::fixedRows || !checkEntry())
         return;
-    if (!m_grid->cell(0, m_grid->row()).isEmpty()) {
+    if (detailRowFilled(m_grid, m_grid->row())) {
         // The entry goes above the row that held it: empty rows are inserted at the selection,
         // so the target row is empty again.
         const QRect sel = m_grid->selection();

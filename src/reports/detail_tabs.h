@@ -12,6 +12,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class Prompter;
 class QAbstractButton;
@@ -25,6 +26,8 @@ class TStrColGrid;
 TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent);
 // The grid's object name ("scg_MRK" ...).
 QString detailGridName(DetailFamily family);
+// The family whose grid this is (by its object name); none for another grid.
+std::optional<DetailFamily> detailFamilyOfGrid(const TStrColGrid *grid);
 // Fits the columns to their texts (at least 100 pixels) and hides the bookkeeping columns.
 void fitDetailGrid(TStrColGrid *grid, DetailFamily family);
 
@@ -33,15 +36,30 @@ void fitDetailGrid(TStrColGrid *grid, DetailFamily family);
 void clearDetailGrid(TStrColGrid *grid);
 // Column titles of the family's grid (row 0); also sets the column count.
 void setDetailGridTitles(TStrColGrid *grid, DetailFamily family);
+// How rows written into a grid look besides their texts.
+enum class DetailRowLook {
+    Stored,  // a report's own rows: hours and times right-aligned, times blue
+    Copied,  // rows copied from another day's report: right-aligned, in the window text colour;
+             // the grid's edit panel then shows the current row
+};
 // Writes rows of display texts into the grid from `startRow` on, adding a row whenever the row
-// just written is the last, so an empty row always follows; hours and times right-aligned, times
-// blue.
+// just written is the last, so an empty row always follows.
 void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<QStringList> &rows,
-                          int startRow = 1);
-// Every filled row (column 0 not empty) in grid order, filled rows below an empty row included.
+                          int startRow = 1, DetailRowLook look = DetailRowLook::Stored);
+// Whether a grid row holds an entry: its report id cell is set (rows written by the panels, the
+// loading and the copy), or any of its shown cells holds text (rows pasted from a spreadsheet
+// whose first column was empty: what the list shows is never dropped).
+bool detailRowFilled(const TStrColGrid *grid, int row);
+// Every filled row in grid order, filled rows below an empty row included.
 QVector<QStringList> filledGridRows(const TStrColGrid *grid);
 // "削　除" and the menu's "削除": the only data row is emptied; otherwise the selected rows go.
+// The grid's edit panel then shows the row that is now current.
 void deleteSelectedGridRows(TStrColGrid *grid);
+// "貼り付け(&P)": the clipboard's tab-separated rows from the current row on. A grid that selects
+// whole rows takes them from its first column, where a row copied with "コピー(&C)" (or from a
+// spreadsheet it was pasted into) begins, whatever cell of the row was clicked; a detail grid's
+// bookkeeping columns stay hidden.
+void pasteIntoDetailGrid(TStrColGrid *grid);
 
 // What the edit panels write into a row besides the panel's own boxes.
 struct DetailRowContext {
@@ -57,6 +75,9 @@ class DetailEditPanel : public QWidget {
 public:
     DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDatabase db, Prompter &prompter,
                     std::function<DetailRowContext()> context, QWidget *parent = nullptr);
+    ~DetailEditPanel() override;
+    // The edit panel that follows `grid`, if it has one.
+    static DetailEditPanel *of(const TStrColGrid *grid);
 
     DetailFamily family() const { return m_family; }
     // Back to the values of an empty form: empty texts, 8 / 0 / 0 hours, 8:00 and 17:00.

@@ -10,6 +10,7 @@
 #include "reports/report_store.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -70,12 +71,15 @@ TF_NippouCOPY::TF_NippouCOPY(QSqlDatabase db, Prompter &prompter, const QString 
         b->setMinimumSize(120, 36);
         buttons->addWidget(b);
     }
+    bt_Copy->setToolTip(QStringLiteral("Enter"));
+    BitBtn2->setToolTip(QStringLiteral("Esc"));
     root->addLayout(buttons);
     resize(1000, 560);
 
     connect(bt_Copy, &QPushButton::clicked, this, [this] { bt_CopyClick(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     SG_NippouCOPY->viewport()->installEventFilter(this);
+    SG_NippouCOPY->installEventFilter(this);
     FormShow();
     SG_NippouCOPY->setFocus();
 }
@@ -149,6 +153,15 @@ void TF_NippouCOPY::bt_CopyClick()
 
 bool TF_NippouCOPY::eventFilter(QObject *watched, QEvent *event)
 {
+    // Enter on the list copies its current row: the buttons are no tab stops, so this is how the
+    // keyboard copies.
+    if (watched == SG_NippouCOPY && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            bt_CopyClick();
+            return true;
+        }
+    }
     // A double click on a row copies it (after its first click has made it current).
     if (watched == SG_NippouCOPY->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         auto *mouse = static_cast<QMouseEvent *>(event);

@@ -629,7 +629,7 @@ void TF_Nippou::Copy1Click()
 void TF_Nippou::Paste1Click()
 {
     if (m_tGrid)
-        PasteFromClipboardToStringGrid(m_tGrid, m_tGrid->col(), m_tGrid->row());
+        pasteIntoDetailGrid(m_tGrid);
 }
 
 void TF_Nippou::N1Click()
@@ -1039,7 +1039,7 @@ void TF_Nippou::pasteCopiedReport(const CopiedReport &copy)
             cells[0] = e_NikkeiID->text();
             cells[2].clear();
         }
-        showDetailRowsInGrid(g, list.family, rows);
+        showDetailRowsInGrid(g, list.family, rows, 1, DetailRowLook::Copied);
     }
     for (int i = 0; i < 4; ++i)
         fitDetailGrid(m_grids[i], kFamilies[i]);

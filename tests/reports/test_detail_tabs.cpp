@@ -335,3 +335,92 @@ TEST_F(DetailTabs, SuggestionsComeFromAllProjectsAndFollowTheBoxesTheyDependOn)
     emit child<DropDownComboBox>("cb_VendorName")->dropDown();
     EXPECT_EQ(items(child<QComboBox>("cb_VendorName")), (QStringList{"A社", "B社"}));
 }
+
+TEST_F(DetailTabs, RowsCopiedAndPastedByKeyboardLandInTheirColumnsAndAreSaved)
+{
+    tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, "
+                            "Laborer, RomuId, NormalTime, StartTime, EndTime) "
+                            "VALUES (?, 'P1', '2024-05-01', '世話役', '佐藤', 1, 1234.5, '07:30', '16:00')"),
+             {id});
+    open(id);
+    // The user clicks the row on its name and copies it, then clicks the empty row below on its
+    // hours and pastes: the row arrives whole, from the first column, as it was copied.
+    auto clickCell = [this](int gridRow, int col) {
+        const QRect cell = mrk()->visualRect(mrk()->model()->index(gridRow - 1, col));
+        QTest::mouseClick(mrk()->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    clickCell(1, 4);
+    QTest::keyClick(mrk(), Qt::Key_C, Qt::ControlModifier);
+    clickCell(2, 7);
+    ASSERT_EQ(mrk()->col(), 7);
+    QTest::keyClick(mrk(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(mrk()->rowTexts(2).mid(0, 11), mrk()->rowTexts(1).mid(0, 11));
+    // The bookkeeping columns stay hidden after the paste fitted the columns.
+    for (int hidden : {0, 1, 2, 5})
+        EXPECT_EQ(mrk()->colWidth(hidden), 0) << hidden;
+    EXPECT_GE(mrk()->colWidth(4), 100);
+
+    click("bt_Registration");
+    EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
+    EXPECT_EQ(stored(QStringLiteral("T_MrkLaborer"), id, QStringLiteral("RomuId, Laborer, NormalTime, StartTime")),
+              (QStringList{"1|佐藤|1234.5|07:30", "2|佐藤|1234.5|07:30"}));
+}
+
+TEST_F(DetailTabs, PastedRowsWithoutAReportIdAreKeptLikeEveryOtherRow)
+{
+    open(id);
+    mrkEntry("世話役", "佐藤", 8);
+    // A spreadsheet block whose first three columns were left empty, and a last line with text in
+    // bookkeeping columns only (an empty line of the list).
+    mrk()->setFocus();
+    mrk()->setCurrentCell(4, 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\t\t\t鳶\t山本\t\t8\t0\t0\t8:00\t17:00\r\n"
+                                                         "\t\t\t土工\t中村\t\t7.5\t\t\t\t\r\n"
+                                                         "\tP1\t2024/05/01\t\t\t9\t\t\t\t\t\r\n"));
+    QTest::keyClick(mrk(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(column(mrk(), 4).mid(0, 4), (QStringList{"佐藤", "山本", "中村", ""}));
+
+    // "追　加" on such a row puts the entry above it instead of writing over it.
+    mrk()->setCurrentCell(0, 2);
+    mrkEntry("普通作業員", "高橋", 8);
+    EXPECT_EQ(column(mrk(), 4).mid(0, 5), (QStringList{"佐藤", "高橋", "山本", "中村", ""}));
+
+    click("bt_Registration");
+    EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
+    EXPECT_EQ(stored(QStringLiteral("T_MrkLaborer"), id, QStringLiteral("RomuId, LaborType, Laborer, NormalTime")),
+              (QStringList{"1|世話役|佐藤|8", "2|普通作業員|高橋|8", "3|鳶|山本|8", "4|土工|中村|7.5"}));
+}
+
+TEST_F(DetailTabs, AfterADeleteThePanelShowsTheRowThatMovedUp)
+{
+    open(id);
+    for (const char *name : {"a", "b", "c"})
+        mrkEntry("世話役", QString::fromLatin1(name), 8);
+    auto *menu = child<QMenu>("PopupMenu");
+    struct Case {
+        const char *how;
+        std::function<void()> remove;
+    };
+    const Case cases[] = {
+        {"削　除", [this] { click("B_MRK_Delete"); }},
+        {"menu 削除", [this, menu] {
+             mrk()->setFocus();
+             editor->PopupMenuPopup();
+             menu->actions().at(4)->trigger();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        mrk()->setCurrentCell(0, 1);
+        ASSERT_EQ(text("cb_MRK_Laborer"), mrk()->cell(4, 1));
+        const QString next = mrk()->cell(4, 2);
+        c.remove();
+        EXPECT_EQ(mrk()->cell(4, 1), next);
+        EXPECT_EQ(text("cb_MRK_Laborer"), next);
+        // A correction right after the delete leaves the moved-up entry as it was.
+        click("B_MRK_Edit");
+        EXPECT_EQ(mrk()->cell(4, 1), next);
+    }
+    EXPECT_EQ(column(mrk(), 4).mid(0, 2), (QStringList{"c", ""}));
+    EXPECT_TRUE(prompter.entries.isEmpty());
+}

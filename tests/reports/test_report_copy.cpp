@@ -175,3 +175,34 @@ TEST_F(ReportCopy, NoAndNoCancelsNoAndYesAddsAReportToCopyInto)
     // The report on screen before was saved on the way, with its own rows.
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), target), 8);
 }
+
+TEST_F(ReportCopy, EnterOnTheListCopiesAndCopiedTimesKeepTheWindowTextColour)
+{
+    open(target);
+    auto *mrk = child<TStrColGrid>("scg_MRK");
+    mrk->setCurrentCell(0, 2);
+    mrk->setCurrentCell(0, 1);
+    ASSERT_EQ(text("cb_MRK_Laborer"), QStringLiteral("元1"));
+    prompter.answers.enqueue(true);
+    withCopyWindow([this](TF_NippouCOPY &w) {
+        TStrColGrid *g = w.SG_NippouCOPY;
+        g->setFocus();
+        g->setCurrentCell(2, rowOf(w, target));
+        QTest::keyClick(g, Qt::Key_Down);
+        ASSERT_EQ(g->row(), rowOf(w, source));
+        QTest::keyClick(g, Qt::Key_Return);
+    });
+    click("bt_Copy");
+    EXPECT_EQ(prompter.texts(), QStringList{"現在の日報に書き込みますか？"});
+    EXPECT_EQ(mrk->cell(4, 1), QStringLiteral("作業員1"));
+    // The panel shows the copied row under the current row, not the entry that was there.
+    EXPECT_EQ(mrk->row(), 1);
+    EXPECT_EQ(text("cb_MRK_Laborer"), QStringLiteral("作業員1"));
+    // The copied rows are right-aligned from the hours on, all in the window text colour.
+    const QColor windowText = mrk->palette().color(QPalette::Text);
+    for (int col = 6; col <= 10; ++col) {
+        EXPECT_EQ(mrk->GetCellAlignments(col, 1), taRightJustify) << col;
+        EXPECT_EQ(mrk->GetCellFontColors(col, 1), windowText) << col;
+    }
+    EXPECT_EQ(mrk->GetCellAlignments(4, 1), taLeftJustify);
+}
