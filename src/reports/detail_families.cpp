@@ -134,3 +134,19 @@ const QList<int> &copyListHiddenColumns()
     static const QList<int> columns{0, 1, 3, 4};
     return columns;
 }
+
+// The name of a family's list as its tab shows it ("自社労務" …); also the grid's accessible name.
+QString detailListName(DetailFamily family)
+{
+    switch (family) {
+    case DetailFamily::Mrk:
+        return QStringLiteral("自社労務");
+    case DetailFamily::Outsourcing:
+        return QStringLiteral("外注労務");
+    case DetailFamily::ExistsQualification:
+        return QStringLiteral("有資格者");
+    case DetailFamily::UsingHeavyMachine:
+        break;
+    }
+    return QStringLiteral("使用重機");
+}

@@ -66,6 +66,8 @@ struct DetailTable {
 // The four families in the order the editor loads and saves them.
 const QVector<DetailTable> &detailTables();
 const DetailTable &detailTable(DetailFamily family);
+// The name of a family's list as its tab shows it ("自社労務", "外注労務", "有資格者", "使用重機").
+QString detailListName(DetailFamily family);
 
 // The copy window's list of other days' reports hides its project number, report id, author and
 // weather columns.

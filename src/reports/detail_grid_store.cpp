@@ -5,26 +5,6 @@
 
 #include <QSqlQuery>
 
-namespace {
-
-// The name of a family's list as its tab shows it.
-QString listName(DetailFamily family)
-{
-    switch (family) {
-    case DetailFamily::Mrk:
-        return QStringLiteral("自社労務");
-    case DetailFamily::Outsourcing:
-        return QStringLiteral("外注労務");
-    case DetailFamily::ExistsQualification:
-        return QStringLiteral("有資格者");
-    case DetailFamily::UsingHeavyMachine:
-        break;
-    }
-    return QStringLiteral("使用重機");
-}
-
-}  // namespace
-
 QTime timeOfCell(const QString &text)
 {
     const QString t = text.trimmed();
@@ -82,7 +62,7 @@ void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
                 const QTime time = timeOfCell(cell);
                 if (!time.isValid())
                     throw DetailValueError(QStringLiteral("%1の %2 行目の%3「%4」は時刻ではありません。")
-                                               .arg(listName(family), QString::number(romuId), column.title, cell));
+                                               .arg(detailListName(family), QString::number(romuId), column.title, cell));
                 values << time;
                 break;
             }

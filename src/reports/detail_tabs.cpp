@@ -27,22 +27,6 @@
 
 namespace {
 
-// What a family's list is called on its tab (also the grid's accessible name).
-QString listName(DetailFamily family)
-{
-    switch (family) {
-    case DetailFamily::Mrk:
-        return QStringLiteral("自社労務");
-    case DetailFamily::Outsourcing:
-        return QStringLiteral("外注労務");
-    case DetailFamily::ExistsQualification:
-        return QStringLiteral("有資格者");
-    case DetailFamily::UsingHeavyMachine:
-        break;
-    }
-    return QStringLiteral("使用重機");
-}
-
 QColor windowText(const QWidget *w)
 {
     return w->palette().color(QPalette::Text);
@@ -118,7 +102,7 @@ TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent)
 {
     auto *grid = new TStrColGrid(parent);
     grid->setObjectName(detailTable(family).grid);
-    grid->setAccessibleName(listName(family));
+    grid->setAccessibleName(detailListName(family));
     grid->setOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSelect);
     grid->setFocusCellColor(QApplication::palette().color(QPalette::ToolTipBase));
     grid->setRowCount(5);  // the title row and four empty rows
