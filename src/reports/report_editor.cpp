@@ -43,6 +43,7 @@
 #include <QStyleOptionTab>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -884,7 +885,11 @@ bool TF_Nippou::Registration(bool MoveDay)
         // Nothing stored; what was typed stays.
     } catch (const ReportDeletedElsewhere &) {
         m_prompter.information(QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
-                                              "この画面の内容は登録されていません。"));
+                                              "この画面の内容は登録されていません。工事日報一覧に戻ります。"));
+        // Nothing on screen can be saved any more, and every move would save first: back to the
+        // list, which is read again without the deleted report. The caller finishes first.
+        m_closeConfirmed = true;
+        QTimer::singleShot(0, this, [this] { QDialog::reject(); });
     } catch (const DbError &e) {
         m_prompter.information(QStringLiteral("無効な状態:\n日報を登録できませんでした。登録済みの内容は変わっていません。\n") +
                                e.text());

@@ -654,6 +654,8 @@ TEST_F(ReportEditor, ASaveOfAReportSomeoneElseDeletedIsRefusedAndCreatesNothing)
     click("bt_Registration");
     ASSERT_FALSE(prompter.messages().isEmpty());
     EXPECT_TRUE(prompter.messages().last().startsWith(QStringLiteral("この日報は、開いた後に他の人が削除しました。")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000))
+        << "back to the list: nothing here can be saved any more";
     EXPECT_FALSE(readReport(db(), id));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer WHERE NikkeiID = ?"), {id}).toInt(), 0);
     EXPECT_TRUE(readReport(db(), other));
