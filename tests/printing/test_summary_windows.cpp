@@ -9,6 +9,8 @@
 #include "common/str_col_grid.h"
 #include "reports/report_list_window.h"
 #include "summary_fixture.h"
+#include "output_files.h"
+#include "support/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,31 +36,6 @@
 
 namespace {
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-// Waits for a modal window of type T to be the active modal one, then hands it to `act`.
-template <class T>
-void whenModal(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start();
-}
-
 QList<QStringList> gridRows(const TStrColGrid *g)
 {
     QList<QStringList> rows;
@@ -69,32 +46,6 @@ QList<QStringList> gridRows(const TStrColGrid *g)
         rows << row;
     }
     return rows;
-}
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QByteArray zipEntry(const QString &path, const char *name)
-{
-    int err = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!archive)
-        return {};
-    QByteArray data;
-    zip_stat_t st;
-    if (zip_stat(archive, name, 0, &st) == 0) {
-        zip_file_t *f = zip_fopen(archive, name, 0);
-        data.resize(qsizetype(st.size));
-        zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-    }
-    zip_close(archive);
-    return data;
 }
 
 // The cells of the first sheet of a workbook: reference ("B6") to its text, shared strings
