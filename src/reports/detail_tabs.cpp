@@ -6,6 +6,7 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
+#include "labour_check/day_booking_line.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_suggestion_store.h"
 
@@ -301,6 +302,16 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
     m_edit->setFocusPolicy(Qt::ClickFocus);
     m_delete->setFocusPolicy(Qt::ClickFocus);
     layout->addLayout(buttons, row++, 0, 1, 2);
+    // The worker's hours of the day in other reports, told while the entry is typed.
+    m_dayBookings = new DayBookingLine(
+        m_db, family, m_grid, m_vendor,
+        findChild<QComboBox *>(mrk ? QStringLiteral("cb_MRK_Laborer") : QStringLiteral("cb_Outsourcing_Laborer")),
+        [this] {
+            const DetailRowContext c = m_context();
+            return BookingContext{c.nikkeiId.toInt(), c.workingDate};
+        },
+        [this](int r) { return detailRowFilled(m_grid, r); }, this);
+    layout->addWidget(m_dayBookings, row++, 0, 1, 2);
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(1, 1);
 
@@ -458,6 +469,7 @@ void DetailEditPanel::addClick()
         insRows(m_grid, sel.top(), sel.bottom() - sel.top() + 1);
     }
     writeRow(m_grid->row());
+    m_dayBookings->entryWritten(m_grid->row());
     if (m_grid->row() == m_grid->rowCount() - 1)
         m_grid->setRowCount(m_grid->rowCount() + 1);
     m_grid->setCurrentCell(m_grid->col(), m_grid->row() + 1);
@@ -469,6 +481,7 @@ void DetailEditPanel::editClick()
     if (m_grid->row() < TStrColGrid::fixedRows || !checkEntry())
         return;
     writeRow(m_grid->row());
+    m_dayBookings->entryWritten(m_grid->row());
     firstBox()->setFocus();
 }
 

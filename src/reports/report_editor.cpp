@@ -8,6 +8,8 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
+#include "labour_check/day_bookings_store.h"
+#include "labour_check/over_limit_question.h"
 #include "printing/daily_report_preview.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_copy_window.h"
@@ -922,9 +924,19 @@ void TF_Nippou::SuryouSUM()
     }
 }
 
+bool TF_Nippou::overLimitAccepted()
+{
+    // The labour as it will be stored: the report's stored rows are replaced, not added to.
+    std::vector<ReportLabourRow> rows;
+    for (DetailFamily family : {DetailFamily::Mrk, DetailFamily::Outsourcing})
+        for (const ReportLabourRow &row : reportLabourRows(family, filledGridRows(grid(family))))
+            rows.push_back(row);
+    return ::overLimitAccepted(m_db, m_prompter, Dtp_WorkingDate->date(), e_NikkeiID->text().toInt(), rows);
+}
+
 void TF_Nippou::bt_RegistrationClick()
 {
-    if (NikkeiCheckFlg())
+    if (NikkeiCheckFlg() && overLimitAccepted())
         Registration(false);
 }
 
@@ -997,7 +1009,7 @@ void TF_Nippou::bt_CloseClick()
     if (answer == Prompter::SaveAnswer::Cancel)
         return;
     if (answer == Prompter::SaveAnswer::Yes) {
-        if (!NikkeiCheckFlg())
+        if (!NikkeiCheckFlg() || !overLimitAccepted())
             return;
         // A failed save keeps the window open with everything typed.
         if (!Registration(false))

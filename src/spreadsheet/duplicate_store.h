@@ -8,6 +8,8 @@
 // subcontracted labour (T_OutsourcingLaborer) per vendor, worker and day; the two tables are
 // never added together. Overtime and late-night hours never count.
 
+#include "labour_check/day_limit.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -28,11 +30,8 @@ struct DuplicateEntry {
 // The company text of own-company rows.
 QString ownCompanyName();  // "自社"
 
-// The day limit: a day total that counts as more than this many hours is listed.
-constexpr long long DuplicateHourLimit = 8;
-
-// True when a day total counts as more than the limit (8.5 counts as 8, 8.6 as 9).
-bool exceedsDayLimit(double dayTotal);
+// The day limit and the decision on a day total are the shared rule of labour_check/day_limit.h,
+// which the warning while a report is entered uses too.
 
 // Runs the search over the period `start`..`end` (both days included) and hands every entry to
 // `onEntry` as soon as it is read, in display order: all own-company entries first, then all

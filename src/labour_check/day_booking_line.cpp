@@ -1,0 +1,216 @@
+#include "labour_check/day_booking_line.h"
+
+#include "common/number_text.h"
+#include "common/str_col_grid.h"
+#include "db/db.h"
+#include "labour_check/day_bookings_store.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+DayBookingLine::DayBookingLine(QSqlDatabase db, DetailFamily family, TStrColGrid *grid, QComboBox *vendor,
+                               QComboBox *laborer, std::function<BookingContext()> context,
+                               std::function<bool(int row)> filled, QWidget *parent)
+    : QWidget(parent),
+      m_db(std::move(db)),
+      m_family(family),
+      m_grid(grid),
+      m_vendor(vendor),
+      m_laborer(laborer),
+      m_context(std::move(context)),
+      m_filled(std::move(filled))
+{
+    setObjectName(family == DetailFamily::Mrk ? QStringLiteral("pl_MRK_DayBookings")
+                                              : QStringLiteral("pl_Outsourcing_DayBookings"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 4, 0, 0);
+    m_line = new QLabel(this);
+    m_line->setObjectName(QStringLiteral("lb_DayBookings"));
+    m_line->setAccessibleName(QStringLiteral("本日の他工事"));
+    m_line->setWordWrap(true);
+    m_line->setTextFormat(Qt::PlainText);
+    m_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_legend = new QLabel(this);
+    m_legend->setObjectName(QStringLiteral("lb_OverLimitLegend"));
+    m_legend->setWordWrap(true);
+    m_legend->setTextFormat(Qt::RichText);
+    m_legend->setText(QStringLiteral("<span style=\"background-color:%1\">&#x3000;&#x3000;</span> "
+                                     "他の日報と合わせて就業時間が1日%2時間を超える作業員")
+                          .arg(overLimitColor().name())
+                          .arg(DayHourLimit));
+    m_legend->setAccessibleName(QStringLiteral("色の凡例"));
+    m_legend->setVisible(false);
+    v->addWidget(m_line);
+    v->addWidget(m_legend);
+
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    m_idle->setInterval(IdleDelay);
+    connect(m_idle, &QTimer::timeout, this, [this] { lookUp(); });
+    auto typed = [this] {
+        // A new name is being typed: whatever the line said about the last entry is done with.
+        m_entryResult = false;
+        m_idle->start();
+    };
+    if (m_vendor)
+        connect(m_vendor, &QComboBox::editTextChanged, this, typed);
+    connect(m_laborer, &QComboBox::editTextChanged, this, typed);
+    // The panel copies a row with its boxes' signals held back: the row change starts the lookup.
+    connect(m_grid, &TStrColGrid::currentRowChanged, m_idle, qOverload<>(&QTimer::start));
+
+    // Rows added, moved, pasted, deleted or loaded: the marks follow once the change is complete.
+    m_gridChanged = new QTimer(this);
+    m_gridChanged->setSingleShot(true);
+    m_gridChanged->setInterval(0);
+    connect(m_gridChanged, &QTimer::timeout, this, [this] { refreshMarks(); });
+    auto changed = [this] {
+        if (!m_applying)
+            m_gridChanged->start();
+    };
+    QAbstractItemModel *model = m_grid->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+}
+
+QColor DayBookingLine::overLimitColor()
+{
+    return QColor(0xFF, 0xC8, 0xC8);  // light red: seen beside the blue times and the selection colour
+}
+
+LabourWorker DayBookingLine::panelWorker() const
+{
+    LabourWorker w;
+    w.kind = m_family == DetailFamily::Mrk ? LabourKind::OwnCompany : LabourKind::Subcontracted;
+    w.laborer = m_laborer->currentText();
+    if (m_vendor)
+        w.vendor = m_vendor->currentText();
+    return w;
+}
+
+LabourWorker DayBookingLine::rowWorker(int row) const
+{
+    const std::vector<ReportLabourRow> rows = reportLabourRows(m_family, {m_grid->rowTexts(row)});
+    return rows.empty() ? LabourWorker{} : rows.front().worker;
+}
+
+double DayBookingLine::rowHours(int row) const
+{
+    const std::vector<ReportLabourRow> rows = reportLabourRows(m_family, {m_grid->rowTexts(row)});
+    return rows.empty() ? 0 : rows.front().hours;
+}
+
+void DayBookingLine::setLine(const QString &text, bool entryResult)
+{
+    m_line->setText(text);
+    m_entryResult = entryResult;
+}
+
+QString DayBookingLine::lineText() const
+{
+    return m_line->text();
+}
+
+bool DayBookingLine::legendShown() const
+{
+    return !m_legend->isHidden();
+}
+
+void DayBookingLine::lookUpNow()
+{
+    if (m_idle->isActive()) {
+        m_idle->stop();
+        lookUp();
+    }
+    if (m_gridChanged->isActive()) {
+        m_gridChanged->stop();
+        refreshMarks();
+    }
+}
+
+void DayBookingLine::lookUp()
+{
+    const LabourWorker w = panelWorker();
+    const bool named = !w.laborer.isEmpty() && (w.kind == LabourKind::OwnCompany || !w.vendor.isEmpty());
+    if (!named) {
+        // An empty row after "追　加": the line keeps what it said about that entry.
+        if (!m_entryResult)
+            setLine(QString(), false);
+        return;
+    }
+    const BookingContext ctx = m_context();
+    try {
+        setLine(otherWorkLine(bookingsElsewhere(m_db, w, ctx.day, ctx.reportId)), false);
+    } catch (const DbError &) {
+        setLine(QStringLiteral("本日の他工事を読めませんでした（データベースに接続できません）。"), false);
+    }
+}
+
+void DayBookingLine::entryWritten(int row)
+{
+    m_idle->stop();
+    const LabourWorker w = rowWorker(row);
+    const BookingContext ctx = m_context();
+    WorkerDay day{w, 0, {}};
+    for (int r = TStrColGrid::fixedRows; r < m_grid->rowCount(); ++r)
+        if (m_filled(r) && rowWorker(r).sameAs(w))
+            day.reportHours += rowHours(r);
+    try {
+        day.elsewhere = bookingsElsewhere(m_db, w, ctx.day, ctx.reportId);
+    } catch (const DbError &) {
+        setLine(QStringLiteral("本日の他工事を読めませんでした（データベースに接続できません）。"), true);
+        return;
+    }
+    QString text = otherWorkLine(day.elsewhere);
+    if (day.overLimit()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n");
+        text += QStringLiteral("%1: 本日計 %2時間。1日%3時間を超えています。")
+                    .arg(w.caption(), formatHours(day.total()))
+                    .arg(DayHourLimit);
+    }
+    setLine(text, true);
+    m_gridChanged->stop();
+    refreshMarks();
+}
+
+void DayBookingLine::refreshMarks()
+{
+    const BookingContext ctx = m_context();
+    std::vector<ReportLabourRow> rows;
+    std::vector<int> rowNumbers;
+    for (int r = TStrColGrid::fixedRows; r < m_grid->rowCount(); ++r) {
+        if (!m_filled(r))
+            continue;
+        rows.push_back({rowWorker(r), rowHours(r)});
+        rowNumbers.push_back(r);
+    }
+    std::vector<WorkerDay> over;
+    try {
+        over = workersOverLimit(m_db, ctx.day, ctx.reportId, rows);
+    } catch (const DbError &) {
+        return;  // the marks stay as they were; the save asks again
+    }
+    QSet<int> marked;
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (const WorkerDay &d : over)
+            if (d.worker.sameAs(rows[i].worker))
+                marked.insert(rowNumbers[i]);
+
+    m_applying = true;
+    const QColor plain = m_grid->color();
+    for (int r : std::as_const(m_marked))
+        if (!marked.contains(r) && r < m_grid->rowCount())
+            for (int c = 0; c < m_grid->colCount(); ++c)
+                m_grid->SetCellColors(c, r, plain);
+    for (int r : std::as_const(marked))
+        if (!m_marked.contains(r))
+            for (int c = 0; c < m_grid->colCount(); ++c)
+                m_grid->SetCellColors(c, r, overLimitColor());
+    m_applying = false;
+    m_marked = marked;
+    m_legend->setVisible(!m_marked.isEmpty());
+}
