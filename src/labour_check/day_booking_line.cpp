@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTimer>
+#include <QHBoxLayout>
+#include <QPalette>
 #include <QVBoxLayout>
 
 DayBookingLine::DayBookingLine(QSqlDatabase db, DetailFamily family, TStrColGrid *grid, QComboBox *vendor,
@@ -32,15 +34,25 @@ DayBookingLine::DayBookingLine(QSqlDatabase db, DetailFamily family, TStrColGrid
     m_line->setWordWrap(true);
     m_line->setTextFormat(Qt::PlainText);
     m_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_legend = new QLabel(this);
-    m_legend->setObjectName(QStringLiteral("lb_OverLimitLegend"));
-    m_legend->setWordWrap(true);
-    m_legend->setTextFormat(Qt::RichText);
-    m_legend->setText(QStringLiteral("<span style=\"background-color:%1\">&#x3000;&#x3000;</span> "
-                                     "他の日報と合わせて就業時間が1日%2時間を超える作業員")
-                          .arg(overLimitColor().name())
-                          .arg(DayHourLimit));
-    m_legend->setAccessibleName(QStringLiteral("色の凡例"));
+    // The legend: a box in the marks' colour and what it means.
+    m_legend = new QWidget(this);
+    m_legend->setObjectName(QStringLiteral("pl_OverLimitLegend"));
+    auto *legendRow = new QHBoxLayout(m_legend);
+    legendRow->setContentsMargins(0, 0, 0, 0);
+    auto *swatch = new QLabel(m_legend);
+    swatch->setFixedSize(24, 14);
+    swatch->setFrameShape(QFrame::Box);
+    swatch->setAutoFillBackground(true);
+    QPalette pal = swatch->palette();
+    pal.setColor(QPalette::Window, overLimitColor());
+    swatch->setPalette(pal);
+    auto *legendText = new QLabel(
+        QStringLiteral("他の日報と合わせて就業時間が1日%1時間を超える作業員").arg(DayHourLimit), m_legend);
+    legendText->setObjectName(QStringLiteral("lb_OverLimitLegend"));
+    legendText->setWordWrap(true);
+    swatch->setAccessibleName(legendText->text());
+    legendRow->addWidget(swatch, 0, Qt::AlignTop);
+    legendRow->addWidget(legendText, 1);
     m_legend->setVisible(false);
     v->addWidget(m_line);
     v->addWidget(m_legend);
@@ -117,6 +129,13 @@ QString DayBookingLine::lineText() const
 bool DayBookingLine::legendShown() const
 {
     return !m_legend->isHidden();
+}
+
+void DayBookingLine::dayChanged()
+{
+    m_entryResult = false;
+    m_idle->start();
+    m_gridChanged->start();
 }
 
 void DayBookingLine::lookUpNow()

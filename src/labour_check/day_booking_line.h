@@ -44,6 +44,8 @@ public:
     // After "追　加" or "修　正" wrote `row`: the worker's day with every row of the grid, said in
     // the line, and the marks brought up to date.
     void entryWritten(int row);
+    // The report's date changed: the line and the marks are looked up again for the new day.
+    void dayChanged();
     // Runs the pending lookup now (and the marks' update); for a caller that cannot wait.
     void lookUpNow();
     // Marks the rows of the workers over the limit, unmarks the others.
@@ -69,7 +71,7 @@ private:
     std::function<BookingContext()> m_context;
     std::function<bool(int)> m_filled;
     QLabel *m_line = nullptr;
-    QLabel *m_legend = nullptr;
+    QWidget *m_legend = nullptr;
     QTimer *m_idle = nullptr;
     QTimer *m_gridChanged = nullptr;
     QSet<int> m_marked;

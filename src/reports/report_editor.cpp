@@ -8,6 +8,7 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
+#include "labour_check/day_booking_line.h"
 #include "labour_check/day_bookings_store.h"
 #include "labour_check/over_limit_question.h"
 #include "printing/daily_report_preview.h"
@@ -1080,6 +1081,9 @@ void TF_Nippou::bt_NippouPrintClick()
 void TF_Nippou::Dtp_WorkingDateChange()
 {
     dtp_WorkingPlanDate->setDate(Dtp_WorkingDate->date().addDays(1));
+    // Another day has other bookings: the labour pages look again.
+    for (DetailEditPanel *panel : {pl_MRK, pl_Outsourcing})
+        panel->dayBookings()->dayChanged();
 }
 
 void TF_Nippou::checkTimes(QTimeEdit *changed)

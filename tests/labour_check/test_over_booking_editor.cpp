@@ -144,6 +144,12 @@ TEST_F(OverBooking, AnEntryThatTakesTheWorkerOverTheLimitIsMarkedAndSaidNothingR
     EXPECT_TRUE(marked(mrk(), 1));
     EXPECT_TRUE(marked(mrk(), 2));
     EXPECT_FALSE(marked(mrk(), 3));
+
+    // On another day the other project has no hours: the marks go.
+    child<QDateEdit>("Dtp_WorkingDate")->setDate(Day.addDays(1));
+    own->lookUpNow();
+    EXPECT_FALSE(marked(mrk(), 1));
+    EXPECT_FALSE(own->legendShown());
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.texts().join(u'/').toStdString();
 }
 
@@ -175,6 +181,15 @@ TEST_F(OverBooking, RegistrationAsksOnceAndItsDefaultGoesBackWithoutSaving)
                 .arg(other + 1)}));
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(mrk()->cell(4, 1), QStringLiteral("山田"));
+    EXPECT_TRUE(editor->isVisible());
+
+    // 終　了 answered はい asks the same; its default keeps the editor open with everything typed.
+    prompter.clear();
+    prompter.saveAnswers.enqueue(Prompter::SaveAnswer::Yes);
+    click("bt_Close");
+    EXPECT_EQ(prompter.questions(),
+              (QStringList{QStringLiteral("データを更新しますか？"), overLimitQuestionText()}));
+    EXPECT_EQ(dump(), before);
     EXPECT_TRUE(editor->isVisible());
 
     // はい saves as typed.
