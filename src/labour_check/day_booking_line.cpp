@@ -150,6 +150,29 @@ void DayBookingLine::lookUpNow()
     }
 }
 
+QString DayBookingLine::dayText(const LabourWorker &w) const
+{
+    const BookingContext ctx = m_context();
+    WorkerDay day{w, 0, {}};
+    for (int r = TStrColGrid::fixedRows; r < m_grid->rowCount(); ++r)
+        if (m_filled(r) && rowWorker(r).sameAs(w))
+            day.reportHours += rowHours(r);
+    try {
+        day.elsewhere = bookingsElsewhere(m_db, w, ctx.day, ctx.reportId);
+    } catch (const DbError &) {
+        return QStringLiteral("本日の他工事を読めませんでした（データベースのエラー）。");
+    }
+    QString text = otherWorkLine(day.elsewhere);
+    if (day.overLimit()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n");
+        text += QStringLiteral("%1: 本日計 %2時間。1日%3時間を超えています。")
+                    .arg(w.caption(), formatHours(day.total()))
+                    .arg(DayHourLimit);
+    }
+    return text;
+}
+
 void DayBookingLine::lookUp()
 {
     const LabourWorker w = panelWorker();
@@ -160,38 +183,14 @@ void DayBookingLine::lookUp()
             setLine(QString(), false);
         return;
     }
-    const BookingContext ctx = m_context();
-    try {
-        setLine(otherWorkLine(bookingsElsewhere(m_db, w, ctx.day, ctx.reportId)), false);
-    } catch (const DbError &) {
-        setLine(QStringLiteral("本日の他工事を読めませんでした（データベースに接続できません）。"), false);
-    }
+    // The other reports, and the day's total when the rows already in the list take it over.
+    setLine(dayText(w), false);
 }
 
 void DayBookingLine::entryWritten(int row)
 {
     m_idle->stop();
-    const LabourWorker w = rowWorker(row);
-    const BookingContext ctx = m_context();
-    WorkerDay day{w, 0, {}};
-    for (int r = TStrColGrid::fixedRows; r < m_grid->rowCount(); ++r)
-        if (m_filled(r) && rowWorker(r).sameAs(w))
-            day.reportHours += rowHours(r);
-    try {
-        day.elsewhere = bookingsElsewhere(m_db, w, ctx.day, ctx.reportId);
-    } catch (const DbError &) {
-        setLine(QStringLiteral("本日の他工事を読めませんでした（データベースに接続できません）。"), true);
-        return;
-    }
-    QString text = otherWorkLine(day.elsewhere);
-    if (day.overLimit()) {
-        if (!text.isEmpty())
-            text += QStringLiteral("\n");
-        text += QStringLiteral("%1: 本日計 %2時間。1日%3時間を超えています。")
-                    .arg(w.caption(), formatHours(day.total()))
-                    .arg(DayHourLimit);
-    }
-    setLine(text, true);
+    setLine(dayText(rowWorker(row)), true);
     m_gridChanged->stop();
     refreshMarks();
 }

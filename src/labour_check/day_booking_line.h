@@ -60,6 +60,9 @@ private:
     LabourWorker panelWorker() const;
     LabourWorker rowWorker(int row) const;
     double rowHours(int row) const;
+    // What the line says about a worker: the other reports of the day, and the day's total with
+    // the list's rows when that is over the limit.
+    QString dayText(const LabourWorker &w) const;
     void lookUp();
     void setLine(const QString &text, bool entryResult);
 

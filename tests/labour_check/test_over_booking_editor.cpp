@@ -124,6 +124,14 @@ TEST_F(OverBooking, AnEntryThatTakesTheWorkerOverTheLimitIsMarkedAndSaidNothingR
     // After the add the panel is on the next, empty row; the line still tells of the entry.
     own->lookUpNow();
     EXPECT_TRUE(own->lineText().contains(QStringLiteral("本日計 9.00時間")));
+    // Clicking a row of another worker tells of that one; a marked row tells its day again.
+    mrk()->setCurrentCell(0, 2);
+    own->lookUpNow();
+    EXPECT_EQ(own->lineText(), QString());
+    mrk()->setCurrentCell(0, 1);
+    own->lookUpNow();
+    EXPECT_EQ(own->lineText(), QStringLiteral("本日 他工事: K2026-0101 4.00時間\n"
+                                              "山田（自社）: 本日計 9.00時間。1日8時間を超えています。"));
 
     // Correcting the second row down to 0.5 hours (8.5, counts as 8) takes the marks away.
     mrk()->setCurrentCell(0, 3);
@@ -235,7 +243,8 @@ TEST_F(OverBooking, AColleaguesReportSavedAMomentAgoCounts)
     mrk()->setCurrentCell(0, 1);
     setText("cb_MRK_Laborer", QStringLiteral("山田"));
     own->lookUpNow();
-    EXPECT_EQ(own->lineText(), QStringLiteral("本日 他工事: K2026-0900 4.00時間"));
+    EXPECT_EQ(own->lineText(), QStringLiteral("本日 他工事: K2026-0900 4.00時間\n"
+                                              "山田（自社）: 本日計 9.00時間。1日8時間を超えています。"));
 
     click("bt_Registration");
     ASSERT_EQ(prompter.questions().size(), 1);
