@@ -252,3 +252,27 @@ TEST_F(OverBooking, AColleaguesReportSavedAMomentAgoCounts)
         prompter.entries.first().detail.contains(QStringLiteral("K2026-0900（日報ID %1）4.00時間").arg(theirs)));
     EXPECT_EQ(storedRows(id), 0);
 }
+
+TEST_F(OverBooking, AnUnreadableDatabaseIsToldInTheLineAndLeavesTheSaveToReportIt)
+{
+    otherReport(db(), QStringLiteral("K2026-0101"), QString(), QStringLiteral("山田"), 4);
+    open(id);
+    mrkEntry(QStringLiteral("山田"), 5);
+    const QString before = dump();
+    tdb.exec(QStringLiteral("ALTER TABLE T_MrkLaborer RENAME TO T_MrkLaborer_away"));
+
+    mrk()->setCurrentCell(0, 1);
+    setText("cb_MRK_Laborer", QStringLiteral("山田"));
+    DayBookingLine *own = line("pl_MRK");
+    own->lookUpNow();
+    EXPECT_EQ(own->lineText(), QStringLiteral("本日の他工事を読めませんでした（データベースのエラー）。"));
+
+    // Nothing can be checked, so nothing is asked: the save itself fails and says so.
+    click("bt_Registration");
+    EXPECT_TRUE(prompter.questions().isEmpty());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("無効な状態:")));
+    tdb.exec(QStringLiteral("ALTER TABLE T_MrkLaborer_away RENAME TO T_MrkLaborer"));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(mrk()->cell(4, 1), QStringLiteral("山田"));
+}
