@@ -9,8 +9,6 @@ std::vector<DayBooking> bookingsElsewhere(const QSqlDatabase &db, const LabourWo
                                           int exceptReport)
 {
     std::vector<DayBooking> out;
-    if (worker.laborer.isEmpty())
-        return out;
     // The same comparisons as the duplicate check's groups: day and name (and vendor), by `=`.
     QSqlQuery q = worker.kind == LabourKind::OwnCompany
                       ? runQuery(db,

@@ -73,8 +73,7 @@ std::vector<WorkerDay> gatherWorkerDays(const std::vector<ReportLabourRow> &rows
 {
     std::vector<WorkerDay> days;
     for (const ReportLabourRow &row : rows) {
-        if (row.worker.laborer.isEmpty())
-            continue;
+        // A row without a name (pasted) is a worker too: the duplicate check totals the empty name.
         auto it = days.begin();
         while (it != days.end() && !it->worker.sameAs(row.worker))
             ++it;
