@@ -1,7 +1,7 @@
 // Times what the over-booking warning reads while a report is entered, on a large database made
 // with `sitelog --demo-db`:
 //
-//   labour_check_bench --db PATH [--samples N]
+//   labour_check_bench --db PATH [--samples N]      (PATH a file or a postgresql:// address)
 //
 // - the line under a labour panel: a worker's hours of a day in the other reports (one query on the
 //   index by day and worker, and vendor), for N workers and days picked across the whole period,
@@ -57,7 +57,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: labour_check_bench --db PATH [--samples N]\n");
         return 2;
     }
-    DbSettings settings = DbSettings::fromLocation(path, QStringLiteral("KTB7390"));
+    // A file's password, or a server's (SITELOG_DB_PASSWORD as the program reads it).
+    const QString password = qEnvironmentVariableIsSet("SITELOG_DB_PASSWORD")
+                                 ? qEnvironmentVariable("SITELOG_DB_PASSWORD")
+                                 : QStringLiteral("KTB7390");
+    DbSettings settings = DbSettings::fromLocation(path, password);
     DataModule module(settings);
     module.open();
     const QSqlDatabase db = module.db();
