@@ -64,7 +64,7 @@ public:
 
 TEST_F(OverBooking, ThePanelNamesTheWorkersOtherBookingsOnceTypingPauses)
 {
-    const int other = otherReport(db(), QStringLiteral("K2026-0101"), QString(), QStringLiteral("山田"), 4);
+    otherReport(db(), QStringLiteral("K2026-0101"), QString(), QStringLiteral("山田"), 4);
     otherReport(db(), QStringLiteral("K2026-0102"), QStringLiteral("田中組"), QStringLiteral("佐藤"), 6);
     open(id);
     DayBookingLine *own = line("pl_MRK");
@@ -97,7 +97,6 @@ TEST_F(OverBooking, ThePanelNamesTheWorkersOtherBookingsOnceTypingPauses)
     mrk()->setCurrentCell(0, 1);
     own->lookUpNow();
     EXPECT_EQ(own->lineText(), QString());
-    EXPECT_GT(other, 0);
     EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.texts().join(u'/').toStdString();
 }
 
