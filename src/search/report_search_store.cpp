@@ -1,0 +1,160 @@
+#include "search/report_search_store.h"
+
+#include "common/comma_text.h"
+#include "db/db.h"
+#include "db/dialect.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace {
+
+struct FieldColumn {
+    SearchField field;
+    const char *column;
+};
+// The index column of each field, in the order of searchFields().
+const FieldColumn kColumns[] = {
+    {FieldWorkDetail, "WorkText"}, {FieldNextWork, "PlanText"}, {FieldWorkType, "KindText"},
+    {FieldInputMan, "AuthorText"}, {FieldOwnWorkers, "OwnText"}, {FieldVendors, "VendorText"},
+};
+
+// Lines of the labour lists as entered, for the hits that matched there.
+QHash<int, QStringList> detailLines(const QSqlDatabase &db, const QString &select, const QVector<int> &ids, bool vendor)
+{
+    QHash<int, QStringList> lines;
+    constexpr int Batch = 200;  // well under the engines' limits on bound values
+    for (int first = 0; first < ids.size(); first += Batch) {
+        QVariantList values;
+        QStringList marks;
+        for (int i = first; i < std::min<int>(int(ids.size()), first + Batch); ++i) {
+            values << ids.at(i);
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery q = runQuery(db, select.arg(marks.join(QLatin1Char(','))), values);
+        while (q.next()) {
+            const QString a = readText(q.value(1)).trimmed();
+            if (!vendor) {
+                lines[q.value(0).toInt()] << a;
+                continue;
+            }
+            const QString b = readText(q.value(2)).trimmed();
+            lines[q.value(0).toInt()] << (a.isEmpty() || b.isEmpty() ? a + b : a + QStringLiteral("　") + b);
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery &query)
+{
+    ReportSearchResult result;
+    const QString needle = foldForSearch(query.text).trimmed();
+    if (needle.isEmpty() || (query.fields & AllSearchFields) == 0)
+        return result;
+
+    const bool server = engineOf(db) == DbEngine::Postgres;
+    QStringList tests;
+    QVariantList values;
+    for (const FieldColumn &c : kColumns) {
+        if (!(query.fields & c.field))
+            continue;
+        // A plain substring test on text that is folded already: no pattern characters to escape.
+        tests << (server ? QStringLiteral("strpos(s.%1, ?) > 0") : QStringLiteral("instr(s.%1, ?) > 0"))
+                     .arg(QLatin1String(c.column));
+        values << needle;
+    }
+    QString where = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (query.from.isValid()) {
+        where += QStringLiteral(" AND s.WorkingDate >= ?");
+        values << query.from;
+    }
+    if (query.to.isValid()) {
+        where += QStringLiteral(" AND s.WorkingDate <= ?");
+        values << query.to;
+    }
+    if (!query.projectNumber.isEmpty()) {
+        where += QStringLiteral(" AND s.ExecutionManagementNumber = ?");
+        values << query.projectNumber;
+    }
+    if (!query.includeFinished)
+        where += QStringLiteral(" AND p.KojiEnd = 0");
+    values << query.limit + 1;
+
+    QSqlQuery q = runQuery(
+        db,
+        QStringLiteral("SELECT s.NikkeiID, s.ExecutionManagementNumber, s.WorkingDate, p.ConstructionSubject, r.InputMan,"
+                       " r.WorkDetail, r.NextWorkSchedule, r.Kousyu, r.Syubetu, r.Saibetu,"
+                       " s.WorkText, s.PlanText, s.KindText, s.AuthorText, s.OwnText, s.VendorText"
+                       " FROM T_ReportSearch s"
+                       " JOIN T_ConstructionSitelog r ON r.NikkeiID = s.NikkeiID"
+                       " LEFT JOIN T_ConstructionInformation p ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"
+                       " WHERE %1 ORDER BY s.WorkingDate DESC, s.NikkeiID DESC LIMIT ?")
+            .arg(where),
+        values);
+
+    QVector<int> ownIds, vendorIds;
+    while (q.next()) {
+        if (result.hits.size() == query.limit) {
+            result.truncated = true;
+            break;
+        }
+        ReportSearchHit hit;
+        hit.NikkeiID = q.value(0).toInt();
+        hit.ExecutionManagementNumber = readText(q.value(1));
+        hit.WorkingDate = readDate(q.value(2));
+        hit.ConstructionSubject = readText(q.value(3));
+        hit.InputMan = readText(q.value(4));
+        for (int i = 0; i < int(std::size(kColumns)); ++i) {
+            const SearchField f = kColumns[i].field;
+            if (!(query.fields & f) || !readText(q.value(10 + i)).contains(needle))
+                continue;
+            hit.field = f;
+            switch (f) {
+            case FieldWorkDetail:
+                hit.match = findMatchingLine(joinSearchLines(commaTextToLines(readText(q.value(5)))), needle);
+                break;
+            case FieldNextWork:
+                hit.match = findMatchingLine(joinSearchLines(commaTextToLines(readText(q.value(6)))), needle);
+                break;
+            case FieldWorkType:
+                hit.match = findMatchingLine(
+                    joinSearchLines({readText(q.value(7)), readText(q.value(8)), readText(q.value(9))}), needle);
+                break;
+            case FieldInputMan:
+                hit.match = findMatchingLine(joinSearchLines({hit.InputMan}), needle);
+                break;
+            case FieldOwnWorkers:
+                ownIds << hit.NikkeiID;
+                break;
+            case FieldVendors:
+                vendorIds << hit.NikkeiID;
+                break;
+            case AllSearchFields:
+                break;
+            }
+            break;
+        }
+        result.hits << hit;
+    }
+    q.finish();
+
+    if (!ownIds.isEmpty() || !vendorIds.isEmpty()) {
+        const QHash<int, QStringList> own = detailLines(
+            db, QStringLiteral("SELECT NikkeiID, Laborer FROM T_MrkLaborer WHERE NikkeiID IN (%1) ORDER BY NikkeiID, RomuId"),
+            ownIds, false);
+        const QHash<int, QStringList> vendors = detailLines(
+            db,
+            QStringLiteral("SELECT NikkeiID, VendorName, Laborer FROM T_OutsourcingLaborer WHERE NikkeiID IN (%1)"
+                           " ORDER BY NikkeiID, RomuId"),
+            vendorIds, true);
+        for (ReportSearchHit &hit : result.hits) {
+            if (hit.field == FieldOwnWorkers)
+                hit.match = findMatchingLine(joinSearchLines(own.value(hit.NikkeiID)), needle);
+            else if (hit.field == FieldVendors)
+                hit.match = findMatchingLine(joinSearchLines(vendors.value(hit.NikkeiID)), needle);
+        }
+    }
+    return result;
+}
