@@ -5,9 +5,45 @@
 #include "db/dialect.h"
 
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <cstring>
+
 namespace {
+
+// contains(text, piece): 1 when the UTF-8 text holds the piece. A byte search is a character
+// search in UTF-8, and glibc's memmem reads the text several times faster than the engine's
+// instr(), which compares at every character; the search reads every index row, so this is most
+// of its time on the file.
+constexpr int SearchCacheKiB = 96 * 1024;
+
+void containsFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const void *text = sqlite3_value_text(argv[0]);
+    const int textBytes = sqlite3_value_bytes(argv[0]);
+    const void *piece = sqlite3_value_text(argv[1]);
+    const int pieceBytes = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(context, text && piece && memmem(text, size_t(textBytes), piece, size_t(pieceBytes)) ? 1 : 0);
+}
+
+// Registers contains() on the file connection (again after a reconnect; registering is cheap).
+void registerContains(const QSqlDatabase &db)
+{
+    auto *handle = static_cast<sqlite3 *>(db.driver()->handle().value<void *>());
+    if (!handle || sqlite3_create_function_v2(handle, "sitelog_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                              nullptr, containsFunction, nullptr, nullptr, nullptr)
+                       != SQLITE_OK)
+        throw DbError(QStringLiteral("検索の準備ができませんでした。"));
+    // The engine keeps 2 MiB of decrypted pages by default, so every search would decrypt the
+    // whole index again; with room for it (about 60 MiB at 8 years of 60 sites) a repeated search
+    // reads it from memory. The pages are only ever taken up when they are read.
+    QSqlQuery cache = runQuery(db, QStringLiteral("PRAGMA cache_size"));
+    if (cache.next() && cache.value(0).toLongLong() > -SearchCacheKiB)
+        runQuery(db, QStringLiteral("PRAGMA cache_size = -%1").arg(SearchCacheKiB));
+}
 
 struct FieldColumn {
     SearchField field;
@@ -55,13 +91,15 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
         return result;
 
     const bool server = engineOf(db) == DbEngine::Postgres;
+    if (!server)
+        registerContains(db);
     QStringList tests;
     QVariantList values;
     for (const FieldColumn &c : kColumns) {
         if (!(query.fields & c.field))
             continue;
         // A plain substring test on text that is folded already: no pattern characters to escape.
-        tests << (server ? QStringLiteral("strpos(s.%1, ?) > 0") : QStringLiteral("instr(s.%1, ?) > 0"))
+        tests << (server ? QStringLiteral("strpos(s.%1, ?) > 0") : QStringLiteral("sitelog_contains(s.%1, ?) = 1"))
                      .arg(QLatin1String(c.column));
         values << needle;
     }
@@ -82,24 +120,53 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
         where += QStringLiteral(" AND p.KojiEnd = 0");
     values << query.limit + 1;
 
-    QSqlQuery q = runQuery(
-        db,
-        QStringLiteral("SELECT s.NikkeiID, s.ExecutionManagementNumber, s.WorkingDate, p.ConstructionSubject, r.InputMan,"
-                       " r.WorkDetail, r.NextWorkSchedule, r.Kousyu, r.Syubetu, r.Saibetu,"
-                       " s.WorkText, s.PlanText, s.KindText, s.AuthorText, s.OwnText, s.VendorText"
-                       " FROM T_ReportSearch s"
-                       " JOIN T_ConstructionSitelog r ON r.NikkeiID = s.NikkeiID"
-                       " LEFT JOIN T_ConstructionInformation p ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"
-                       " WHERE %1 ORDER BY s.WorkingDate DESC, s.NikkeiID DESC LIMIT ?")
-            .arg(where),
-        values);
-
-    QVector<int> ownIds, vendorIds;
-    while (q.next()) {
-        if (result.hits.size() == query.limit) {
-            result.truncated = true;
-            break;
+    // First only the ids, newest first: the sort holds small rows, and the reports themselves are
+    // read for the hits that are shown.
+    QVector<int> ids;
+    {
+        QSqlQuery q = runForwardQuery(db,
+                                      QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s%1"
+                                                     " WHERE %2 ORDER BY s.WorkingDate DESC, s.NikkeiID DESC LIMIT ?")
+                                          .arg(query.includeFinished
+                                                   ? QString()
+                                                   : QStringLiteral(" JOIN T_ConstructionInformation p"
+                                                                    " ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"),
+                                               where),
+                                      values);
+        while (nextRow(q)) {
+            if (ids.size() == query.limit) {
+                result.truncated = true;
+                break;
+            }
+            ids << q.value(0).toInt();
         }
+    }
+    QHash<int, int> position;
+    for (int i = 0; i < ids.size(); ++i)
+        position.insert(ids.at(i), i);
+    result.hits.resize(ids.size());
+    QVector<bool> found(ids.size(), false);
+    QVector<int> ownIds, vendorIds;
+    constexpr int Batch = 200;  // well under the engines' limits on bound values
+    for (int first = 0; first < ids.size(); first += Batch) {
+        QVariantList batch;
+        QStringList marks;
+        for (int i = first; i < std::min<int>(int(ids.size()), first + Batch); ++i) {
+            batch << ids.at(i);
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery q = runQuery(
+            db,
+            QStringLiteral("SELECT s.NikkeiID, s.ExecutionManagementNumber, s.WorkingDate, p.ConstructionSubject, r.InputMan,"
+                           " r.WorkDetail, r.NextWorkSchedule, r.Kousyu, r.Syubetu, r.Saibetu,"
+                           " s.WorkText, s.PlanText, s.KindText, s.AuthorText, s.OwnText, s.VendorText"
+                           " FROM T_ReportSearch s"
+                           " JOIN T_ConstructionSitelog r ON r.NikkeiID = s.NikkeiID"
+                           " LEFT JOIN T_ConstructionInformation p ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"
+                           " WHERE s.NikkeiID IN (%1)")
+                .arg(marks.join(QLatin1Char(','))),
+            batch);
+      while (q.next()) {
         ReportSearchHit hit;
         hit.NikkeiID = q.value(0).toInt();
         hit.ExecutionManagementNumber = readText(q.value(1));
@@ -136,9 +203,19 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
             }
             break;
         }
-        result.hits << hit;
+        const int at = position.value(hit.NikkeiID, -1);
+        if (at >= 0) {
+            result.hits[at] = hit;
+            found[at] = true;
+        }
+      }
     }
-    q.finish();
+    // A report deleted between the two reads is left out.
+    QVector<ReportSearchHit> kept;
+    for (int i = 0; i < result.hits.size(); ++i)
+        if (found.at(i))
+            kept << result.hits.at(i);
+    result.hits = kept;
 
     if (!ownIds.isEmpty() || !vendorIds.isEmpty()) {
         const QHash<int, QStringList> own = detailLines(
