@@ -117,6 +117,15 @@ int main(int argc, char **argv)
             q.from = last.addYears(-1);
             q.to = last;
         });
+        {
+            // The first read after opening takes the whole index from the disk (or the system's
+            // file cache) and, on the file, decrypts it: the search window does it as it opens.
+            QElapsedTimer first;
+            first.start();
+            warmSearchIndex(db);
+            out << "| first read of the index after open (the search window's warm-up) | "
+                << QString::number(first.nsecsElapsed() / 1e6, 'f', 1) << " ms |\n\n";
+        }
         out << "| search | ms (fastest of " << runs << ") | hits |\n|---|---:|---:|\n";
         for (const Case &c : cases) {
             ReportSearchResult r;

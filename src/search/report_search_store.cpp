@@ -235,3 +235,14 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
     }
     return result;
 }
+
+void warmSearchIndex(const QSqlDatabase &db)
+{
+    ReportSearchQuery q;
+    q.text = QString(QChar(0x1));  // a control character no stored text holds
+    try {
+        searchReports(db, q);
+    } catch (const DbError &) {
+        // The search itself will say what is wrong.
+    }
+}

@@ -34,3 +34,7 @@ struct ReportSearchResult {
 
 // The reports whose chosen fields hold the text (an empty or blank text finds nothing). Throws DbError.
 ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery &query);
+
+// Reads the whole index once (a search that finds nothing), so that the first real search finds
+// it in memory: on the file the first read decrypts every page of it. Errors are left to the search.
+void warmSearchIndex(const QSqlDatabase &db);

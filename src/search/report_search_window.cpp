@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,6 +54,8 @@ TF_NippouSearch::TF_NippouSearch(QSqlDatabase db, Prompter &prompter, const QStr
     rb_SelectedProject->setEnabled(!projectNumber.isEmpty());
     resize(1100, 700);
     e_SearchText->setFocus();
+    // Read the index while the user types the first search.
+    QTimer::singleShot(0, this, [this] { warmSearchIndex(m_db); });
 }
 
 TF_NippouSearch::~TF_NippouSearch() = default;

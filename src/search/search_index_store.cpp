@@ -121,8 +121,9 @@ bool buildSearchIndex(const QSqlDatabase &db, const std::function<bool(int, int)
     if (written)
         *written = 0;
     Transaction tx(db);
-    for (const QString &statement : searchIndexStatementsFor(engineOf(db)))
-        runQuery(db, statement);
+    if (!tableExists(db))
+        for (const QString &statement : searchIndexStatementsFor(engineOf(db)))
+            runQuery(db, statement);
     runQuery(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE NikkeiID NOT IN (SELECT NikkeiID FROM T_ConstructionSitelog)"));
 
     QVector<int> missing;
