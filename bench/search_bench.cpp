@@ -56,8 +56,9 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     try {
         const bool server = location.startsWith(QLatin1String("postgresql:"));
-        const DbSettings settings = DbSettings::fromLocation(
-            server ? location : QFileInfo(location).absoluteFilePath(), server ? QString() : QStringLiteral("KTB7390"));
+        const DbSettings settings =
+            DbSettings::fromLocation(server ? location : QFileInfo(location).absoluteFilePath(),
+                                     server ? QString() : QStringLiteral("KTB7390"));
         DataModule module(settings);
         module.open();
         const QSqlDatabase db = module.db();
@@ -73,8 +74,8 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             buildSearchIndex(db, {}, &written);
-            out << "| index built at open | " << QString::number(t.elapsed() / 1000.0, 'f', 1) << " s | " << written
-                << " rows |\n";
+            out << "| index built at open | " << QString::number(t.elapsed() / 1000.0, 'f', 1) << " s | "
+                << written << " rows |\n";
         }
         QElapsedTimer t;
         t.start();
@@ -85,9 +86,10 @@ int main(int argc, char **argv)
         const QString bigProject = scalar(QStringLiteral(
             "SELECT ExecutionManagementNumber FROM T_ConstructionSitelog GROUP BY ExecutionManagementNumber"
             " ORDER BY count(*) DESC, ExecutionManagementNumber LIMIT 1"));
-        const QString worker = scalar(QStringLiteral("SELECT Laborer FROM T_MrkLaborer WHERE ExecutionManagementNumber = '%1'"
-                                                     " ORDER BY RomuId, Laborer LIMIT 1")
-                                          .arg(bigProject));
+        const QString worker =
+            scalar(QStringLiteral("SELECT Laborer FROM T_MrkLaborer WHERE ExecutionManagementNumber = '%1'"
+                                  " ORDER BY RomuId, Laborer LIMIT 1")
+                       .arg(bigProject));
         QSqlQuery lastQuery = runQuery(db, QStringLiteral("SELECT max(WorkingDate) FROM T_ConstructionSitelog"));
         const QDate last = lastQuery.next() ? readDate(lastQuery.value(0)) : QDate();
         struct Case {
@@ -101,13 +103,17 @@ int main(int argc, char **argv)
             change(q);
             cases.push_back({name, q});
         };
-        add(QStringLiteral("「打設」 every field, every project (over 1,000: the newest 1,000)"), QStringLiteral("打設"), [](auto &) {});
-        add(QStringLiteral("「ポンプ据付」 every field, every project"), QStringLiteral("ポンプ据付"), [](auto &) {});
-        add(QStringLiteral("「ＰＯＮＰ」 (full-width, no match): every row read"), QStringLiteral("ＰＯＮＰ"), [](auto &) {});
-        add(QStringLiteral("「φ150」 work done only, finished projects left out"), QStringLiteral("φ150"), [](auto &q) {
-            q.fields = FieldWorkDetail;
-            q.includeFinished = false;
-        });
+        add(QStringLiteral("「打設」 every field, every project (over 1,000: the newest 1,000)"),
+            QStringLiteral("打設"), [](auto &) {});
+        add(QStringLiteral("「ポンプ据付」 every field, every project"), QStringLiteral("ポンプ据付"),
+            [](auto &) {});
+        add(QStringLiteral("「ＰＯＮＰ」 (full-width, no match): every row read"), QStringLiteral("ＰＯＮＰ"),
+            [](auto &) {});
+        add(QStringLiteral("「φ150」 work done only, finished projects left out"), QStringLiteral("φ150"),
+            [](auto &q) {
+                q.fields = FieldWorkDetail;
+                q.includeFinished = false;
+            });
         add(QStringLiteral("own-company worker 「%1」 at %2").arg(worker, bigProject), worker, [&](auto &q) {
             q.fields = FieldOwnWorkers;
             q.projectNumber = bigProject;
@@ -143,25 +149,32 @@ int main(int argc, char **argv)
         for (const DetailTable &dt : detailTables())
             details.push_back({dt.family, selectDetailRows(db, dt.family, id)});
         const int repeat = 20;
-        const double save = fastest(runs, [&] {
-                                for (int i = 0; i < repeat; ++i)
-                                    saveReport(db, report, details);
-                            }) / repeat;
-        const double index = fastest(runs, [&] {
-                                 for (int i = 0; i < repeat; ++i) {
-                                     Transaction tx(db);
-                                     indexReport(db, id);
-                                     tx.commit();
-                                 }
-                             }) / repeat;
-        const double indexInside = fastest(runs, [&] {
-                                       Transaction tx(db);
-                                       for (int i = 0; i < repeat; ++i)
-                                           indexReport(db, id);
-                                       tx.commit();
-                                   }) / repeat;
-        out << "\n| save of report " << id << " (committed, index row included) | " << QString::number(save, 'f', 2)
-            << " ms |\n| its index row alone, own transaction | " << QString::number(index, 'f', 2)
+        const double save = fastest(runs,
+                                    [&] {
+                                        for (int i = 0; i < repeat; ++i)
+                                            saveReport(db, report, details);
+                                    })
+                            / repeat;
+        const double index = fastest(runs,
+                                     [&] {
+                                         for (int i = 0; i < repeat; ++i) {
+                                             Transaction tx(db);
+                                             indexReport(db, id);
+                                             tx.commit();
+                                         }
+                                     })
+                             / repeat;
+        const double indexInside = fastest(runs,
+                                           [&] {
+                                               Transaction tx(db);
+                                               for (int i = 0; i < repeat; ++i)
+                                                   indexReport(db, id);
+                                               tx.commit();
+                                           })
+                                   / repeat;
+        out << "\n| save of report " << id << " (committed, index row included) | "
+            << QString::number(save, 'f', 2) << " ms |\n| its index row alone, own transaction | "
+            << QString::number(index, 'f', 2)
             << " ms |\n| its index row alone, inside a transaction (what a save adds) | "
             << QString::number(indexInside, 'f', 2) << " ms |\n";
     } catch (const DbError &e) {

@@ -228,6 +228,21 @@ void TF_Main::buildWindow()
     layout->setSpacing(0);
     layout->addWidget(buildTopPanel());
 
+    // Narrows the list as one types: project number, title, client, site agent.
+    auto *filterBar = new QHBoxLayout;
+    filterBar->setContentsMargins(6, 4, 6, 4);
+    e_Filter = new QLineEdit(this);
+    e_Filter->setObjectName(QStringLiteral("e_Filter"));
+    e_Filter->setClearButtonEnabled(true);
+    e_Filter->setPlaceholderText(QStringLiteral("工事番号・件名・客先・現場代理人"));
+    e_Filter->setMinimumWidth(320);
+    setInputMethod(e_Filter, true);
+    filterBar->addWidget(buddyLabel(QStringLiteral("絞り込み(&F)"), e_Filter, this));
+    filterBar->addWidget(e_Filter);
+    filterBar->addStretch(1);
+    connect(e_Filter, &QLineEdit::textChanged, this, [this] { e_FilterChange(); });
+    layout->addLayout(filterBar);
+
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
     m_grid = new QTableView(this);
@@ -308,16 +323,6 @@ QWidget *TF_Main::buildTopPanel()
     cf.setBold(true);
     m_showEnd->setFont(cf);
     m_showEnd->setStyleSheet(QStringLiteral("QCheckBox { color: rgb(255, 0, 0); }"));
-    // Narrows the list as one types: project number, title, client, site agent.
-    e_Filter = new QLineEdit(panel);
-    e_Filter->setObjectName(QStringLiteral("e_Filter"));
-    e_Filter->setClearButtonEnabled(true);
-    e_Filter->setPlaceholderText(QStringLiteral("工事番号・件名・客先・現場代理人"));
-    e_Filter->setMinimumWidth(260);
-    setInputMethod(e_Filter, true);
-    layout->addWidget(buddyLabel(QStringLiteral("絞り込み(&F)"), e_Filter, panel), 0, Qt::AlignBottom);
-    layout->addWidget(e_Filter, 0, Qt::AlignBottom);
-    connect(e_Filter, &QLineEdit::textChanged, this, [this] { e_FilterChange(); });
     layout->addWidget(m_showEnd, 0, Qt::AlignBottom | Qt::AlignRight);
     // The state change, not the click: keyboard, mouse and assistive technology all re-read.
     connect(m_showEnd, &QCheckBox::toggled, this, &TF_Main::chk_ShowEndClick);
@@ -346,7 +351,8 @@ QWidget *TF_Main::buildRightPanel()
     m_start = detailBox(QStringLiteral("dbe_Koji_Start"), content);
     m_end = detailBox(QStringLiteral("dbe_Koji_End"), content);
     m_missingDays = detailBox(QStringLiteral("dbe_MissingDays"), content);
-    m_missingDays->setToolTip(QStringLiteral("工期の初日から今日（工期が終わっていれば末日）までの稼働日で、日報のない日数"));
+    m_missingDays->setToolTip(
+        QStringLiteral("工期の初日から今日（工期が終わっていれば末日）までの稼働日で、日報のない日数"));
     m_biko = new QPlainTextEdit(content);
     m_biko->setObjectName(QStringLiteral("DBM_Biko"));
     m_biko->setReadOnly(true);
@@ -508,8 +514,8 @@ void TF_Main::showCurrentRow(int)
         try {
             const int missing = missingReportDays(m_db, text("ExecutionManagementNumber"),
                                                   m_list.rows().current(QStringLiteral("Start")).toDate(),
-                                                  m_list.rows().current(QStringLiteral("End")).toDate(), Clock::today(),
-                                                  TF_NippouCalendar::loadSettings());
+                                                  m_list.rows().current(QStringLiteral("End")).toDate(),
+                                                  Clock::today(), TF_NippouCalendar::loadSettings());
             m_missingDays->setText(QStringLiteral("%1日").arg(missing));
         } catch (const DbError &) {
             // Only a count beside the details: the list itself reports database trouble.
@@ -738,7 +744,8 @@ void TF_Main::e_FilterChange()
     const RecordSet &rows = m_list.rows();
     const int columns[] = {rows.columnIndex(QStringLiteral("ExecutionManagementNumber")),
                            rows.columnIndex(QStringLiteral("ConstructionSubject")),
-                           rows.columnIndex(QStringLiteral("ClientName")), rows.columnIndex(QStringLiteral("FieldAgent"))};
+                           rows.columnIndex(QStringLiteral("ClientName")),
+                           rows.columnIndex(QStringLiteral("FieldAgent"))};
     const QString filter = e_Filter->text();
     int firstShown = -1;
     for (int r = 0; r < rows.count(); ++r) {

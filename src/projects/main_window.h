@@ -90,5 +90,5 @@ private:
     QPlainTextEdit *m_biko = nullptr;
     QWidget *m_rightPanel = nullptr;
     QLineEdit *e_Filter = nullptr;
-    QLineEdit *m_missingDays = nullptr;   // dbe_MissingDays: working days without a report
+    QLineEdit *m_missingDays = nullptr;  // dbe_MissingDays: working days without a report
 };

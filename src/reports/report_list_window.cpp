@@ -146,7 +146,8 @@ void TF_NikkeiItiran::buildWindow()
     e_JumpDate = new QLineEdit(pn_Top);
     e_JumpDate->setObjectName(QStringLiteral("e_JumpDate"));
     e_JumpDate->setPlaceholderText(QStringLiteral("2024/05/07"));
-    e_JumpDate->setMaximumWidth(130);
+    e_JumpDate->setMinimumWidth(140);
+    e_JumpDate->setMaximumWidth(160);
     lb_JumpDate = new QLabel(pn_Top);
     lb_JumpDate->setObjectName(QStringLiteral("lb_JumpDate"));
     top->addWidget(buddyLabel(QStringLiteral("日付へ移動(&J)"), e_JumpDate, pn_Top));
@@ -173,7 +174,8 @@ void TF_NikkeiItiran::buildWindow()
     dbg_NikkeiItiran->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbg_NikkeiItiran->verticalHeader()->setVisible(false);
     dbg_NikkeiItiran->setModel(&records);
-    dbg_NikkeiItiran->setItemDelegateForColumn(int(ReportColumn::WorkingDate), new WeekdayDateDelegate(dbg_NikkeiItiran));
+    dbg_NikkeiItiran->setItemDelegateForColumn(int(ReportColumn::WorkingDate),
+                                               new WeekdayDateDelegate(dbg_NikkeiItiran));
     // A double click on a report, or Enter on it, opens it as "選　択" does.
     connect(dbg_NikkeiItiran, &QAbstractItemView::activated, this, [this] {
         if (bt_SELECT->isEnabled())
@@ -421,7 +423,8 @@ void TF_NikkeiItiran::e_JumpDateChange()
 {
     RecordSet &records = m_list->records();
     const QDate current = m_list->currentReport().WorkingDate;
-    const QDate day = parseJumpDate(e_JumpDate->text(), current.isValid() ? current.year() : Clock::today().year());
+    const QDate day =
+        parseJumpDate(e_JumpDate->text(), current.isValid() ? current.year() : Clock::today().year());
     if (!day.isValid()) {
         lb_JumpDate->clear();
         return;
@@ -433,9 +436,11 @@ void TF_NikkeiItiran::e_JumpDateChange()
         return;
     }
     records.setCurrentRow(row);
-    lb_JumpDate->setText(exact ? QString()
-                               : QStringLiteral("%1の日報はありません（近い日：%2）")
-                                     .arg(dateWithWeekday(day), dateWithWeekday(records.value(row, int(ReportColumn::WorkingDate)).toDate())));
+    lb_JumpDate->setText(
+        exact ? QString()
+              : QStringLiteral("%1の日報はありません（近い日：%2）")
+                    .arg(dateWithWeekday(day),
+                         dateWithWeekday(records.value(row, int(ReportColumn::WorkingDate)).toDate())));
 }
 
 void TF_NikkeiItiran::bt_CalendarClick()
@@ -460,7 +465,8 @@ void TF_NikkeiItiran::bt_CalendarClick()
     // Re-read, so a report added here or meanwhile elsewhere is listed, then open it.
     FormShow(id);
     if (m_list->currentNikkeiId() != id) {
-        m_prompter.information(QStringLiteral("この日報はもうありません。別のパソコンなどで削除された可能性があります。"));
+        m_prompter.information(
+            QStringLiteral("この日報はもうありません。別のパソコンなどで削除された可能性があります。"));
         return;
     }
     bt_SELECTClick();

@@ -60,10 +60,11 @@ int NikkeiInsert(const QSqlDatabase &db, const Report &report)
         marks << QStringLiteral("?");
     // The report and its row in the search index go in together.
     Transaction tx(db);
-    const int id = int(insertReturningId(db,
-                                         QStringLiteral("INSERT INTO T_ConstructionSitelog (%1) VALUES (%2)")
-                                             .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                                         writtenValues(report), QStringLiteral("NikkeiID")));
+    const int id =
+        int(insertReturningId(db,
+                              QStringLiteral("INSERT INTO T_ConstructionSitelog (%1) VALUES (%2)")
+                                  .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                              writtenValues(report), QStringLiteral("NikkeiID")));
     indexReport(db, id);
     tx.commit();
     return id;

@@ -49,5 +49,9 @@ QString WeekdayDateDelegate::displayText(const QVariant &value, const QLocale &l
 {
     if (value.metaType().id() == QMetaType::QDate)
         return dateWithWeekday(value.toDate());
+    // The list hands its dates over as the short date text.
+    const QDate d = QDate::fromString(value.toString(), QStringLiteral("yyyy/MM/dd"));
+    if (d.isValid())
+        return dateWithWeekday(d);
     return QStyledItemDelegate::displayText(value, locale);
 }

@@ -1,6 +1,5 @@
 #include "search/japanese_holidays.h"
 
-
 namespace {
 
 // The n-th Monday of a month.
@@ -63,7 +62,9 @@ QString namedHoliday(const QDate &d)
     if (m == 3 && d.day() == vernalEquinoxDay(y))
         return QStringLiteral("春分の日");
     if (is(d, 4, 29))
-        return y >= 2007 ? QStringLiteral("昭和の日") : y >= 1989 ? QStringLiteral("みどりの日") : QStringLiteral("天皇誕生日");
+        return y >= 2007   ? QStringLiteral("昭和の日")
+               : y >= 1989 ? QStringLiteral("みどりの日")
+                           : QStringLiteral("天皇誕生日");
     if (is(d, 5, 3))
         return QStringLiteral("憲法記念日");
     if (is(d, 5, 4) && y >= 2007)

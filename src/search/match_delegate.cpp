@@ -35,7 +35,8 @@ void MatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->drawText(x, y, before);
     x += fm.horizontalAdvance(before);
     const int w = fm.horizontalAdvance(match);
-    painter->fillRect(QRect(x, area.top() + (area.height() - fm.height()) / 2, w, fm.height()), QColor(255, 235, 59));
+    painter->fillRect(QRect(x, area.top() + (area.height() - fm.height()) / 2, w, fm.height()),
+                      QColor(255, 235, 59));
     painter->setPen(Qt::black);
     QFont bold = opt.font;
     bold.setBold(true);

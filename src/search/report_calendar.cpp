@@ -39,7 +39,8 @@ bool CalendarSettings::parseClosed(const QString &text, QVector<ClosedRange> *ra
 {
     ranges->clear();
     static const QRegularExpression separators(QStringLiteral("[,、，\\s]+"));
-    static const QRegularExpression entry(QStringLiteral("^(\\d{1,2})/(\\d{1,2})(?:[-~〜](\\d{1,2})/(\\d{1,2}))?$"));
+    static const QRegularExpression entry(
+        QStringLiteral("^(\\d{1,2})/(\\d{1,2})(?:[-~〜](\\d{1,2})/(\\d{1,2}))?$"));
     // Full-width digits and signs as ASCII; "～" folds to "~".
     const QString folded = foldForSearch(text);
     for (const QString &part : folded.split(separators, Qt::SkipEmptyParts)) {
@@ -101,11 +102,12 @@ DayKind dayKind(const QDate &d, const CalendarSettings &settings)
 QMap<QDate, DayReports> reportDays(const QSqlDatabase &db, const QString &projectNumber, const QDate &from,
                                    const QDate &to)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT WorkingDate, min(NikkeiID), count(*) FROM T_ConstructionSitelog"
-                                          " WHERE ExecutionManagementNumber = ? AND WorkingDate >= ? AND WorkingDate <= ?"
-                                          " GROUP BY WorkingDate"),
-                           {projectNumber, from, to});
+    QSqlQuery q =
+        runQuery(db,
+                 QStringLiteral("SELECT WorkingDate, min(NikkeiID), count(*) FROM T_ConstructionSitelog"
+                                " WHERE ExecutionManagementNumber = ? AND WorkingDate >= ? AND WorkingDate <= ?"
+                                " GROUP BY WorkingDate"),
+                 {projectNumber, from, to});
     QMap<QDate, DayReports> days;
     while (q.next())
         days.insert(readDate(q.value(0)), {q.value(1).toInt(), q.value(2).toInt()});
@@ -113,7 +115,8 @@ QMap<QDate, DayReports> reportDays(const QSqlDatabase &db, const QString &projec
 }
 
 QVector<CalendarDay> calendarMonth(const QSqlDatabase &db, const QString &projectNumber, int year, int month,
-                                   const QDate &periodStart, const QDate &periodEnd, const CalendarSettings &settings)
+                                   const QDate &periodStart, const QDate &periodEnd,
+                                   const CalendarSettings &settings)
 {
     const QDate first(year, month, 1);
     const QDate last = first.addMonths(1).addDays(-1);

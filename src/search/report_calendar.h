@@ -40,8 +40,8 @@ enum class DayKind { Working, Sunday, Saturday, Holiday, Closed };
 struct CalendarDay {
     QDate date;
     DayKind kind = DayKind::Working;
-    QString holiday;       // the holiday's name for a national holiday
-    int nikkeiId = 0;      // the day's report (the first one when there are several); 0 for none
+    QString holiday;   // the holiday's name for a national holiday
+    int nikkeiId = 0;  // the day's report (the first one when there are several); 0 for none
     int reportCount = 0;
     bool inPeriod = true;  // within the project's construction period
     bool missing() const { return kind == DayKind::Working && inPeriod && reportCount == 0; }

@@ -63,7 +63,8 @@ public:
         m_closed->setPlainText(settings.closedText());
         m_closed->setTabChangesFocus(true);
         form->addRow(buddyLabel(QStringLiteral("会社の休業日(&C)"), m_closed, this), m_closed);
-        form->addRow(new QLabel(QStringLiteral("毎年の月/日で、期間は「12/29-1/3」のように、区切りは「,」"), this));
+        form->addRow(
+            new QLabel(QStringLiteral("毎年の月/日で、期間は「12/29-1/3」のように、区切りは「,」"), this));
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
         buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
@@ -79,7 +80,8 @@ private:
         QVector<ClosedRange> ranges;
         QString bad;
         if (!CalendarSettings::parseClosed(m_closed->toPlainText(), &ranges, &bad)) {
-            m_prompter.information(QStringLiteral("休業日「%1」が読めません。12/29-1/3 や 8/15 のように入力して下さい。").arg(bad));
+            m_prompter.information(
+                QStringLiteral("休業日「%1」が読めません。12/29-1/3 や 8/15 のように入力して下さい。").arg(bad));
             m_closed->setFocus();
             return;
         }
@@ -96,15 +98,17 @@ private:
 
 QString calendarDayNote(const CalendarDay &day)
 {
+    QStringList lines;
     if (!day.holiday.isEmpty())
-        return day.holiday;
+        lines << day.holiday;
+    else if (day.kind == DayKind::Closed)
+        lines << QStringLiteral("休業日");
     if (day.reportCount > 0)
-        return day.reportCount > 1 ? QStringLiteral("日報あり（%1件）").arg(day.reportCount) : QStringLiteral("日報あり");
-    if (day.kind == DayKind::Closed)
-        return QStringLiteral("休業日");
-    if (day.missing())
-        return QStringLiteral("未入力");
-    return QString();
+        lines << (day.reportCount > 1 ? QStringLiteral("日報あり（%1件）").arg(day.reportCount)
+                                      : QStringLiteral("日報あり"));
+    else if (day.missing())
+        lines << QStringLiteral("未入力");
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TF_NippouCalendar::setSettingsFile(const QString &path)
@@ -126,8 +130,12 @@ void TF_NippouCalendar::saveSettings(const CalendarSettings &settings)
 
 TF_NippouCalendar::TF_NippouCalendar(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
                                      const QString &projectTitle, const QDate &shownDay, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_projectNumber(projectNumber),
-      m_projectTitle(projectTitle), m_settings(loadSettings())
+    : QDialog(parent),
+      m_db(std::move(db)),
+      m_prompter(prompter),
+      m_projectNumber(projectNumber),
+      m_projectTitle(projectTitle),
+      m_settings(loadSettings())
 {
     setObjectName(QStringLiteral("F_NippouCalendar"));
     setWindowTitle(QStringLiteral("日報カレンダー"));
@@ -184,9 +192,10 @@ void TF_NippouCalendar::buildWindow()
     sg_Calendar->setWordWrap(true);
     root->addWidget(sg_Calendar, 1);
 
-    auto *legend = new QLabel(QStringLiteral("緑：日報あり（クリックで開く）　黄：未入力の稼働日（クリックで日報の追加）　"
-                                             "赤：日曜・祝日　灰：休日・工期外"),
-                              this);
+    auto *legend =
+        new QLabel(QStringLiteral("緑：日報あり（クリックで開く）　黄：未入力の稼働日（クリックで日報の追加）　"
+                                  "赤：日曜・祝日　灰：休日・工期外"),
+                   this);
     legend->setObjectName(QStringLiteral("lb_Legend"));
     root->addWidget(legend);
 
@@ -248,7 +257,8 @@ void TF_NippouCalendar::fillGrid()
         }
     for (const CalendarDay &day : m_days) {
         const QPoint at = cellOf(day.date);
-        auto *item = new QTableWidgetItem(QString::number(day.date.day()) + QLatin1Char('\n') + calendarDayNote(day));
+        auto *item =
+            new QTableWidgetItem(QString::number(day.date.day()) + QLatin1Char('\n') + calendarDayNote(day));
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
         QColor ink = Qt::black;
         if (day.kind == DayKind::Sunday || day.kind == DayKind::Holiday)
@@ -302,10 +312,12 @@ void TF_NippouCalendar::dayActivated(int row, int column)
     }
     if (!day.inPeriod || day.kind != DayKind::Working) {
         // A day off or outside the period: a report can still be added, but only when asked.
-        const QString why = !day.inPeriod ? QStringLiteral("工期外") : calendarDayNote(day).isEmpty()
-                                                                        ? QStringLiteral("休日")
-                                                                        : calendarDayNote(day);
-        if (!m_prompter.question(QStringLiteral("%1は%2です。日報の追加をしますか？").arg(dateWithWeekday(date), why)))
+        const QString why = !day.inPeriod                 ? QStringLiteral("工期外")
+                            : !day.holiday.isEmpty()      ? day.holiday
+                            : day.kind == DayKind::Closed ? QStringLiteral("休業日")
+                                                          : QStringLiteral("休日");
+        if (!m_prompter.question(
+                QStringLiteral("%1は%2です。日報の追加をしますか？").arg(dateWithWeekday(date), why)))
             return;
     } else if (!m_prompter.question(
                    QStringLiteral("%1の日報はありません。日報の追加をしますか？").arg(dateWithWeekday(date)))) {
@@ -330,8 +342,9 @@ void TF_NippouCalendar::bt_PrintClick()
 {
     const printing::PaginatedReport pages =
         printing::paginate(calendarPrintLayout(m_projectNumber, m_projectTitle, m_year, m_month, m_days));
-    printing::showPrintPreview(this, m_prompter, pages, QStringLiteral("日報カレンダー"),
-                               QStringLiteral("日報カレンダー_%1_%2年%3月.pdf").arg(m_projectNumber).arg(m_year).arg(m_month));
+    printing::showPrintPreview(
+        this, m_prompter, pages, QStringLiteral("日報カレンダー"),
+        QStringLiteral("日報カレンダー_%1_%2年%3月.pdf").arg(m_projectNumber).arg(m_year).arg(m_month));
 }
 
 printing::ReportLayout calendarPrintLayout(const QString &projectNumber, const QString &projectTitle, int year,
@@ -345,16 +358,31 @@ printing::ReportLayout calendarPrintLayout(const QString &projectNumber, const Q
     const double cellW = width / 7;
 
     layout.title.height = 22;
-    layout.title.cells << Cell{QRectF(0, 0, width, 10), QStringLiteral("日報カレンダー　%1年%2月").arg(year).arg(month),
-                               CellFont{Face::Title, 16, true}, HAlign::Center, true, false, false};
-    layout.title.cells << Cell{QRectF(0, 12, width, 8), QStringLiteral("%1　%2").arg(projectNumber, projectTitle),
-                               CellFont{Face::Gothic, 11, false}, HAlign::Left, true, false, false};
+    layout.title.cells << Cell{QRectF(0, 0, width, 10),
+                               QStringLiteral("日報カレンダー　%1年%2月").arg(year).arg(month),
+                               CellFont{Face::Title, 16, true},
+                               HAlign::Center,
+                               true,
+                               false,
+                               false};
+    layout.title.cells << Cell{QRectF(0, 12, width, 8),
+                               QStringLiteral("%1　%2").arg(projectNumber, projectTitle),
+                               CellFont{Face::Gothic, 11, false},
+                               HAlign::Left,
+                               true,
+                               false,
+                               false};
 
     ListSection weeks;
     weeks.header.height = 8;
     for (int c = 0; c < 7; ++c)
-        weeks.header.cells << Cell{QRectF(c * cellW, 0, cellW, 8), weekdayTitles().at(c), CellFont{Face::Gothic, 10, true},
-                                   HAlign::Center, true, true, false};
+        weeks.header.cells << Cell{QRectF(c * cellW, 0, cellW, 8),
+                                   weekdayTitles().at(c),
+                                   CellFont{Face::Gothic, 10, true},
+                                   HAlign::Center,
+                                   true,
+                                   true,
+                                   false};
     if (!days.isEmpty()) {
         const QDate first = days.first().date;
         const int lead = columnOf(first);
@@ -374,15 +402,25 @@ printing::ReportLayout calendarPrintLayout(const QString &projectNumber, const Q
                     else if (!d.inPeriod)
                         text += QStringLiteral("\n工期外");
                 }
-                band.cells << Cell{QRectF(c * cellW, 0, cellW, 30), text, CellFont{Face::Gothic, 9, false}, HAlign::Left,
-                                   false, true, true};
+                band.cells << Cell{QRectF(c * cellW, 0, cellW, 30),
+                                   text,
+                                   CellFont{Face::Gothic, 9, false},
+                                   HAlign::Left,
+                                   false,
+                                   true,
+                                   true};
             }
             weeks.rows << band;
         }
     }
     weeks.footer.height = 10;
-    weeks.footer.cells << Cell{QRectF(0, 2, width, 8), QStringLiteral("未入力日数：%1日").arg(missingDays(days)),
-                               CellFont{Face::Gothic, 10, false}, HAlign::Right, true, false, false};
+    weeks.footer.cells << Cell{QRectF(0, 2, width, 8),
+                               QStringLiteral("未入力日数：%1日").arg(missingDays(days)),
+                               CellFont{Face::Gothic, 10, false},
+                               HAlign::Right,
+                               true,
+                               false,
+                               false};
     layout.lists << weeks;
     return layout;
 }

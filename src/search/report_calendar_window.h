@@ -26,8 +26,8 @@ public:
     enum class Choice { None, OpenReport, AddReport };
 
     // Opens on the month of `shownDay` (the list's current report), or of today when invalid.
-    TF_NippouCalendar(QSqlDatabase db, Prompter &prompter, const QString &projectNumber, const QString &projectTitle,
-                      const QDate &shownDay, QWidget *parent = nullptr);
+    TF_NippouCalendar(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
+                      const QString &projectTitle, const QDate &shownDay, QWidget *parent = nullptr);
     ~TF_NippouCalendar() override;
 
     Choice choice() const { return m_choice; }
@@ -85,5 +85,6 @@ private:
 printing::ReportLayout calendarPrintLayout(const QString &projectNumber, const QString &projectTitle, int year,
                                            int month, const QVector<CalendarDay> &days);
 
-// What a day's cell says under its number: the holiday's name, 休業日, 日報あり, 未入力, or nothing.
+// What a day's cell says under its number, a line each: the holiday's name or 休業日, then 日報あり or
+// 未入力; nothing for a plain day off or a day outside the period without a report.
 QString calendarDayNote(const CalendarDay &day);

@@ -26,16 +26,18 @@ void containsFunction(sqlite3_context *context, int, sqlite3_value **argv)
     const int textBytes = sqlite3_value_bytes(argv[0]);
     const void *piece = sqlite3_value_text(argv[1]);
     const int pieceBytes = sqlite3_value_bytes(argv[1]);
-    sqlite3_result_int(context, text && piece && memmem(text, size_t(textBytes), piece, size_t(pieceBytes)) ? 1 : 0);
+    sqlite3_result_int(context,
+                       text && piece && memmem(text, size_t(textBytes), piece, size_t(pieceBytes)) ? 1 : 0);
 }
 
 // Registers contains() on the file connection (again after a reconnect; registering is cheap).
 void registerContains(const QSqlDatabase &db)
 {
     auto *handle = static_cast<sqlite3 *>(db.driver()->handle().value<void *>());
-    if (!handle || sqlite3_create_function_v2(handle, "sitelog_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                              nullptr, containsFunction, nullptr, nullptr, nullptr)
-                       != SQLITE_OK)
+    if (!handle
+        || sqlite3_create_function_v2(handle, "sitelog_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      containsFunction, nullptr, nullptr, nullptr)
+               != SQLITE_OK)
         throw DbError(QStringLiteral("検索の準備ができませんでした。"));
     // The engine keeps 2 MiB of decrypted pages by default, so every search would decrypt the
     // whole index again; with room for it (about 60 MiB at 8 years of 60 sites) a repeated search
@@ -51,12 +53,13 @@ struct FieldColumn {
 };
 // The index column of each field, in the order of searchFields().
 const FieldColumn kColumns[] = {
-    {FieldWorkDetail, "WorkText"}, {FieldNextWork, "PlanText"}, {FieldWorkType, "KindText"},
+    {FieldWorkDetail, "WorkText"}, {FieldNextWork, "PlanText"},  {FieldWorkType, "KindText"},
     {FieldInputMan, "AuthorText"}, {FieldOwnWorkers, "OwnText"}, {FieldVendors, "VendorText"},
 };
 
 // Lines of the labour lists as entered, for the hits that matched there.
-QHash<int, QStringList> detailLines(const QSqlDatabase &db, const QString &select, const QVector<int> &ids, bool vendor)
+QHash<int, QStringList> detailLines(const QSqlDatabase &db, const QString &select, const QVector<int> &ids,
+                                    bool vendor)
 {
     QHash<int, QStringList> lines;
     constexpr int Batch = 200;  // well under the engines' limits on bound values
@@ -124,15 +127,16 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
     // read for the hits that are shown.
     QVector<int> ids;
     {
-        QSqlQuery q = runForwardQuery(db,
-                                      QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s%1"
-                                                     " WHERE %2 ORDER BY s.WorkingDate DESC, s.NikkeiID DESC LIMIT ?")
-                                          .arg(query.includeFinished
-                                                   ? QString()
-                                                   : QStringLiteral(" JOIN T_ConstructionInformation p"
-                                                                    " ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"),
-                                               where),
-                                      values);
+        QSqlQuery q = runForwardQuery(
+            db,
+            QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s%1"
+                           " WHERE %2 ORDER BY s.WorkingDate DESC, s.NikkeiID DESC LIMIT ?")
+                .arg(query.includeFinished
+                         ? QString()
+                         : QStringLiteral(" JOIN T_ConstructionInformation p"
+                                          " ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"),
+                     where),
+            values);
         while (nextRow(q)) {
             if (ids.size() == query.limit) {
                 result.truncated = true;
@@ -157,58 +161,61 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
         }
         QSqlQuery q = runQuery(
             db,
-            QStringLiteral("SELECT s.NikkeiID, s.ExecutionManagementNumber, s.WorkingDate, p.ConstructionSubject, r.InputMan,"
-                           " r.WorkDetail, r.NextWorkSchedule, r.Kousyu, r.Syubetu, r.Saibetu,"
-                           " s.WorkText, s.PlanText, s.KindText, s.AuthorText, s.OwnText, s.VendorText"
-                           " FROM T_ReportSearch s"
-                           " JOIN T_ConstructionSitelog r ON r.NikkeiID = s.NikkeiID"
-                           " LEFT JOIN T_ConstructionInformation p ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"
-                           " WHERE s.NikkeiID IN (%1)")
+            QStringLiteral(
+                "SELECT s.NikkeiID, s.ExecutionManagementNumber, s.WorkingDate, p.ConstructionSubject, r.InputMan,"
+                " r.WorkDetail, r.NextWorkSchedule, r.Kousyu, r.Syubetu, r.Saibetu,"
+                " s.WorkText, s.PlanText, s.KindText, s.AuthorText, s.OwnText, s.VendorText"
+                " FROM T_ReportSearch s"
+                " JOIN T_ConstructionSitelog r ON r.NikkeiID = s.NikkeiID"
+                " LEFT JOIN T_ConstructionInformation p ON p.ExecutionManagementNumber = "
+                "s.ExecutionManagementNumber"
+                " WHERE s.NikkeiID IN (%1)")
                 .arg(marks.join(QLatin1Char(','))),
             batch);
-      while (q.next()) {
-        ReportSearchHit hit;
-        hit.NikkeiID = q.value(0).toInt();
-        hit.ExecutionManagementNumber = readText(q.value(1));
-        hit.WorkingDate = readDate(q.value(2));
-        hit.ConstructionSubject = readText(q.value(3));
-        hit.InputMan = readText(q.value(4));
-        for (int i = 0; i < int(std::size(kColumns)); ++i) {
-            const SearchField f = kColumns[i].field;
-            if (!(query.fields & f) || !readText(q.value(10 + i)).contains(needle))
-                continue;
-            hit.field = f;
-            switch (f) {
-            case FieldWorkDetail:
-                hit.match = findMatchingLine(joinSearchLines(commaTextToLines(readText(q.value(5)))), needle);
-                break;
-            case FieldNextWork:
-                hit.match = findMatchingLine(joinSearchLines(commaTextToLines(readText(q.value(6)))), needle);
-                break;
-            case FieldWorkType:
-                hit.match = findMatchingLine(
-                    joinSearchLines({readText(q.value(7)), readText(q.value(8)), readText(q.value(9))}), needle);
-                break;
-            case FieldInputMan:
-                hit.match = findMatchingLine(joinSearchLines({hit.InputMan}), needle);
-                break;
-            case FieldOwnWorkers:
-                ownIds << hit.NikkeiID;
-                break;
-            case FieldVendors:
-                vendorIds << hit.NikkeiID;
-                break;
-            case AllSearchFields:
+        while (q.next()) {
+            ReportSearchHit hit;
+            hit.NikkeiID = q.value(0).toInt();
+            hit.ExecutionManagementNumber = readText(q.value(1));
+            hit.WorkingDate = readDate(q.value(2));
+            hit.ConstructionSubject = readText(q.value(3));
+            hit.InputMan = readText(q.value(4));
+            for (int i = 0; i < int(std::size(kColumns)); ++i) {
+                const SearchField f = kColumns[i].field;
+                if (!(query.fields & f) || !readText(q.value(10 + i)).contains(needle))
+                    continue;
+                hit.field = f;
+                switch (f) {
+                case FieldWorkDetail:
+                    hit.match = findMatchingLine(joinSearchLines(commaTextToLines(readText(q.value(5)))), needle);
+                    break;
+                case FieldNextWork:
+                    hit.match = findMatchingLine(joinSearchLines(commaTextToLines(readText(q.value(6)))), needle);
+                    break;
+                case FieldWorkType:
+                    hit.match = findMatchingLine(
+                        joinSearchLines({readText(q.value(7)), readText(q.value(8)), readText(q.value(9))}),
+                        needle);
+                    break;
+                case FieldInputMan:
+                    hit.match = findMatchingLine(joinSearchLines({hit.InputMan}), needle);
+                    break;
+                case FieldOwnWorkers:
+                    ownIds << hit.NikkeiID;
+                    break;
+                case FieldVendors:
+                    vendorIds << hit.NikkeiID;
+                    break;
+                case AllSearchFields:
+                    break;
+                }
                 break;
             }
-            break;
+            const int at = position.value(hit.NikkeiID, -1);
+            if (at >= 0) {
+                result.hits[at] = hit;
+                found[at] = true;
+            }
         }
-        const int at = position.value(hit.NikkeiID, -1);
-        if (at >= 0) {
-            result.hits[at] = hit;
-            found[at] = true;
-        }
-      }
     }
     // A report deleted between the two reads is left out.
     QVector<ReportSearchHit> kept;
@@ -219,7 +226,9 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
 
     if (!ownIds.isEmpty() || !vendorIds.isEmpty()) {
         const QHash<int, QStringList> own = detailLines(
-            db, QStringLiteral("SELECT NikkeiID, Laborer FROM T_MrkLaborer WHERE NikkeiID IN (%1) ORDER BY NikkeiID, RomuId"),
+            db,
+            QStringLiteral(
+                "SELECT NikkeiID, Laborer FROM T_MrkLaborer WHERE NikkeiID IN (%1) ORDER BY NikkeiID, RomuId"),
             ownIds, false);
         const QHash<int, QStringList> vendors = detailLines(
             db,

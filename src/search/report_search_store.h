@@ -9,12 +9,12 @@
 #include <QVector>
 
 struct ReportSearchQuery {
-    QString text;             // matched as a substring, folded (case, full-width letters and digits)
-    QDate from, to;           // an invalid date leaves that end open
-    QString projectNumber;    // empty: every project
+    QString text;           // matched as a substring, folded (case, full-width letters and digits)
+    QDate from, to;         // an invalid date leaves that end open
+    QString projectNumber;  // empty: every project
     bool includeFinished = true;
     int fields = AllSearchFields;
-    int limit = 1000;         // the newest `limit` matches are returned
+    int limit = 1000;  // the newest `limit` matches are returned
 };
 
 struct ReportSearchHit {

@@ -32,8 +32,9 @@ enum ResultColumn { ColDate, ColNumber, ColTitle, ColAuthor, ColField, ColLine, 
 
 QString companyNameOf(const QSqlDatabase &db, const QString &projectNumber)
 {
-    QSqlQuery q = runQuery(db, QStringLiteral("SELECT CompanyName FROM T_ConstructionInformation"
-                                              " WHERE ExecutionManagementNumber = ?"),
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT CompanyName FROM T_ConstructionInformation"
+                                          " WHERE ExecutionManagementNumber = ?"),
                            {projectNumber});
     return q.next() ? readText(q.value(0)) : QString();
 }
@@ -114,7 +115,7 @@ void TF_NippouSearch::buildWindow()
 
     auto *fields = new QGroupBox(QStringLiteral("検索する項目"), this);
     auto *fl = new QHBoxLayout(fields);
-    static const char *const names[] = {"chk_WorkDetail", "chk_NextWork", "chk_WorkType",
+    static const char *const names[] = {"chk_WorkDetail", "chk_NextWork",   "chk_WorkType",
                                         "chk_InputMan",   "chk_OwnWorkers", "chk_Vendors"};
     for (int i = 0; i < searchFields().size(); ++i) {
         auto *box = new QCheckBox(searchFieldCaption(searchFields().at(i)), fields);
@@ -128,8 +129,9 @@ void TF_NippouSearch::buildWindow()
     conditions->setColumnStretch(4, 1);
 
     m_model = new QStandardItemModel(0, ColumnCount, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("工事番号"), QStringLiteral("工事件名"),
-                                        QStringLiteral("記入者"), QStringLiteral("項目"), QStringLiteral("該当する行")});
+    m_model->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("工事番号"),
+                                        QStringLiteral("工事件名"), QStringLiteral("記入者"),
+                                        QStringLiteral("項目"), QStringLiteral("該当する行")});
     sg_Result = new QTableView(this);
     sg_Result->setObjectName(QStringLiteral("sg_Result"));
     sg_Result->setAccessibleName(QStringLiteral("検索結果"));
@@ -251,8 +253,9 @@ void TF_NippouSearch::showResult(int keepId)
     if (m_result.hits.isEmpty())
         lb_Count->setText(QStringLiteral("該当する日報はありません。"));
     else if (m_result.truncated)
-        lb_Count->setText(QStringLiteral("%L1件を超えました。新しい順に%L1件を表示しています。条件を絞って下さい。")
-                              .arg(m_result.hits.size()));
+        lb_Count->setText(
+            QStringLiteral("%L1件を超えました。新しい順に%L1件を表示しています。条件を絞って下さい。")
+                .arg(m_result.hits.size()));
     else
         lb_Count->setText(QStringLiteral("%L1件").arg(m_result.hits.size()));
     if (!m_result.hits.isEmpty())
@@ -269,7 +272,8 @@ void TF_NippouSearch::bt_OpenClick()
     const ReportSearchHit hit = m_result.hits.value(current.row());
     try {
         if (!reportExists(m_db, hit.NikkeiID)) {
-            m_prompter.information(QStringLiteral("この日報はもうありません。別のパソコンなどで削除された可能性があります。"));
+            m_prompter.information(
+                QStringLiteral("この日報はもうありません。別のパソコンなどで削除された可能性があります。"));
             bt_SearchClick();
             return;
         }

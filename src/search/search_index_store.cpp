@@ -17,9 +17,9 @@ const QString kInsert = QStringLiteral(
     "INSERT INTO T_ReportSearch (NikkeiID, ExecutionManagementNumber, WorkingDate, WorkText, PlanText, KindText,"
     " AuthorText, OwnText, VendorText) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
-const QString kHeader = QStringLiteral(
-    "SELECT NikkeiID, ExecutionManagementNumber, WorkingDate, WorkDetail, NextWorkSchedule, Kousyu, Syubetu, Saibetu,"
-    " InputMan FROM T_ConstructionSitelog");
+const QString kHeader = QStringLiteral("SELECT NikkeiID, ExecutionManagementNumber, WorkingDate, WorkDetail, "
+                                       "NextWorkSchedule, Kousyu, Syubetu, Saibetu,"
+                                       " InputMan FROM T_ConstructionSitelog");
 const QString kOwn = QStringLiteral("SELECT NikkeiID, Laborer FROM T_MrkLaborer");
 const QString kVendors = QStringLiteral("SELECT NikkeiID, VendorName, Laborer FROM T_OutsourcingLaborer");
 
@@ -70,11 +70,13 @@ qint64 count(const QSqlDatabase &db, const QString &table)
 
 bool tableExists(const QSqlDatabase &db)
 {
-    QSqlQuery q = engineOf(db) == DbEngine::Postgres
-        ? runQuery(db, QStringLiteral("SELECT count(*) FROM information_schema.tables"
-                                      " WHERE table_schema = current_schema() AND lower(table_name) = 't_reportsearch'"))
-        : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                                      " AND lower(name) = 't_reportsearch'"));
+    QSqlQuery q =
+        engineOf(db) == DbEngine::Postgres
+            ? runQuery(db, QStringLiteral(
+                               "SELECT count(*) FROM information_schema.tables"
+                               " WHERE table_schema = current_schema() AND lower(table_name) = 't_reportsearch'"))
+            : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                          " AND lower(name) = 't_reportsearch'"));
     return q.next() && q.value(0).toInt() > 0;
 }
 
@@ -106,7 +108,8 @@ void unindexReport(const QSqlDatabase &db, int nikkeiId)
 
 void unindexProject(const QSqlDatabase &db, const QString &projectNumber)
 {
-    runQuery(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE ExecutionManagementNumber = ?"), {projectNumber});
+    runQuery(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE ExecutionManagementNumber = ?"),
+             {projectNumber});
 }
 
 bool searchIndexComplete(const QSqlDatabase &db)
@@ -124,7 +127,9 @@ bool buildSearchIndex(const QSqlDatabase &db, const std::function<bool(int, int)
     if (!tableExists(db))
         for (const QString &statement : searchIndexStatementsFor(engineOf(db)))
             runQuery(db, statement);
-    runQuery(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE NikkeiID NOT IN (SELECT NikkeiID FROM T_ConstructionSitelog)"));
+    runQuery(db,
+             QStringLiteral(
+                 "DELETE FROM T_ReportSearch WHERE NikkeiID NOT IN (SELECT NikkeiID FROM T_ConstructionSitelog)"));
 
     QVector<int> missing;
     {

@@ -17,7 +17,8 @@ bool prepareSearchIndex(const QSqlDatabase &db, Prompter &prompter, QWidget *par
         prompter.information(QStringLiteral("日報検索の索引を確かめられませんでした。\n") + e.text());
         return false;
     }
-    QProgressDialog progress(QStringLiteral("日報検索の索引を作成しています…"), QStringLiteral("中止"), 0, 100, parent);
+    QProgressDialog progress(QStringLiteral("日報検索の索引を作成しています…"), QStringLiteral("中止"), 0, 100,
+                             parent);
     progress.setWindowTitle(Prompter::applicationTitle());
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
@@ -34,8 +35,9 @@ bool prepareSearchIndex(const QSqlDatabase &db, Prompter &prompter, QWidget *par
     }
     progress.reset();
     if (!complete)
-        prompter.information(QStringLiteral("日報検索の索引を作成できませんでした。次回の起動時にもう一度作成します。"
-                                            "それまでは日報検索で見つからない日報があります。")
-                             + (failure.isEmpty() ? QString() : QLatin1Char('\n') + failure));
+        prompter.information(
+            QStringLiteral("日報検索の索引を作成できませんでした。次回の起動時にもう一度作成します。"
+                           "それまでは日報検索で見つからない日報があります。")
+            + (failure.isEmpty() ? QString() : QLatin1Char('\n') + failure));
     return complete;
 }

@@ -18,7 +18,7 @@ QString foldForSearch(const QString &text)
 
 const QList<SearchField> &searchFields()
 {
-    static const QList<SearchField> fields = {FieldWorkDetail, FieldNextWork, FieldWorkType,
+    static const QList<SearchField> fields = {FieldWorkDetail, FieldNextWork,   FieldWorkType,
                                               FieldInputMan,   FieldOwnWorkers, FieldVendors};
     return fields;
 }
@@ -49,7 +49,9 @@ QString joinSearchLines(const QStringList &lines)
     QStringList kept;
     for (const QString &line : lines)
         if (!line.trimmed().isEmpty())
-            kept << QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+            kept << QString(line)
+                        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                        .replace(QLatin1Char('\r'), QLatin1Char(' '));
     return kept.join(QLatin1Char('\n'));
 }
 

@@ -11,12 +11,12 @@ QString foldForSearch(const QString &text);
 
 // The fields of a report that the search looks in; a flag set picks several.
 enum SearchField : int {
-    FieldWorkDetail = 1,    // 作業内容 (the work done memo)
-    FieldNextWork = 2,      // 作業予定 (the work planned memo)
-    FieldWorkType = 4,      // 工種・種別・細別
-    FieldInputMan = 8,      // 記入者
-    FieldOwnWorkers = 16,   // 自社作業員
-    FieldVendors = 32,      // 外注業者と作業員
+    FieldWorkDetail = 1,   // 作業内容 (the work done memo)
+    FieldNextWork = 2,     // 作業予定 (the work planned memo)
+    FieldWorkType = 4,     // 工種・種別・細別
+    FieldInputMan = 8,     // 記入者
+    FieldOwnWorkers = 16,  // 自社作業員
+    FieldVendors = 32,     // 外注業者と作業員
     AllSearchFields = 63,
 };
 

@@ -103,13 +103,16 @@ TEST(ReportCalendar, MissingDaysInAMonthWithHolidays)
     // 31 days, 5 Sundays, 3 holidays: 23 working days, 3 of them with reports.
     EXPECT_EQ(missingDays(days), 20);
     s.saturdayOff = true;
-    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(), s)), 15);
+    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(), s)),
+              15);
     s.saturdayOff = false;
     s.closed = {{5, 1, 5, 1}};
-    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(), s)), 20);
+    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(), s)),
+              20);
     s.closed = {{5, 11, 5, 12}};
     // Outside the period (ends 5/20) nothing is missing.
-    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(2026, 5, 20), s)),
+    EXPECT_EQ(missingDays(
+                  calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(2026, 5, 20), s)),
               9);
 
     // Up to today (5/15) within the period: 15 days, 2 Sundays, 3 holidays; reports on 1, 7, 8.
@@ -118,6 +121,9 @@ TEST(ReportCalendar, MissingDaysInAMonthWithHolidays)
                                 QDate(2026, 5, 15), s),
               7);
     // A period that ended: counted to its end; one not begun: none.
-    EXPECT_EQ(missingReportDays(t.db(), QStringLiteral("K1"), QDate(2026, 5, 1), QDate(2026, 5, 2), QDate(2026, 6, 1), s), 1);
-    EXPECT_EQ(missingReportDays(t.db(), QStringLiteral("K1"), QDate(2026, 7, 1), QDate(), QDate(2026, 6, 1), s), 0);
+    EXPECT_EQ(missingReportDays(t.db(), QStringLiteral("K1"), QDate(2026, 5, 1), QDate(2026, 5, 2),
+                                QDate(2026, 6, 1), s),
+              1);
+    EXPECT_EQ(missingReportDays(t.db(), QStringLiteral("K1"), QDate(2026, 7, 1), QDate(), QDate(2026, 6, 1), s),
+              0);
 }

@@ -86,9 +86,10 @@ TEST(ReportSearch, SubstringCases)
     addProject(t, QStringLiteral("K2025-0301"));
     const int a = storeReport(t, QStringLiteral("K2025-0301"), QDate(2025, 3, 3),
                               {QStringLiteral("基礎コンクリート打設"), QStringLiteral("ＲＣ擁壁 型枠組立")});
-    const int b = storeReport(t, QStringLiteral("K2025-0301"), QDate(2025, 3, 4),
-                              {QStringLiteral("ｶﾞｽ管 pe管φ75 布設"), QStringLiteral("基礎")},
-                              {QStringLiteral("山田　太郎")}, {{QStringLiteral("富士見設備"), QStringLiteral("鈴木")}});
+    const int b =
+        storeReport(t, QStringLiteral("K2025-0301"), QDate(2025, 3, 4),
+                    {QStringLiteral("ｶﾞｽ管 pe管φ75 布設"), QStringLiteral("基礎")}, {QStringLiteral("山田　太郎")},
+                    {{QStringLiteral("富士見設備"), QStringLiteral("鈴木")}});
     const int c = storeReport(t, QStringLiteral("K2025-0301"), QDate(2025, 3, 5),
                               {QStringLiteral("足場の組立て"), QStringLiteral("コンクリート")});
 
@@ -98,24 +99,24 @@ TEST(ReportSearch, SubstringCases)
         QSet<int> expected;
     };
     const Case cases[] = {
-        {"基礎", AllSearchFields, {a, b}},                    // kanji, a substring of a longer word
-        {"コンクリート", FieldWorkDetail, {a, c}},            // katakana
-        {"クリート打", FieldWorkDetail, {a}},                 // across word boundaries
-        {"rc擁壁", FieldWorkDetail, {a}},                     // full-width letters found by ASCII, case ignored
-        {"ＰＥ管", FieldWorkDetail, {b}},                     // ASCII found by full-width, case ignored
-        {"φ７５", FieldWorkDetail, {b}},                      // full-width digits
-        {"打設\n型枠", FieldWorkDetail, {}},                  // no match across a line break
-        {"打設型枠", FieldWorkDetail, {}},                    // the lines are not run together
+        {"基礎", AllSearchFields, {a, b}},          // kanji, a substring of a longer word
+        {"コンクリート", FieldWorkDetail, {a, c}},  // katakana
+        {"クリート打", FieldWorkDetail, {a}},       // across word boundaries
+        {"rc擁壁", FieldWorkDetail, {a}},           // full-width letters found by ASCII, case ignored
+        {"ＰＥ管", FieldWorkDetail, {b}},           // ASCII found by full-width, case ignored
+        {"φ７５", FieldWorkDetail, {b}},            // full-width digits
+        {"打設\n型枠", FieldWorkDetail, {}},        // no match across a line break
+        {"打設型枠", FieldWorkDetail, {}},          // the lines are not run together
         {"コンクリートコンクリート", FieldWorkDetail, {}},
         {"養生", FieldNextWork, {a, b, c}},
-        {"養生", FieldWorkDetail, {}},                        // only the chosen fields
+        {"養生", FieldWorkDetail, {}},  // only the chosen fields
         {"山田", FieldOwnWorkers, {b}},
         {"山田", FieldVendors, {}},
         {"富士見", FieldVendors, {b}},
         {"鈴木", FieldVendors, {b}},
         {"打設工", FieldWorkType, {a, b, c}},
         {"佐藤", FieldInputMan, {a, b, c}},
-        {"　", AllSearchFields, {}},                          // a blank search finds nothing
+        {"　", AllSearchFields, {}},  // a blank search finds nothing
     };
     for (const Case &k : cases)
         EXPECT_EQ(found(t, QString::fromUtf8(k.text), k.fields), k.expected) << k.text;
@@ -126,7 +127,8 @@ TEST(ReportSearch, HitsNewestFirstWithTheMatchingLineAndLimit)
     TempDatabase t;
     addProject(t, QStringLiteral("K1"), 0, QStringLiteral("客先"), QStringLiteral("富士見配管工事"));
     addProject(t, QStringLiteral("K2"), 1);
-    const int older = storeReport(t, QStringLiteral("K1"), QDate(2025, 1, 10), {QStringLiteral("一行目"), QStringLiteral("掘削ＢＨ0.45")});
+    const int older = storeReport(t, QStringLiteral("K1"), QDate(2025, 1, 10),
+                                  {QStringLiteral("一行目"), QStringLiteral("掘削ＢＨ0.45")});
     const int newer = storeReport(t, QStringLiteral("K1"), QDate(2025, 2, 10), {QStringLiteral("bh移動")});
     const int finished = storeReport(t, QStringLiteral("K2"), QDate(2025, 3, 10), {QStringLiteral("BH")});
 

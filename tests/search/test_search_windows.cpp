@@ -62,7 +62,8 @@ QString cell(QTableView *grid, int row, int column)
 TEST_F(SearchWindows, SearchListsNewestFirstAndEnterOpensTheReportAndComesBack)
 {
     addProject(t, QStringLiteral("K2025-0301"), 0, QStringLiteral("客先"), QStringLiteral("富士見浄水場"));
-    const int older = report(QStringLiteral("K2025-0301"), QDate(2025, 3, 3), QStringLiteral("基礎コンクリート打設"));
+    const int older =
+        report(QStringLiteral("K2025-0301"), QDate(2025, 3, 3), QStringLiteral("基礎コンクリート打設"));
     const int newer = report(QStringLiteral("K2025-0301"), QDate(2025, 3, 4), QStringLiteral("ＲＣ基礎 養生"));
     report(QStringLiteral("K2025-0301"), QDate(2025, 3, 5), QStringLiteral("足場"));
 
@@ -104,7 +105,8 @@ TEST_F(SearchWindows, SearchListsNewestFirstAndEnterOpensTheReportAndComesBack)
     child<QPushButton>(w, "bt_Search")->click();
     EXPECT_EQ(prompter.last(), QStringLiteral("検索する文字を入力して下さい。"));
     child<QLineEdit>(w, "e_SearchText")->setText(QStringLiteral("足場"));
-    for (const char *name : {"chk_WorkDetail", "chk_NextWork", "chk_WorkType", "chk_InputMan", "chk_OwnWorkers", "chk_Vendors"})
+    for (const char *name :
+         {"chk_WorkDetail", "chk_NextWork", "chk_WorkType", "chk_InputMan", "chk_OwnWorkers", "chk_Vendors"})
         child<QCheckBox>(w, name)->setChecked(false);
     child<QPushButton>(w, "bt_Search")->click();
     EXPECT_EQ(prompter.last(), QStringLiteral("検索する項目を選んで下さい。"));
@@ -114,7 +116,8 @@ TEST_F(SearchWindows, CalendarOpensAReportDayAndOffersToAddAMissingOne)
 {
     addProject(t, QStringLiteral("P1"));  // 工期 2024/04/01 - 2024/09/30
     const int may7 = report(QStringLiteral("P1"), QDate(2024, 5, 7), QStringLiteral("掘削"));
-    TF_NikkeiItiran list(t.db(), prompter, QStringLiteral("P1"), QStringLiteral("配管工事"), QStringLiteral("山田工業"));
+    TF_NikkeiItiran list(t.db(), prompter, QStringLiteral("P1"), QStringLiteral("配管工事"),
+                         QStringLiteral("山田工業"));
     list.show();
 
     // A report day: the calendar closes and the editor opens on that report.
@@ -146,17 +149,18 @@ TEST_F(SearchWindows, CalendarOpensAReportDayAndOffersToAddAMissingOne)
         c->dayActivated(at.y(), at.x());
     });
     child<QPushButton>(list, "bt_Calendar")->click();
-    EXPECT_TRUE(prompter.questions().contains(QStringLiteral("2024/05/08(水)の日報はありません。日報の追加をしますか？")))
+    EXPECT_TRUE(
+        prompter.questions().contains(QStringLiteral("2024/05/08(水)の日報はありません。日報の追加をしますか？")))
         << prompter.questions().join('|').toStdString();
-    const QVariant added = t.scalar(QStringLiteral("SELECT NikkeiID FROM T_ConstructionSitelog WHERE WorkingDate = ?"),
-                                    {QDate(2024, 5, 8)});
+    const QVariant added = t.scalar(
+        QStringLiteral("SELECT NikkeiID FROM T_ConstructionSitelog WHERE WorkingDate = ?"), {QDate(2024, 5, 8)});
     ASSERT_TRUE(added.isValid());
     EXPECT_EQ(opened, added.toString());
 
     // The printed month has a cell per day with its marks.
     TF_NippouCalendar c(t.db(), prompter, QStringLiteral("P1"), QStringLiteral("配管工事"), QDate(2024, 5, 1));
-    const printing::PaginatedReport pages =
-        printing::paginate(calendarPrintLayout(QStringLiteral("P1"), QStringLiteral("配管工事"), 2024, 5, c.days()));
+    const printing::PaginatedReport pages = printing::paginate(
+        calendarPrintLayout(QStringLiteral("P1"), QStringLiteral("配管工事"), 2024, 5, c.days()));
     ASSERT_EQ(pages.pages.size(), 1);
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("日報カレンダー　2024年5月")));
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("3\n憲法記念日")));
@@ -172,7 +176,8 @@ TEST_F(SearchWindows, ReportListJumpsToATypedDateAndShowsWeekdays)
     report(QStringLiteral("P1"), QDate(2024, 5, 1), QStringLiteral("a"));
     const int may7 = report(QStringLiteral("P1"), QDate(2024, 5, 7), QStringLiteral("b"));
     const int may20 = report(QStringLiteral("P1"), QDate(2024, 5, 20), QStringLiteral("c"));
-    TF_NikkeiItiran list(t.db(), prompter, QStringLiteral("P1"), QStringLiteral("配管工事"), QStringLiteral("山田工業"));
+    TF_NikkeiItiran list(t.db(), prompter, QStringLiteral("P1"), QStringLiteral("配管工事"),
+                         QStringLiteral("山田工業"));
     list.show();
     auto *jump = child<QLineEdit>(list, "e_JumpDate");
     QTest::keyClicks(jump, QStringLiteral("2024/05/07"));
@@ -185,9 +190,11 @@ TEST_F(SearchWindows, ReportListJumpsToATypedDateAndShowsWeekdays)
               QStringLiteral("2024/05/18(土)の日報はありません（近い日：2024/05/20(月)）"));
 
     auto *grid = child<QTableView>(list, "dbg_NikkeiItiran");
-    auto *delegate = qobject_cast<QStyledItemDelegate *>(grid->itemDelegateForColumn(int(ReportColumn::WorkingDate)));
+    auto *delegate =
+        qobject_cast<QStyledItemDelegate *>(grid->itemDelegateForColumn(int(ReportColumn::WorkingDate)));
     ASSERT_NE(delegate, nullptr);
-    EXPECT_EQ(delegate->displayText(QDate(2024, 5, 7), QLocale()), QStringLiteral("2024/05/07(火)"));
+    const QModelIndex shown = grid->model()->index(grid->currentIndex().row(), int(ReportColumn::WorkingDate));
+    EXPECT_EQ(delegate->displayText(shown.data(), QLocale()), QStringLiteral("2024/05/20(月)"));
 
     EXPECT_EQ(parseJumpDate(QStringLiteral("２０２４０５０７"), 2000), QDate(2024, 5, 7));
     EXPECT_FALSE(parseJumpDate(QStringLiteral("2024/02/30"), 2000).isValid());
@@ -226,5 +233,5 @@ TEST_F(SearchWindows, MainListFilterNarrowsAsOneTypesAndShowsMissingDays)
     const QString number = w.currentProjectNumber();
     EXPECT_EQ(child<QLineEdit>(w, "dbe_MissingDays")->text(),
               QStringLiteral("%1日").arg(missingReportDays(t.db(), number, QDate(2024, 4, 1), QDate(2024, 9, 30),
-                                                          QDate(2026, 1, 1), CalendarSettings())));
+                                                           QDate(2026, 1, 1), CalendarSettings())));
 }
