@@ -6,6 +6,8 @@
 #include "search/match_delegate.h"
 #include "search/report_calendar_window.h"
 #include "search/report_search_window.h"
+#include "search/search_index_store.h"
+#include "search/search_index_window.h"
 
 #include "common/comma_text.h"
 #include "common/record_set.h"
@@ -15,6 +17,7 @@
 #include "reports/report_list_window.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
+#include "support/fault_injector.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompter.h"
 
@@ -234,4 +237,26 @@ TEST_F(SearchWindows, MainListFilterNarrowsAsOneTypesAndShowsMissingDays)
     EXPECT_EQ(child<QLineEdit>(w, "dbe_MissingDays")->text(),
               QStringLiteral("%1日").arg(missingReportDays(t.db(), number, QDate(2024, 4, 1), QDate(2024, 9, 30),
                                                            QDate(2026, 1, 1), CalendarSettings())));
+}
+
+TEST_F(SearchWindows, StartUpBuildsAMissingIndexAndSaysWhenItCannot)
+{
+    addProject(t, QStringLiteral("P1"));
+    const int id = report(QStringLiteral("P1"), QDate(2024, 5, 1), QStringLiteral("既設管撤去"));
+    t.exec(QStringLiteral("DROP TABLE T_ReportSearch"));  // a database of an earlier version
+    EXPECT_TRUE(prepareSearchIndex(t.db(), prompter));
+    EXPECT_TRUE(prompter.texts().isEmpty());
+    ReportSearchQuery q;
+    q.text = QStringLiteral("撤去");
+    ASSERT_EQ(searchReports(t.db(), q).hits.size(), 1);
+    EXPECT_EQ(searchReports(t.db(), q).hits[0].NikkeiID, id);
+
+    // A report written without its row, and the row cannot be written: nothing kept, said so.
+    addReport(t, QStringLiteral("P1"), QDate(2024, 5, 2));
+    {
+        FaultInjector fault(t.db(), QStringLiteral("T_ReportSearch"), FaultInjector::Kind::Insert, 1);
+        EXPECT_FALSE(prepareSearchIndex(t.db(), prompter));
+    }
+    EXPECT_TRUE(prompter.last().startsWith(QStringLiteral("日報検索の索引を作成できませんでした。")));
+    EXPECT_FALSE(searchIndexComplete(t.db()));
 }
