@@ -9,6 +9,11 @@
 #include "projects/project_store.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/duplicate_windows.h"
+#include "common/clock.h"
+#include "search/list_filter.h"
+#include "search/report_calendar.h"
+#include "search/report_calendar_window.h"
+#include "search/report_search_window.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -202,7 +207,9 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
         const QHeaderView *header = m_grid->horizontalHeader();
         if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < m_list.rows().columnCount())
             m_list.rows().sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        e_FilterChange();
     });
+    connect(&rows, &QAbstractItemModel::layoutChanged, this, [this] { e_FilterChange(); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { gridCurrentChanged(current.isValid() ? current.row() : -1); });
 
@@ -220,6 +227,21 @@ void TF_Main::buildWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildTopPanel());
+
+    // Narrows the list as one types: project number, title, client, site agent.
+    auto *filterBar = new QHBoxLayout;
+    filterBar->setContentsMargins(6, 4, 6, 4);
+    e_Filter = new QLineEdit(this);
+    e_Filter->setObjectName(QStringLiteral("e_Filter"));
+    e_Filter->setClearButtonEnabled(true);
+    e_Filter->setPlaceholderText(QStringLiteral("工事番号・件名・客先・現場代理人"));
+    e_Filter->setMinimumWidth(320);
+    setInputMethod(e_Filter, true);
+    filterBar->addWidget(buddyLabel(QStringLiteral("絞り込み(&F)"), e_Filter, this));
+    filterBar->addWidget(e_Filter);
+    filterBar->addStretch(1);
+    connect(e_Filter, &QLineEdit::textChanged, this, [this] { e_FilterChange(); });
+    layout->addLayout(filterBar);
 
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
@@ -328,6 +350,9 @@ QWidget *TF_Main::buildRightPanel()
     m_agent = detailBox(QStringLiteral("dbe_FieldAgent"), content);
     m_start = detailBox(QStringLiteral("dbe_Koji_Start"), content);
     m_end = detailBox(QStringLiteral("dbe_Koji_End"), content);
+    m_missingDays = detailBox(QStringLiteral("dbe_MissingDays"), content);
+    m_missingDays->setToolTip(
+        QStringLiteral("工期の初日から今日（工期が終わっていれば末日）までの稼働日で、日報のない日数"));
     m_biko = new QPlainTextEdit(content);
     m_biko->setObjectName(QStringLiteral("DBM_Biko"));
     m_biko->setReadOnly(true);
@@ -353,6 +378,7 @@ QWidget *TF_Main::buildRightPanel()
     grid->addWidget(m_end, r, 3);
     m_end->setAccessibleName(QStringLiteral("工期（竣工）"));
     ++r;
+    addRow(QStringLiteral("未入力日数"), m_missingDays);
     addRow(QStringLiteral("備　　　考"), m_biko);
     grid->setRowStretch(r, 1);
     scroll->setWidget(content);
@@ -386,6 +412,7 @@ QWidget *TF_Main::buildBottomPanel()
     grid->addWidget(button("bt_LaborCost", QStringLiteral("自社労務時数"), &TF_Main::bt_LaborCostClick), 0, 2);
     grid->addWidget(button("bt_LaborDuplication", QStringLiteral("労務重複データ確認"),
                            &TF_Main::bt_LaborDuplicationClick), 0, 3);
+    grid->addWidget(button("bt_NippouSearch", QStringLiteral("日報検索"), &TF_Main::bt_NippouSearchClick), 1, 0);
     grid->setColumnStretch(4, 1);
     grid->addWidget(button("bt_Close", QStringLiteral("終　　了"), &TF_Main::bt_CloseClick), 0, 5);
     grid->addWidget(button("bt_KojiDlete", QStringLiteral("工事削除"), &TF_Main::bt_KojiDleteClick), 1, 5);
@@ -482,6 +509,18 @@ void TF_Main::showCurrentRow(int)
     m_end->setText(text("End"));
     m_biko->setPlainText(text("Biko").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_companyName->setText(text("CompanyName"));
+    m_missingDays->clear();
+    if (m_list.rows().currentRow() >= 0 && m_db.isOpen()) {
+        try {
+            const int missing = missingReportDays(m_db, text("ExecutionManagementNumber"),
+                                                  m_list.rows().current(QStringLiteral("Start")).toDate(),
+                                                  m_list.rows().current(QStringLiteral("End")).toDate(),
+                                                  Clock::today(), TF_NippouCalendar::loadSettings());
+            m_missingDays->setText(QStringLiteral("%1日").arg(missing));
+        } catch (const DbError &) {
+            // Only a count beside the details: the list itself reports database trouble.
+        }
+    }
 }
 
 void TF_Main::selectGridRow(int row)
@@ -687,4 +726,39 @@ void TF_Main::bt_KojiDleteClick()
 void TF_Main::bt_CloseClick()
 {
     close();
+}
+
+void TF_Main::bt_NippouSearchClick()
+{
+    if (!databaseReady())
+        return;
+    TF_NippouSearch search(m_db, m_prompter, currentProjectNumber(), currentProjectTitle(), this);
+    search.exec();
+    goBackTo(currentProjectNumber());
+}
+
+void TF_Main::e_FilterChange()
+{
+    if (!e_Filter)
+        return;
+    const RecordSet &rows = m_list.rows();
+    const int columns[] = {rows.columnIndex(QStringLiteral("ExecutionManagementNumber")),
+                           rows.columnIndex(QStringLiteral("ConstructionSubject")),
+                           rows.columnIndex(QStringLiteral("ClientName")),
+                           rows.columnIndex(QStringLiteral("FieldAgent"))};
+    const QString filter = e_Filter->text();
+    int firstShown = -1;
+    for (int r = 0; r < rows.count(); ++r) {
+        QStringList texts;
+        for (int c : columns)
+            if (c >= 0)
+                texts << RecordSet::displayText(rows.value(r, c));
+        const bool shown = matchesFilter(texts, filter);
+        m_grid->setRowHidden(r, !shown);
+        if (shown && firstShown < 0)
+            firstShown = r;
+    }
+    const int current = rows.currentRow();
+    if (firstShown >= 0 && (current < 0 || m_grid->isRowHidden(current)))
+        m_list.rows().setCurrentRow(firstShown);
 }
