@@ -66,7 +66,9 @@ void showPrintPreview(QWidget *parent, Prompter &prompter, const PaginatedReport
         toolbar->addSeparator();
         QAction *pdf = toolbar->addAction(QStringLiteral("PDF保存"));
         pdf->setObjectName(QStringLiteral("act_SavePdf"));
-        pdf->setToolTip(QStringLiteral("PDFファイルに保存します"));
+        pdf->setShortcut(keys::exportPdf());
+        pdf->setToolTip(QStringLiteral("PDFファイルに保存します（%1）")
+                            .arg(keys::exportPdf().toString(QKeySequence::NativeText)));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&]() {
             exportPdf(prompter, report, title, suggestedPdfPath);
         });

@@ -300,6 +300,10 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
     // Only "追　加" is reached with Tab: after the last box, Enter or Tab lands on it.
     m_edit->setFocusPolicy(Qt::ClickFocus);
     m_delete->setFocusPolicy(Qt::ClickFocus);
+    // Only the panel on the page shown answers to these keys.
+    giveShortcut(m_add, keys::addRow());
+    giveShortcut(m_edit, keys::edit());
+    giveShortcut(m_delete, keys::remove());
     layout->addLayout(buttons, row++, 0, 1, 2);
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(1, 1);

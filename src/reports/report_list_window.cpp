@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +96,7 @@ TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QStr
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     maximizeFillingScreen(this, parent);
+    enterPressesButtons();
     buildWindow();
     dbg_NikkeiItiran->setFocus();
 }
@@ -154,10 +156,16 @@ void TF_NikkeiItiran::buildWindow()
     dbg_NikkeiItiran->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbg_NikkeiItiran->verticalHeader()->setVisible(false);
     dbg_NikkeiItiran->setModel(&records);
-    // A double click on a report, or Enter on it, opens it as "選　択" does.
+    // A double click on a report, or Enter on it, opens it as "選　択" does; Delete asks as
+    // "削　除" does. Tab leaves the list for the buttons and the order choice.
     connect(dbg_NikkeiItiran, &QAbstractItemView::activated, this, [this] {
         if (bt_SELECT->isEnabled())
             bt_SELECTClick();
+    });
+    leaveListWithTab(dbg_NikkeiItiran);
+    listKeys(dbg_NikkeiItiran, nullptr, [this] {
+        if (bt_DELETE->isEnabled())
+            bt_DELETEClick();
     });
     // Display order of the grid; the list's other columns (quantity, unit, overtime flag) are
     // not shown.
@@ -183,6 +191,11 @@ void TF_NikkeiItiran::buildWindow()
     bt_Close = button("bt_Close", QStringLiteral("閉じる"), bottom);
     for (QPushButton *b : {bt_SELECT, bt_Dezura, bt_KousyuPrint, bt_DELETE})
         buttons->addWidget(b);
+    giveShortcut(bt_SELECT, keys::open());
+    giveShortcut(bt_Dezura, QKeySequence(Qt::CTRL | Qt::Key_T));
+    giveShortcut(bt_KousyuPrint, QKeySequence(Qt::CTRL | Qt::Key_K));
+    giveShortcut(bt_DELETE, keys::remove());
+    giveShortcut(bt_Close, keys::close());
     buttons->addStretch(1);
     buttons->addWidget(bt_Close);
     root->addWidget(bottom);

@@ -25,21 +25,22 @@ void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end
 {
     QSqlQuery q = runForwardQuery(
         db,
-        QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM "
-                       "FROM (SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM "
-                       "      FROM T_MrkLaborer "
-                       "      WHERE WorkingDate BETWEEN ? AND ? "
-                       "      GROUP BY WorkingDate, Laborer "
-                       "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
-                       "JOIN T_MrkLaborer m ON m.WorkingDate = g.WorkingDate AND m.Laborer = g.Laborer "
-                       "ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
+        QStringLiteral(
+            "SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM, m.NikkeiID "
+            "FROM (SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM "
+            "      FROM T_MrkLaborer "
+            "      WHERE WorkingDate BETWEEN ? AND ? "
+            "      GROUP BY WorkingDate, Laborer "
+            "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
+            "JOIN T_MrkLaborer m ON m.WorkingDate = g.WorkingDate AND m.Laborer = g.Laborer "
+            "ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
         {start, end, prefilterLimit()});
     const QString own = ownCompanyName();
     while (nextRow(q)) {
         if (!exceedsDayLimit(readDouble(q.value(4))))
             continue;
-        onEntry({readDate(q.value(0)), readText(q.value(1)), own, readText(q.value(2)),
-                 readDouble(q.value(3))});
+        onEntry({readDate(q.value(0)), readText(q.value(1)), own, readText(q.value(2)), readDouble(q.value(3)),
+                 q.value(5).toInt()});
     }
 }
 
@@ -49,7 +50,7 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
     QSqlQuery q = runForwardQuery(
         db,
         QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.VendorName, m.Laborer, "
-                       "m.NormalTime, g.NSUM "
+                       "m.NormalTime, g.NSUM, m.NikkeiID "
                        "FROM (SELECT WorkingDate, VendorName, Laborer, SUM(NormalTime) AS NSUM "
                        "      FROM T_OutsourcingLaborer "
                        "      WHERE WorkingDate BETWEEN ? AND ? "
@@ -62,8 +63,8 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
     while (nextRow(q)) {
         if (!exceedsDayLimit(readDouble(q.value(5))))
             continue;
-        onEntry({readDate(q.value(0)), readText(q.value(1)), readText(q.value(2)),
-                 readText(q.value(3)), readDouble(q.value(4))});
+        onEntry({readDate(q.value(0)), readText(q.value(1)), readText(q.value(2)), readText(q.value(3)),
+                 readDouble(q.value(4)), q.value(6).toInt()});
     }
 }
 

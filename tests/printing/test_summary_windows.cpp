@@ -278,7 +278,7 @@ TEST_F(SummaryWindows, PdfAndXlsxHoldTheGridsRowsAndOpenAfterwards)
     // Three title lines, an empty row, then the six rows of the grid with every cell present.
     const std::map<QString, QString> cells = sheetCells(xlsx);
     EXPECT_EQ(cells.at(QStringLiteral("A1")), Title);
-    EXPECT_EQ(cells.at(QStringLiteral("A2")), QStringLiteral("一 覧 印 刷 ( 工 種 別 ）"));
+    EXPECT_EQ(cells.at(QStringLiteral("A2")), QStringLiteral("一 覧 印 刷 ( 工 種 別 ）　出力締切月　2024年9月"));
     EXPECT_EQ(cells.at(QStringLiteral("A3")), QStringLiteral("印刷日　2024/09/10"));
     const QList<QStringList> expected = {
         {QStringLiteral("工　種"), QStringLiteral("種　別"), QStringLiteral("細　別"), QStringLiteral("単　位"),
@@ -379,9 +379,13 @@ TEST_F(LabourWindow, RunsInBothModesAndTheGridOnlyGrows)
     EXPECT_EQ(g->GetCellAlignments(0, 2), taRightJustify);
     EXPECT_EQ(g->GetCellAlignments(3, 1), taRightJustify);
 
+    // By worker the first two columns hold the worker and then the project: so say the titles.
+    const QStringList personTitles = {QStringLiteral("氏　名"), QStringLiteral("工事名"),
+                                      QStringLiteral("就業時間"), QStringLiteral("残業時間"),
+                                      QStringLiteral("深夜時間")};
     run(w, QDate(2024, 5, 1), QDate(2024, 5, 31), true);
     EXPECT_EQ(gridRows(g), (QList<QStringList>{
-                               titles,
+                               personTitles,
                                {QStringLiteral("佐藤"), QStringLiteral("三号工事"), QStringLiteral("7.00"),
                                 QStringLiteral("1.00"), QStringLiteral("0.50")},
                                {"", QStringLiteral("計"), QStringLiteral("7.00"), QStringLiteral("1.00"),
@@ -390,6 +394,7 @@ TEST_F(LabourWindow, RunsInBothModesAndTheGridOnlyGrows)
                                {"", QStringLiteral("計"), QStringLiteral("16.00"), z, z},
                                {"", "", "", "", ""},
                            }));
+    EXPECT_EQ(w.summary().table.titles, personTitles);  // what prints and exports
     // The project mode's right-aligned total is not left behind in the name column.
     EXPECT_EQ(g->GetCellAlignments(0, 2), taLeftJustify);
 
@@ -458,7 +463,7 @@ TEST_F(LabourWindow, PrintoutHasThePeriodThePrintDateAndTheGridsRows)
     });
     child<QPushButton>(&w, "bt_Print")->click();
     EXPECT_TRUE(previewed);
-    EXPECT_FALSE(pdfButton);  // printing and zoom only
+    EXPECT_TRUE(pdfButton);  // PDF保存 as in the daily report's preview
 }
 
 TEST_F(LabourWindow, EnterMovesToTheNextControl)

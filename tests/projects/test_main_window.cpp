@@ -117,7 +117,7 @@ TEST(MainWindow, FinishedProjectsAppearLimeGreenOnlyWhenAskedForAndSelectionWins
     auto *grid = child<QTableView>(w, "dbg_Main");
     auto *showEnd = child<QCheckBox>(w, "chk_ShowEnd");
     EXPECT_FALSE(showEnd->isChecked());
-    EXPECT_EQ(showEnd->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_NE(showEnd->focusPolicy() & Qt::TabFocus, 0);  // the keyboard reaches it
     EXPECT_EQ(listedNumbers(w), (QStringList{"A", "C"}));
 
     // A column the user widened keeps its width when the list is re-read.
@@ -200,10 +200,16 @@ TEST(MainWindow, ColumnsFitTheWindowAndATitleClickSortsTheList)
     EXPECT_EQ(listedNumbers(w), (QStringList{"9", "10", "2"}));
     EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 2);
 
-    // The chosen order outlasts a re-read; the first row shown is then current.
+    // The chosen order outlasts a re-read; the project the user was on stays current.
     child<QCheckBox>(w, "chk_ShowEnd")->setChecked(false);
     EXPECT_EQ(listedNumbers(w), (QStringList{"10", "2"}));
-    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("10"));
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("2"));
+    // When it is no longer listed, the first row shown is current.
+    child<QCheckBox>(w, "chk_ShowEnd")->setChecked(true);
+    w.projectList().rows().setCurrentRow(
+        w.projectList().rows().find(QStringLiteral("ExecutionManagementNumber"), "9"));
+    child<QCheckBox>(w, "chk_ShowEnd")->setChecked(false);
+    EXPECT_EQ(w.currentProjectNumber(), listedNumbers(w).first());
 }
 
 TEST(MainWindow, AnEmptyListFitsItsColumnsToo)
