@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
+#include <algorithm>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -95,7 +96,15 @@ std::optional<DetailFamily> detailFamilyOfGrid(const TStrColGrid *grid)
 
 void fitDetailGrid(TStrColGrid *grid, DetailFamily family)
 {
-    AutoSizeColumnSG(grid, 100, detailTable(family).hiddenColumns());
+    // Hours and times take the width of their title and values only, so every column of a list
+    // fits beside the edit panel on a 1280 × 720 screen; names and texts get at least 90 pixels.
+    const DetailTable &table = detailTable(family);
+    AutoSizeColumnSG(grid, 0, table.hiddenColumns());
+    for (int c = 0; c < table.columnCount() && c < grid->colCount(); ++c) {
+        const DetailColumnKind kind = table.gridColumns[c].kind;
+        if (!table.gridColumns[c].hidden && kind != DetailColumnKind::Hours && kind != DetailColumnKind::Time)
+            grid->setColWidth(c, std::max(grid->colWidth(c), 90));
+    }
 }
 
 TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent)

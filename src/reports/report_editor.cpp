@@ -493,7 +493,8 @@ QWidget *TF_Nippou::buildPages()
         if (i < 2) {
             auto *panel = new DetailEditPanel(pages[i].family, grid, m_db, m_prompter,
                                               [this] { return detailContext(); }, page);
-            panel->setFixedWidth(260);
+            // Narrow enough that the list beside it shows all its columns at 1280 × 720.
+            panel->setFixedWidth(230);
             (i == 0 ? pl_MRK : pl_Outsourcing) = panel;
             h->addWidget(panel);
         }
