@@ -660,3 +660,26 @@ TEST_F(ReportEditor, ASaveOfAReportSomeoneElseDeletedIsRefusedAndCreatesNothing)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer WHERE NikkeiID = ?"), {id}).toInt(), 0);
     EXPECT_TRUE(readReport(db(), other));
 }
+
+TEST_F(ReportEditor, EnteringTheWorkMemoFromTheKeyboardPutsTheCursorAfterItsText)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    tdb.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET WorkDetail = ? WHERE NikkeiID = ?"),
+             {QStringLiteral("足場組立,資材搬入"), id});
+    open(id);
+    QApplication::setActiveWindow(editor.get());
+    auto *memo = child<QPlainTextEdit>("m_WorkDetail");
+    // Enter from the field before it moves the focus on as Tab does.
+    QWidget *before = memo->previousInFocusChain();
+    while (before && !(before->isEnabled() && before->isVisible() && (before->focusPolicy() & Qt::TabFocus)))
+        before = before->previousInFocusChain();
+    ASSERT_NE(before, nullptr);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(editor->focusWidget(), memo);
+    EXPECT_EQ(memo->textCursor().position(), memo->toPlainText().size());
+    // Typing goes on after the text, a new line below the last.
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "x");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("足場組立\n資材搬入\nx"));
+}
