@@ -32,6 +32,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -71,12 +72,7 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
     // Enter or a double click on an entry opens its report; a click on a column title sorts.
     listKeys(
         scg_Duplicates, [this] { openCurrentReport(); }, nullptr);
-    connect(scg_Duplicates, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) {
-            scg_Duplicates->setCurrentCell(index.column(), index.row() + 1);
-            openCurrentReport();
-        }
-    });
+    scg_Duplicates->viewport()->installEventFilter(this);
     QHeaderView *header = scg_Duplicates->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
@@ -260,6 +256,21 @@ bool TF_RepetitionData::FormShow()
     lb_Status->setText(status);
     m_prompter.information(QStringLiteral("検索は終了しました。"));
     return true;
+}
+
+bool TF_RepetitionData::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double click on an entry opens its report (the grid takes the click as its own otherwise).
+    if (watched == scg_Duplicates->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QModelIndex at = scg_Duplicates->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && at.isValid()) {
+            scg_Duplicates->setCurrentCell(at.column(), at.row() + TStrColGrid::fixedRows);
+            openCurrentReport();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int TF_RepetitionData::exec()

@@ -481,6 +481,12 @@ TEST_F(LabourWindow, EnterMovesToTheNextControl)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(&w, "B_RomuSQL"));
     EXPECT_TRUE(prompter.texts().isEmpty());
+    // Enter on the focused "実　行" runs it (the focus stays on the button).
+    child<QDateEdit>(&w, "dtp_start")->setDate(QDate(2024, 5, 1));
+    child<QDateEdit>(&w, "dtp_end")->setDate(QDate(2024, 5, 31));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(&w, "B_RomuSQL"));
+    EXPECT_EQ(child<TStrColGrid>(&w, "SG_Kousyu")->cell(1, 1), QStringLiteral("山田"));
     // Escape closes the window, as 閉じる does.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "reports/report_opener.h"
 
 #include "reports/report_save_store.h"
 #include "support/fault_injector.h"
@@ -682,4 +683,22 @@ TEST_F(ReportEditor, EnteringTheWorkMemoFromTheKeyboardPutsTheCursorAfterItsText
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClicks(memo, "x");
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("足場組立\n資材搬入\nx"));
+}
+
+TEST_F(ReportEditor, OpenedFromAnotherWindowTheEditorShowsThatReportAndSaysWhenItIsGone)
+{
+    addFullReport(QDate(2024, 5, 1));
+    const int wanted = addFullReport(QDate(2024, 5, 2));
+    addFullReport(QDate(2024, 5, 3));
+    QString shown;
+    whenModal<TF_Nippou>([&](TF_Nippou *e) {
+        shown = e->nikkeiId();
+        e->done(QDialog::Rejected);
+    });
+    openReportInEditor(db(), prompter, QStringLiteral("P1"), wanted, QStringLiteral("山田建設"), nullptr);
+    EXPECT_EQ(shown, QString::number(wanted));
+
+    prompter.clear();
+    openReportInEditor(db(), prompter, QStringLiteral("P1"), wanted + 100, QStringLiteral("山田建設"), nullptr);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("この日報は削除されています。")});
 }
