@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -155,6 +156,59 @@ TEST(WindowKeys, AShortcutPressesItsButtonOnlyWhileItCanBePressed)
     auto *cancel = new QPushButton(QStringLiteral("取り消し"), &window);
     nameKeyInTooltip(cancel, keys::cancel());
     EXPECT_EQ(cancel->toolTip(), QStringLiteral("Esc"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowKeys, TheProgramsKeysReachTheirButtonsFromTextBoxesToo)
+{
+    // A box that takes a key for itself (Ctrl+E as "end of line" on some systems) would swallow a
+    // button's key while the user types; none of the program's keys may be such a key.
+    const QKeySequence all[] = {keys::registration(),
+                                keys::newItem(),
+                                keys::addRow(),
+                                keys::edit(),
+                                keys::remove(),
+                                keys::open(),
+                                keys::print(),
+                                keys::run(),
+                                keys::exportXlsx(),
+                                keys::exportPdf(),
+                                keys::close(),
+                                keys::confirm(),
+                                QKeySequence(Qt::CTRL | Qt::Key_L),
+                                QKeySequence(Qt::CTRL | Qt::Key_J),
+                                QKeySequence(Qt::CTRL | Qt::Key_T),
+                                QKeySequence(Qt::CTRL | Qt::Key_K),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)};
+    QDialog window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *line = new QLineEdit(QStringLiteral("abc"), &window);
+    auto *memo = new QPlainTextEdit(QStringLiteral("abc"), &window);
+    layout->addWidget(line);
+    layout->addWidget(memo);
+    QStringList pressed;
+    for (const QKeySequence &key : all) {
+        auto *b = new QPushButton(key.toString(), &window);
+        layout->addWidget(b);
+        giveShortcut(b, key);
+        QObject::connect(b, &QPushButton::clicked, [&pressed, key] { pressed << key.toString(); });
+    }
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (QWidget *box : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo)}) {
+        box->setFocus();
+        for (const QKeySequence &key : all) {
+            pressed.clear();
+            const QKeyCombination combination = key[0];
+            QTest::keyClick(box, combination.key(), combination.keyboardModifiers());
+            EXPECT_EQ(pressed, QStringList{key.toString()}) << box->metaObject()->className();
+        }
+    }
 }
 
 }  // namespace
