@@ -304,6 +304,9 @@ QWidget *TF_Main::buildTopPanel()
 
     m_showEnd = new QCheckBox(QStringLiteral("終了した工事も表示する。"), panel);
     m_showEnd->setObjectName(QStringLiteral("chk_ShowEnd"));
+    // Not a tab stop; from the keyboard its key ticks or clears it.
+    m_showEnd->setFocusPolicy(Qt::ClickFocus);
+    giveShortcut(m_showEnd, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     QFont cf = m_showEnd->font();
     cf.setBold(true);
     m_showEnd->setFont(cf);

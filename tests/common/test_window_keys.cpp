@@ -184,7 +184,8 @@ TEST(WindowKeys, TheProgramsKeysReachTheirButtonsFromTextBoxesToo)
                                 QKeySequence(Qt::CTRL | Qt::Key_K),
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
-                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)};
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)};
     QDialog window;
     auto *layout = new QVBoxLayout(&window);
     auto *line = new QLineEdit(QStringLiteral("abc"), &window);

@@ -118,7 +118,8 @@ TEST(MainWindow, FinishedProjectsAppearLimeGreenOnlyWhenAskedForAndSelectionWins
     auto *grid = child<QTableView>(w, "dbg_Main");
     auto *showEnd = child<QCheckBox>(w, "chk_ShowEnd");
     EXPECT_FALSE(showEnd->isChecked());
-    EXPECT_NE(showEnd->focusPolicy() & Qt::TabFocus, 0);  // the keyboard reaches it
+    EXPECT_EQ(showEnd->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(showEnd->toolTip(), QStringLiteral("Ctrl+Shift+F"));  // its key instead
     EXPECT_EQ(listedNumbers(w), (QStringList{"A", "C"}));
 
     // A column the user widened keeps its width when the list is re-read.
@@ -491,4 +492,9 @@ TEST(MainWindow, TheKeyboardLeavesTheListOpensAndDeletesFromItAndEveryButtonHasI
     QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_FALSE(prompter.entries.isEmpty());
     EXPECT_EQ(prompter.entries.first().text, DeleteQuestion);
+    // The finished-projects box answers to its key and keeps the project selected.
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(child<QCheckBox>(w, "chk_ShowEnd")->isChecked());
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
 }
