@@ -456,14 +456,18 @@ TEST_F(LabourWindow, PrintoutHasThePeriodThePrintDateAndTheGridsRows)
 
     bool previewed = false;
     bool pdfButton = true;
+    bool printKey = false;
     whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
         previewed = true;
         pdfButton = d->findChild<QAction *>(QStringLiteral("act_SavePdf")) != nullptr;
+        for (QAction *action : d->findChildren<QAction *>())
+            printKey = printKey || action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_P);
         d->close();
     });
     child<QPushButton>(&w, "bt_Print")->click();
     EXPECT_TRUE(previewed);
     EXPECT_TRUE(pdfButton);  // PDF保存 as in the daily report's preview
+    EXPECT_TRUE(printKey);   // its print button answers to Ctrl+P
 }
 
 TEST_F(LabourWindow, EnterMovesToTheNextControl)
