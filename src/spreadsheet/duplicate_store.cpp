@@ -25,15 +25,15 @@ void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end
 {
     QSqlQuery q = runForwardQuery(
         db,
-        QStringLiteral(
-            "SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM, m.NikkeiID "
-            "FROM (SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM "
-            "      FROM T_MrkLaborer "
-            "      WHERE WorkingDate BETWEEN ? AND ? "
-            "      GROUP BY WorkingDate, Laborer "
-            "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
-            "JOIN T_MrkLaborer m ON m.WorkingDate = g.WorkingDate AND m.Laborer = g.Laborer "
-            "ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
+        QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM, "
+                       "m.NikkeiID "
+                       "FROM (SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM "
+                       "      FROM T_MrkLaborer "
+                       "      WHERE WorkingDate BETWEEN ? AND ? "
+                       "      GROUP BY WorkingDate, Laborer "
+                       "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
+                       "JOIN T_MrkLaborer m ON m.WorkingDate = g.WorkingDate AND m.Laborer = g.Laborer "
+                       "ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
         {start, end, prefilterLimit()});
     const QString own = ownCompanyName();
     while (nextRow(q)) {
