@@ -237,11 +237,22 @@ TEST_F(ReportCopy, TheOldestReportOpensTheListOnTheLatestOther)
     open(source);
     prompter.answers.enqueue(true);
     int current = -1, targetRow = -2;
+    QWidget *afterTab = nullptr, *afterBacktab = nullptr;
     withCopyWindow([&](TF_NippouCOPY &w) {
         current = w.SG_NippouCOPY->row();
         targetRow = rowOf(w, target);
+        // Tab and Shift+Tab leave the list for the buttons.
+        w.SG_NippouCOPY->setFocus();
+        QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Tab);
+        afterTab = w.focusWidget();
+        w.SG_NippouCOPY->setFocus();
+        QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Backtab, Qt::ShiftModifier);
+        afterBacktab = w.focusWidget();
+        EXPECT_EQ(w.SG_NippouCOPY->row(), targetRow);
         QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
     });
     click("bt_Copy");
     EXPECT_EQ(current, targetRow);
+    EXPECT_TRUE(afterTab && afterTab->objectName() == QStringLiteral("bt_Copy"));
+    EXPECT_TRUE(afterBacktab && afterBacktab->objectName() == QStringLiteral("BitBtn2"));
 }
