@@ -66,6 +66,8 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
     scg_Duplicates->setColCount(5);
     scg_Duplicates->setRowCount(5);  // the title row and four empty rows
     scg_Duplicates->setEditing(false);
+    // The whole current row is marked: Enter opens that entry's report.
+    scg_Duplicates->setRowSelect(true);
     scg_Duplicates->setCurrentCell(0, 1);
     leaveListWithTab(scg_Duplicates);
 
