@@ -8,6 +8,7 @@
 #include "projects/project_forms.h"
 #include "projects/project_store.h"
 #include "reports/report_list_window.h"
+#include "reports/report_opener.h"
 #include "spreadsheet/duplicate_windows.h"
 #include "common/clock.h"
 #include "search/list_filter.h"
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -192,6 +194,7 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     buildWindow();
     setWindowState(Qt::WindowMaximized);
+    enterPressesButtons();
 
     RecordSet &rows = m_list.rows();
     connect(&rows, &RecordSet::currentRowChanged, this, [this](int row) {
@@ -275,6 +278,11 @@ void TF_Main::buildWindow()
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_grid->verticalHeader()->viewport(),
             qOverload<>(&QWidget::update));
     applyColumnLayout();
+    // The list is read, not edited: Tab leaves it, Enter opens the project's reports as
+    // "工事日報入力" does, Delete asks as "工事削除" does.
+    leaveListWithTab(m_grid);
+    listKeys(
+        m_grid, [this] { bt_KojiSELECTClick(); }, [this] { bt_KojiDleteClick(); });
     middle->addWidget(m_grid, 1);
     middle->addWidget(buildRightPanel());
     layout->addLayout(middle, 1);
@@ -318,7 +326,9 @@ QWidget *TF_Main::buildTopPanel()
 
     m_showEnd = new QCheckBox(QStringLiteral("終了した工事も表示する。"), panel);
     m_showEnd->setObjectName(QStringLiteral("chk_ShowEnd"));
+    // Not a tab stop; from the keyboard its key ticks or clears it.
     m_showEnd->setFocusPolicy(Qt::ClickFocus);
+    giveShortcut(m_showEnd, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     QFont cf = m_showEnd->font();
     cf.setBold(true);
     m_showEnd->setFont(cf);
@@ -388,6 +398,7 @@ QWidget *TF_Main::buildRightPanel()
     select->setObjectName(QStringLiteral("bt_KojiSELECT"));
     select->setMinimumHeight(48);
     connect(select, &QPushButton::clicked, this, &TF_Main::bt_KojiSELECTClick);
+    giveShortcut(select, keys::open());
     outer->addWidget(select);
     m_rightPanel = panel;
     return panel;
@@ -399,23 +410,33 @@ QWidget *TF_Main::buildBottomPanel()
     panel->setObjectName(QStringLiteral("pn_Bottom"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto *grid = new QGridLayout(panel);
-    const auto button = [&](const char *name, const QString &caption, void (TF_Main::*handler)()) {
+    const auto button = [&](const char *name, const QString &caption, void (TF_Main::*handler)(),
+                            const QKeySequence &key) {
         auto *b = new QPushButton(caption, panel);
+        giveShortcut(b, key);
         b->setObjectName(QLatin1String(name));
         b->setMinimumHeight(40);
         b->setMinimumWidth(150);
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };
-    grid->addWidget(button("bt_KojiNew", QStringLiteral("工事新規登録"), &TF_Main::bt_KojiNewClick), 0, 0);
-    grid->addWidget(button("bt_KojiEdit", QStringLiteral("工事修正登録"), &TF_Main::bt_KojiEditClick), 0, 1);
-    grid->addWidget(button("bt_LaborCost", QStringLiteral("自社労務時数"), &TF_Main::bt_LaborCostClick), 0, 2);
+    grid->addWidget(
+        button("bt_KojiNew", QStringLiteral("工事新規登録"), &TF_Main::bt_KojiNewClick, keys::newItem()), 0, 0);
+    grid->addWidget(
+        button("bt_KojiEdit", QStringLiteral("工事修正登録"), &TF_Main::bt_KojiEditClick, keys::edit()), 0, 1);
+    grid->addWidget(button("bt_LaborCost", QStringLiteral("自社労務時数"), &TF_Main::bt_LaborCostClick,
+                           QKeySequence(Qt::CTRL | Qt::Key_L)),
+                    0, 2);
     grid->addWidget(button("bt_LaborDuplication", QStringLiteral("労務重複データ確認"),
-                           &TF_Main::bt_LaborDuplicationClick), 0, 3);
-    grid->addWidget(button("bt_NippouSearch", QStringLiteral("日報検索"), &TF_Main::bt_NippouSearchClick), 1, 0);
+                           &TF_Main::bt_LaborDuplicationClick, QKeySequence(Qt::CTRL | Qt::Key_J)),
+                    0, 3);
+    grid->addWidget(button("bt_NippouSearch", QStringLiteral("日報検索"), &TF_Main::bt_NippouSearchClick,
+                           QKeySequence(Qt::CTRL | Qt::Key_F)),
+                    1, 0);
     grid->setColumnStretch(4, 1);
-    grid->addWidget(button("bt_Close", QStringLiteral("終　　了"), &TF_Main::bt_CloseClick), 0, 5);
-    grid->addWidget(button("bt_KojiDlete", QStringLiteral("工事削除"), &TF_Main::bt_KojiDleteClick), 1, 5);
+    grid->addWidget(button("bt_Close", QStringLiteral("終　　了"), &TF_Main::bt_CloseClick, keys::close()), 0, 5);
+    grid->addWidget(
+        button("bt_KojiDlete", QStringLiteral("工事削除"), &TF_Main::bt_KojiDleteClick, keys::remove()), 1, 5);
     return panel;
 }
 
@@ -587,7 +608,11 @@ void TF_Main::chk_ShowEndClick()
     m_list.setShowFinished(m_showEnd->isChecked());
     if (!databaseReady())
         return;
+    // The project the user is on stays selected when it is still listed.
+    const QString number = currentProjectNumber();
     HyoushiShow();
+    if (!number.isEmpty())
+        goBackTo(number);
 }
 
 namespace {
@@ -667,7 +692,22 @@ void TF_Main::bt_LaborDuplicationClick()
 {
     if (!databaseReady())
         return;
-    TF_Repetition check(m_db, m_prompter, this);
+    // An entry of the result list opens its report in the editor.
+    const auto openReport = [this](const QString &projectNumber, int nikkeiId) {
+        QString company;
+        try {
+            const QStringList columns = projectListColumns();
+            const qsizetype numberAt = columns.indexOf(ColNumber);
+            const qsizetype companyAt = columns.indexOf(QStringLiteral("CompanyName"));
+            for (const QVariantList &row : ::HyoushiShow(m_db, true))
+                if (row.value(numberAt).toString() == projectNumber)
+                    company = row.value(companyAt).toString();
+        } catch (const DbError &) {
+            // The editor then names its first page "自社労務", as for a project without a company.
+        }
+        openReportInEditor(m_db, m_prompter, projectNumber, nikkeiId, company, this);
+    };
+    TF_Repetition check(m_db, m_prompter, this, openReport);
     check.exec();
 }
 

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
+#include <algorithm>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -96,7 +97,15 @@ std::optional<DetailFamily> detailFamilyOfGrid(const TStrColGrid *grid)
 
 void fitDetailGrid(TStrColGrid *grid, DetailFamily family)
 {
-    AutoSizeColumnSG(grid, 100, detailTable(family).hiddenColumns());
+    // Hours and times take the width of their title and values only, so every column of a list
+    // fits beside the edit panel on a 1280 × 720 screen; names and texts get at least 90 pixels.
+    const DetailTable &table = detailTable(family);
+    AutoSizeColumnSG(grid, 0, table.hiddenColumns());
+    for (int c = 0; c < table.columnCount() && c < grid->colCount(); ++c) {
+        const DetailColumnKind kind = table.gridColumns[c].kind;
+        if (!table.gridColumns[c].hidden && kind != DetailColumnKind::Hours && kind != DetailColumnKind::Time)
+            grid->setColWidth(c, std::max(grid->colWidth(c), 90));
+    }
 }
 
 TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent)
@@ -301,6 +310,10 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
     // Only "追　加" is reached with Tab: after the last box, Enter or Tab lands on it.
     m_edit->setFocusPolicy(Qt::ClickFocus);
     m_delete->setFocusPolicy(Qt::ClickFocus);
+    // Only the panel on the page shown answers to these keys.
+    giveShortcut(m_add, keys::addRow());
+    giveShortcut(m_edit, keys::edit());
+    giveShortcut(m_delete, keys::remove());
     layout->addLayout(buttons, row++, 0, 1, 2);
     // The worker's hours of the day in other reports, told while the entry is typed.
     m_dayBookings = new DayBookingLine(

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +100,7 @@ TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QStr
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     maximizeFillingScreen(this, parent);
+    enterPressesButtons();
     buildWindow();
     dbg_NikkeiItiran->setFocus();
 }
@@ -176,10 +178,16 @@ void TF_NikkeiItiran::buildWindow()
     dbg_NikkeiItiran->setModel(&records);
     dbg_NikkeiItiran->setItemDelegateForColumn(int(ReportColumn::WorkingDate),
                                                new WeekdayDateDelegate(dbg_NikkeiItiran));
-    // A double click on a report, or Enter on it, opens it as "選　択" does.
+    // A double click on a report, or Enter on it, opens it as "選　択" does; Delete asks as
+    // "削　除" does. Tab leaves the list for the buttons and the order choice.
     connect(dbg_NikkeiItiran, &QAbstractItemView::activated, this, [this] {
         if (bt_SELECT->isEnabled())
             bt_SELECTClick();
+    });
+    leaveListWithTab(dbg_NikkeiItiran);
+    listKeys(dbg_NikkeiItiran, nullptr, [this] {
+        if (bt_DELETE->isEnabled())
+            bt_DELETEClick();
     });
     // Display order of the grid; the list's other columns (quantity, unit, overtime flag) are
     // not shown.
@@ -206,6 +214,12 @@ void TF_NikkeiItiran::buildWindow()
     bt_Close = button("bt_Close", QStringLiteral("閉じる"), bottom);
     for (QPushButton *b : {bt_SELECT, bt_Dezura, bt_KousyuPrint, bt_DELETE, bt_Calendar})
         buttons->addWidget(b);
+    giveShortcut(bt_SELECT, keys::open());
+    giveShortcut(bt_Dezura, QKeySequence(Qt::CTRL | Qt::Key_T));
+    giveShortcut(bt_KousyuPrint, QKeySequence(Qt::CTRL | Qt::Key_K));
+    giveShortcut(bt_DELETE, keys::remove());
+    giveShortcut(bt_Calendar, QKeySequence(Qt::CTRL | Qt::Key_M));
+    giveShortcut(bt_Close, keys::close());
     buttons->addStretch(1);
     buttons->addWidget(bt_Close);
     root->addWidget(bottom);

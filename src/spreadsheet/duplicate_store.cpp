@@ -23,7 +23,8 @@ void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end
 {
     QSqlQuery q = runForwardQuery(
         db,
-        QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM "
+        QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM, "
+                       "m.NikkeiID "
                        "FROM (SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM "
                        "      FROM T_MrkLaborer "
                        "      WHERE WorkingDate BETWEEN ? AND ? "
@@ -36,8 +37,8 @@ void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end
     while (nextRow(q)) {
         if (!exceedsDayLimit(readDouble(q.value(4))))
             continue;
-        onEntry({readDate(q.value(0)), readText(q.value(1)), own, readText(q.value(2)),
-                 readDouble(q.value(3))});
+        onEntry({readDate(q.value(0)), readText(q.value(1)), own, readText(q.value(2)), readDouble(q.value(3)),
+                 q.value(5).toInt()});
     }
 }
 
@@ -47,7 +48,7 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
     QSqlQuery q = runForwardQuery(
         db,
         QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.VendorName, m.Laborer, "
-                       "m.NormalTime, g.NSUM "
+                       "m.NormalTime, g.NSUM, m.NikkeiID "
                        "FROM (SELECT WorkingDate, VendorName, Laborer, SUM(NormalTime) AS NSUM "
                        "      FROM T_OutsourcingLaborer "
                        "      WHERE WorkingDate BETWEEN ? AND ? "
@@ -60,8 +61,8 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
     while (nextRow(q)) {
         if (!exceedsDayLimit(readDouble(q.value(5))))
             continue;
-        onEntry({readDate(q.value(0)), readText(q.value(1)), readText(q.value(2)),
-                 readText(q.value(3)), readDouble(q.value(4))});
+        onEntry({readDate(q.value(0)), readText(q.value(1)), readText(q.value(2)), readText(q.value(3)),
+                 readDouble(q.value(4)), q.value(6).toInt()});
     }
 }
 

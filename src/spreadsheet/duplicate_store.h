@@ -23,8 +23,14 @@ struct DuplicateEntry {
     QString company;   // "自社" for own-company labour, else the VendorName
     QString laborer;   // Laborer
     double hours = 0;  // NormalTime
+    int nikkeiId = 0;  // the report the row belongs to (NikkeiID), to open it from the list
 
-    bool operator==(const DuplicateEntry &) const = default;
+    // Entries list the same when what the list shows agrees; the report id is where the row lives.
+    bool operator==(const DuplicateEntry &o) const
+    {
+        return date == o.date && project == o.project && company == o.company && laborer == o.laborer
+               && hours == o.hours;
+    }
 };
 
 // The company text of own-company rows.
