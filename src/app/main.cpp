@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/first_start.h"
 #include "app/startup.h"
 #include "db/data_module.h"
 #include "db/db.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     } catch (const DbError &e) {
         prompter.error(e.text());
     }
+    createDatabaseOnFirstStart(settings, QCoreApplication::applicationDirPath(), prompter);
     DataModule dataModule(settings);
     // Without a database the program still opens, with an empty project list; its data buttons
     // then say that there is no database and which setting to check.

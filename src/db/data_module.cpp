@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/dialect.h"
+#include "db/program_paths.h"
 #include "db/schema.h"
 #include "db/second_connection.h"
 #include "db/sqlcipher_driver.h"
@@ -64,7 +65,7 @@ DbSettings DbSettings::fromEnvironment(const QString &exeDir)
     const QString password = qEnvironmentVariable("SITELOG_DB_PASSWORD");
     if (location.isEmpty()) {
         DbSettings s;
-        s.path = QDir(exeDir).filePath(QStringLiteral("DB/Sitelog_DB.db"));
+        s.path = ProgramPaths::defaultDatabasePath(exeDir);
         s.password = passwordSet ? password : QString::fromLatin1(DefaultPassword);
         return s;
     }
