@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 #ifndef SITELOG_VERSION
 #define SITELOG_VERSION "0"
@@ -65,8 +66,14 @@ int copyDb(const QStringList &arguments)
     try {
         const DbSettings from = copyEnd(arguments.at(0));
         const DbSettings to = copyEnd(arguments.at(1));
-        copyDatabase(from, to, [](const QString &table, qint64 rows) {
-            err(QStringLiteral("%1: %2\n").arg(table).arg(rows));
+        // One line per table with its count when it is done. Interim counts only on a terminal, as
+        // one line that is written over; a log (a file, a pipe) gets the finished tables alone.
+        const bool terminal = ::isatty(STDERR_FILENO);
+        copyDatabase(from, to, [terminal](const QString &table, qint64 rows, bool done) {
+            if (done)
+                err(QStringLiteral("%1%2: %3 行\n").arg(terminal ? QStringLiteral("\r\033[K") : QString(), table).arg(rows));
+            else if (terminal)
+                err(QStringLiteral("\r\033[K%1: %2 行…").arg(table).arg(rows));
         });
         out(QStringLiteral("コピーしました: %1 → %2\n").arg(from.displayName(), to.displayName()));
         return 0;

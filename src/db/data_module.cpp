@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QUrlQuery>
@@ -50,6 +51,19 @@ DbError fileError(DbFailure kind, const QString &path, const QString &detail = Q
     return DbError::ofKind(kind, text);
 }
 }  // namespace
+
+QString serverApplicationName()
+{
+    // libpq takes the option unquoted here: keep to letters, digits and a few marks, and to the
+    // server's limit of 63 bytes.
+    QString host;
+    for (const QChar c : QSysInfo::machineHostName())
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            host += c;
+        else if (c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            host += c;
+    return (QStringLiteral("sitelog@") + (host.isEmpty() ? QStringLiteral("unknown") : host)).left(63);
+}
 
 static bool isServerAddress(const QString &location)
 {
@@ -105,6 +119,9 @@ DbSettings DbSettings::fromLocation(const QString &location, const QString &pass
     }
     if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
         options << QStringLiteral("connect_timeout=10");
+    // The server's list of connections (pg_stat_activity) then says which PC holds each one.
+    if (!query.hasQueryItem(QStringLiteral("application_name")))
+        options << QStringLiteral("application_name=") + serverApplicationName();
     s.connectOptions = options.join(QLatin1Char(';'));
     if (s.databaseName.isEmpty())
         throw DbError(QStringLiteral("接続先のアドレスにデータベース名がありません（postgresql://ユーザー@ホスト:ポート/データベース名）。"));

@@ -65,5 +65,8 @@ private:
     QString m_notice;
 };
 
+// The name a server connection carries (application_name): the program and the computer's name.
+QString serverApplicationName();
+
 // Adds (not opens) a connection named `name` for `settings`, with the right driver and parameters.
 QSqlDatabase addConnection(const DbSettings &settings, const QString &name);
