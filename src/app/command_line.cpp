@@ -31,11 +31,30 @@ void err(const QString &text)
     std::fflush(stderr);
 }
 
+// A server that wants a password none of the settings gives: asked on the terminal without echo.
+// False (after saying so) when it cannot be asked.
+bool completeServerPassword(DbSettings &settings)
+{
+    if (!serverWantsPassword(settings))
+        return true;
+    if (!::isatty(STDIN_FILENO)) {
+        err(QStringLiteral("データベースサーバーのパスワードがありません: %1\n%2\n").arg(settings.displayName(), passwordRuleText()));
+        return false;
+    }
+    QString answer;
+    if (!askPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(settings.displayName()), &answer) || answer.isEmpty())
+        return false;
+    settings.password = answer;
+    return true;
+}
+
 int initDatabase(const QStringList &)
 {
     DbSettings settings;
     try {
         settings = settingsInUse();
+        if (!completeServerPassword(settings))
+            return 1;
         DataModule::createDatabase(settings);
     } catch (const DbError &e) {
         err(e.text() + QLatin1Char('\n'));
@@ -48,7 +67,8 @@ int initDatabase(const QStringList &)
 }
 
 // A file's password is SITELOG_DB_PASSWORD (or the default); a server's comes from libpq's own
-// PGPASSWORD or ~/.pgpass, so the two ends of a copy can have different passwords.
+// PGPASSWORD or ~/.pgpass, or is asked on the terminal, so the two ends of a copy can have
+// different passwords.
 DbSettings copyEnd(const QString &location)
 {
     const DbSettings file = settingsInUse();
@@ -64,8 +84,10 @@ int copyDb(const QStringList &arguments)
         return 2;
     }
     try {
-        const DbSettings from = copyEnd(arguments.at(0));
-        const DbSettings to = copyEnd(arguments.at(1));
+        DbSettings from = copyEnd(arguments.at(0));
+        DbSettings to = copyEnd(arguments.at(1));
+        if (!completeServerPassword(from) || !completeServerPassword(to))
+            return 1;
         // One line per table with its count when it is done. Interim counts only on a terminal, as
         // one line that is written over; a log (a file, a pipe) gets the finished tables alone.
         const bool terminal = ::isatty(STDERR_FILENO);

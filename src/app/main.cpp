@@ -24,15 +24,19 @@ int main(int argc, char **argv)
     app.setPrompter(&prompter);
 
     DbSettings settings;
+    bool settingsRead = true;
     try {
         settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
     } catch (const DbError &e) {
+        // Said once: there is no database to look for then.
         prompter.error(e.text());
+        settingsRead = false;
     }
     DataModule dataModule(settings);
     // Without a database the program still opens, with an empty project list; its data buttons
     // then say that there is no database and which setting to check.
-    openDatabaseAtStartup(dataModule, prompter);
+    if (settingsRead)
+        openDatabaseAtStartup(dataModule, prompter);
 
     TF_Main mainWindow(dataModule.db(), prompter);
     maximizeFillingScreen(&mainWindow);
