@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 #ifndef SITELOG_VERSION
 #define SITELOG_VERSION "0"
@@ -34,11 +35,30 @@ void err(const QString &text)
     std::fflush(stderr);
 }
 
+// A server that wants a password none of the settings gives: asked on the terminal without echo.
+// False (after saying so) when it cannot be asked.
+bool completeServerPassword(DbSettings &settings)
+{
+    if (!serverWantsPassword(settings))
+        return true;
+    if (!::isatty(STDIN_FILENO)) {
+        err(QStringLiteral("データベースサーバーのパスワードがありません: %1\n%2\n").arg(settings.displayName(), passwordRuleText()));
+        return false;
+    }
+    QString answer;
+    if (!askPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(settings.displayName()), &answer) || answer.isEmpty())
+        return false;
+    settings.password = answer;
+    return true;
+}
+
 int initDatabase(const QStringList &)
 {
     DbSettings settings;
     try {
         settings = settingsInUse();
+        if (!completeServerPassword(settings))
+            return 1;
         DataModule::createDatabase(settings);
     } catch (const DbError &e) {
         err(e.text() + QLatin1Char('\n'));
@@ -51,7 +71,8 @@ int initDatabase(const QStringList &)
 }
 
 // A file's password is SITELOG_DB_PASSWORD (or the default); a server's comes from libpq's own
-// PGPASSWORD or ~/.pgpass, so the two ends of a copy can have different passwords.
+// PGPASSWORD or ~/.pgpass, or is asked on the terminal, so the two ends of a copy can have
+// different passwords.
 DbSettings copyEnd(const QString &location)
 {
     const DbSettings file = settingsInUse();
@@ -67,10 +88,18 @@ int copyDb(const QStringList &arguments)
         return 2;
     }
     try {
-        const DbSettings from = copyEnd(arguments.at(0));
-        const DbSettings to = copyEnd(arguments.at(1));
-        copyDatabase(from, to, [](const QString &table, qint64 rows) {
-            err(QStringLiteral("%1: %2\n").arg(table).arg(rows));
+        DbSettings from = copyEnd(arguments.at(0));
+        DbSettings to = copyEnd(arguments.at(1));
+        if (!completeServerPassword(from) || !completeServerPassword(to))
+            return 1;
+        // One line per table with its count when it is done. Interim counts only on a terminal, as
+        // one line that is written over; a log (a file, a pipe) gets the finished tables alone.
+        const bool terminal = ::isatty(STDERR_FILENO);
+        copyDatabase(from, to, [terminal](const QString &table, qint64 rows, bool done) {
+            if (done)
+                err(QStringLiteral("%1%2: %3 行\n").arg(terminal ? QStringLiteral("\r\033[K") : QString(), table).arg(rows));
+            else if (terminal)
+                err(QStringLiteral("\r\033[K%1: %2 行…").arg(table).arg(rows));
         });
         out(QStringLiteral("コピーしました: %1 → %2\n").arg(from.displayName(), to.displayName()));
         return 0;
