@@ -212,6 +212,14 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
     QDateEdit::focusOutEvent(event);
 }
 
+bool DateEdit::focusNextPrevChild(bool next)
+{
+    // A refused text keeps the focus here, as Enter does.
+    if (!finishTyping())
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
 void DateEdit::mousePressEvent(QMouseEvent *event)
 {
     if (m_typing)

@@ -38,6 +38,8 @@ void insRows(TStrColGrid *theGrid, int InsAt, int InsCount)
         theGrid->setRowTexts(r, theGrid->rowTexts(r - InsCount));
     for (int r = InsAt; r < InsAt + InsCount; ++r)
         theGrid->setRowTexts(r, QStringList());
+    // The rows pushed down keep their look (alignment, colours) with their texts.
+    theGrid->insertParamRows(InsAt, InsCount);
 }
 
 void DelRows(TStrColGrid *theGrid, int DelFrom, int DelTo)
@@ -59,9 +61,12 @@ void DelRows(TStrColGrid *theGrid, int DelFrom, int DelTo)
         // The grid always keeps one data row: it is emptied instead of removed.
         theGrid->setRowTexts(TStrColGrid::fixedRows, QStringList());
         --count;
+        theGrid->removeParamRows(TStrColGrid::fixedRows + 1, TStrColGrid::fixedRows + count);
     } else {
         for (int r = DelTo + 1; r <= last; ++r)
             theGrid->setRowTexts(r - count, theGrid->rowTexts(r));
+        // The rows that moved up keep their look; the deleted rows' looks go with them.
+        theGrid->removeParamRows(DelFrom, DelTo);
     }
     theGrid->setRowCount(theGrid->rowCount() - count);
 }
