@@ -60,9 +60,20 @@ QVector<QStringList> parseSpreadsheetText(const QString &text)
             endRow();
             i += (ch == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') ? 2 : 1;
         } else {
+            // Plain text up to the next separator, taken in one piece.
             cellStarted = true;
-            cell += ch;
-            ++i;
+            qsizetype j = i + 1;
+            while (j < n) {
+                const QChar c = text.at(j);
+                if (c == u'\t' || c == u'\r' || c == u'\n')
+                    break;
+                ++j;
+            }
+            if (cell.isEmpty())
+                cell = text.mid(i, j - i);
+            else
+                cell += QStringView(text).mid(i, j - i);
+            i = j;
         }
     }
     if (cellStarted || !cell.isEmpty() || !row.isEmpty())

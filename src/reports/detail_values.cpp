@@ -3,13 +3,58 @@
 #include "common/clipboard_text.h"
 #include "common/number_text.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
+
+namespace {
+
+// "h:mm", "hh:mm" and, with `seconds`, "h:mm:ss" / "hh:mm:ss" (digits and colons already half
+// width, no blanks around). Read by hand: long lists hold a hundred thousand times.
+QTime readTime(QStringView t, bool seconds)
+{
+    auto digit = [&](qsizetype i) {
+        return i < t.size() && t[i] >= u'0' && t[i] <= u'9' ? int(t[i].unicode() - u'0') : -1;
+    };
+    qsizetype i = 0;
+    int h = digit(0);
+    if (h < 0)
+        return QTime();
+    i = 1;
+    if (digit(1) >= 0) {
+        h = h * 10 + digit(1);
+        i = 2;
+    }
+    auto pair = [&](qsizetype at) {
+        return digit(at) >= 0 && digit(at + 1) >= 0 ? digit(at) * 10 + digit(at + 1) : -1;
+    };
+    if (i >= t.size() || t[i] != u':')
+        return QTime();
+    const int m = pair(i + 1);
+    if (m < 0)
+        return QTime();
+    i += 3;
+    int sec = 0;
+    if (i < t.size()) {
+        if (!seconds || t[i] != u':' || (sec = pair(i + 1)) < 0 || i + 3 != t.size())
+            return QTime();
+    }
+    if (h > 23 || m > 59 || sec > 59)
+        return QTime();
+    return QTime(h, m, sec);
+}
+
+bool isPlain(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 || c == u' ' || c == u'\t')
+            return false;
+    return true;
+}
+
+}  // namespace
 
 std::optional<double> hourValue(const QString &text)
 {
-    const QString t = halfWidthNumberText(text).trimmed();
+    const QString t = isPlain(text) ? text : halfWidthNumberText(text).trimmed();
     if (t.isEmpty())
         return 0.0;
     // The reading of the leading number stays ("7.5h" is 7.5); a text that does not begin with a
@@ -29,20 +74,18 @@ std::optional<double> hourValue(const QString &text)
 
 bool isTypedTime(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2}):([0-9]{2})$"));
-    const auto m = form.match(halfWidthNumberText(text).trimmed());
-    return m.hasMatch() && m.captured(1).toInt() < 24 && m.captured(2).toInt() < 60;
+    if (isPlain(text))
+        return readTime(text, false).isValid();
+    const QString t = halfWidthNumberText(text).trimmed();
+    return readTime(t, false).isValid();
 }
 
 QTime timeValue(const QString &text)
 {
+    if (isPlain(text))
+        return readTime(text, true);
     const QString t = halfWidthNumberText(text).trimmed();
-    for (const char *format : {"H:mm", "HH:mm", "H:mm:ss", "HH:mm:ss"}) {
-        const QTime time = QTime::fromString(t, QLatin1String(format));
-        if (time.isValid())
-            return time;
-    }
-    return QTime();
+    return readTime(t, true);
 }
 
 QString detailRowPlace(DetailFamily family, int rowNumber)

@@ -73,8 +73,7 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
     // Values that cannot be stored refuse the save before anything is written.
     if (!std::isfinite(report.Suryou))
         throw DetailValueError(headerFaultMessage(HeaderFault::Suryou));
-    if (const QString fault = detailFault(details); !fault.isEmpty())
-        throw DetailValueError(fault);
+    // Every detail row is checked as it is written (insertDetailRows): a refused one rolls all back.
     Transaction tx(db);
     QString step = QStringLiteral("T_ConstructionSitelog");
     QByteArray saved;

@@ -51,7 +51,7 @@ struct ReportDeletedElsewhere {};
 // `loaded` is the report's digest (reportFingerprint) as the editor loaded it: when the stored
 // report no longer matches it, nothing is written and ReportChangedElsewhere is thrown; an empty
 // `loaded` overwrites whatever is stored. Gives the digest of the report as now saved.
-// Every detail row is checked first (detailRowFault), and a quantity that is no finite number is
+// Every detail row is checked (detailRowFault), and a quantity that is no finite number is
 // refused: DetailValueError naming the list and row, nothing written. `progress` hears of the rows
 // written as they go; its false cancels the save (SaveCancelled, nothing stored).
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,

@@ -289,6 +289,14 @@ TEST_F(DailyEntry, TheStoreRefusesHoursAndQuantitiesThatCannotBe)
         EXPECT_THROW(saveReport(db(), r, {{DetailFamily::Mrk, c.rows}}), DetailValueError);
         EXPECT_EQ(dump(), before);
     }
+    // A long save cancelled from its progress stores nothing either.
+    r.Suryou = 1;
+    const QVector<QStringList> many(2500, row("8"));
+    int told = 0;
+    EXPECT_THROW(saveReport(db(), r, {{DetailFamily::Mrk, many}}, QByteArray(), [&](int) { return ++told < 2; }),
+                 SaveCancelled);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(dump(), before);
     EXPECT_EQ(checkReportHeader([&] {
                   Report q = r;
                   q.Kousyu = QStringLiteral("土工");
