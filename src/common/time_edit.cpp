@@ -157,6 +157,21 @@ void TimeEdit::focusOutEvent(QFocusEvent *event)
     QTimeEdit::focusOutEvent(event);
 }
 
+bool TimeEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride
+        && (m_typing || (isRefused() && lineEdit()->text() != shownText()))) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            if (!finishTyping()) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QTimeEdit::event(event);
+}
+
 bool TimeEdit::focusNextPrevChild(bool next)
 {
     // A refused text keeps the focus here, as Enter does.
