@@ -982,14 +982,16 @@ bool TF_Nippou::checkDetailValues(const QVector<DetailRows> &details)
     return true;
 }
 
-bool TF_Nippou::confirmDay(const QDate &day, const QDate &storedDay)
+bool TF_Nippou::confirmDay(const QDate &day, const QDate &storedDay, bool newReport)
 {
     // Only a report moved to another day (or added onto one) can meet another report there.
     if (day == storedDay)
         return true;
     std::optional<QString> author;
     try {
-        author = otherReportOnDay(m_db, e_ExecutionManagementNumber->text(), day, e_NikkeiID->text().toInt());
+        // A report added is a further one even beside the report on screen.
+        author = otherReportOnDay(m_db, e_ExecutionManagementNumber->text(), day,
+                                  newReport ? 0 : e_NikkeiID->text().toInt());
     } catch (const DbError &e) {
         m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
         return false;
@@ -1060,7 +1062,7 @@ bool TF_Nippou::addReport()
         return false;
     const QDate day = dtp_WorkingPlanDate->date();
     // The new report's day asked about before anything is saved: いいえ leaves all as it is.
-    if (!confirmDay(day, QDate()))
+    if (!confirmDay(day, QDate(), true))
         return false;
     if (!Registration(true))
         return false;

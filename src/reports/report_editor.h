@@ -149,8 +149,9 @@ private:
     // The detail lists' values before a save; false after the message (list and row in front).
     bool checkDetailValues(const QVector<DetailRows> &details);
     // Asks before a report is saved on (or added onto) a day the project has another report for;
-    // false for いいえ. `storedDay` is the report's stored day (no question when it is unchanged).
-    bool confirmDay(const QDate &day, const QDate &storedDay);
+    // false for いいえ. `storedDay` is the report's stored day (no question when it is unchanged);
+    // with `newReport` the report on screen counts as another one too.
+    bool confirmDay(const QDate &day, const QDate &storedDay, bool newReport = false);
 
     QSqlDatabase m_db;
     Prompter &m_prompter;
