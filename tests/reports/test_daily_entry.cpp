@@ -135,6 +135,9 @@ TEST_F(DailyEntry, PastedSpreadsheetTextFillsTheShownColumnsAndABadCellRefusesAl
         EXPECT_EQ(mrk()->cell(0, 1), QString());
         for (int hidden : {0, 1, 2, 5})
             EXPECT_EQ(mrk()->colWidth(hidden), 0) << hidden;
+        // Pasted rows look like the rest: hours right-aligned, times blue.
+        EXPECT_EQ(mrk()->GetCellAlignments(Normal, 1), taRightJustify);
+        EXPECT_EQ(mrk()->GetCellFontColors(Start, 1), QColor(Qt::blue));
     }
     // The first case saved: the report's id, date and row numbers come from the save.
     open(id);
