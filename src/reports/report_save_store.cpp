@@ -8,6 +8,7 @@
 #include "reports/detail_row_store.h"
 #include "reports/detail_values.h"
 #include "reports/report_store.h"
+#include "search/search_index_store.h"
 
 #include <cmath>
 
@@ -95,6 +96,8 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
                     insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
                                      report.WorkingDate, d.rows, progress);
         }
+        step = QStringLiteral("T_ReportSearch");
+        indexReport(db, report.NikkeiID);
         step = QStringLiteral("T_ConstructionSitelog");
         saved = reportFingerprint(db, report.NikkeiID);
     } catch (const DbError &e) {
