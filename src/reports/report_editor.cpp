@@ -850,8 +850,13 @@ bool TF_Nippou::NikkeiCheckFlg()
     if (!finishTypedValues())
         return false;
     const HeaderFault fault = checkReportHeader(reportFromControls());
-    if (fault == HeaderFault::None)
-        return true;
+    if (fault == HeaderFault::None) {
+        // Then the lists' values, before anything (a warning about the day's hours) reads them.
+        QVector<DetailRows> details;
+        for (int i = 0; i < 4; ++i)
+            details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
+        return checkDetailValues(details);
+    }
     m_prompter.information(headerFaultMessage(fault));
     QWidget *focus = nullptr;
     switch (fault) {

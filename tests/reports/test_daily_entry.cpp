@@ -154,13 +154,13 @@ TEST_F(DailyEntry, PastedSpreadsheetTextFillsTheShownColumnsAndABadCellRefusesAl
 TEST_F(DailyEntry, CopyGivesShownColumnsAsTextAndOwnRowsWhole)
 {
     open(id);
-    mrkEntry("世話役", "佐藤\t一郎", 8, 1.5);
+    mrkEntry("世話役", "佐藤\t一郎", 4, 1.5);
     mrk()->setFocus();
     mrk()->setCurrentCell(Type, 1);
     QTest::keyClick(mrk(), Qt::Key_C, Qt::ControlModifier);
     // A spreadsheet gets the columns the user sees, quoted where a cell holds a tab.
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QStringLiteral("世話役\t\"佐藤\t一郎\"\t8.00\t1.50\t0.00\t08:00\t17:00\r\n"));
+              QStringLiteral("世話役\t\"佐藤\t一郎\"\t4.00\t1.50\t0.00\t08:00\t17:00\r\n"));
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(detailRowsMimeType()));
 
     // A paste into the list takes the row whole (hidden columns too), whichever cell is current.
@@ -176,7 +176,7 @@ TEST_F(DailyEntry, CopyGivesShownColumnsAsTextAndOwnRowsWhole)
     editor->Paste1Click();
     EXPECT_EQ(out->cell(4, 1), QStringLiteral("世話役"));
     EXPECT_EQ(out->cell(5, 1), QStringLiteral("佐藤\t一郎"));
-    EXPECT_EQ(out->cell(6, 1), QStringLiteral("8.00"));
+    EXPECT_EQ(out->cell(6, 1), QStringLiteral("4.00"));
 
     click("bt_Registration");
     EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});

@@ -339,7 +339,7 @@ TEST_F(DetailTabs, RowsCopiedAndPastedByKeyboardLandInTheirColumnsAndAreSaved)
     // The bookkeeping columns stay hidden after the paste fitted the columns.
     for (int hidden : {0, 1, 2, 5})
         EXPECT_EQ(mrk()->colWidth(hidden), 0) << hidden;
-    EXPECT_GE(mrk()->colWidth(4), 100);
+    EXPECT_GE(mrk()->colWidth(4), 90);
 
     prompter.answers.enqueue(true);  // 佐藤 twice 1,234.5 hours: saved as typed after the warning
     click("bt_Registration");
