@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "db/daily_backup_task.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "common/message_prompter.h"
@@ -37,5 +38,7 @@ int main(int argc, char **argv)
     TF_Main mainWindow(dataModule.db(), prompter);
     maximizeFillingScreen(&mainWindow);
     mainWindow.show();
+    // The day's copy is made beside the window; closing the program abandons an unfinished one.
+    const std::unique_ptr<DailyBackupTask> backup = startDailyBackup(dataModule, prompter);
     return app.exec();
 }

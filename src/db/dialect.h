@@ -15,6 +15,8 @@ DbEngine engineOf(const QSqlDatabase &db);
 
 // The statements that create the six tables and their indexes on `engine`, one per entry.
 QStringList schemaStatementsFor(DbEngine engine);
+// The CREATE INDEX statements among them (the same on both engines).
+QStringList programIndexStatements();
 
 // The tables of the program, in the order rows are copied (projects before their reports).
 const QStringList &programTables();
