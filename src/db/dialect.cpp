@@ -100,6 +100,8 @@ QStringList programIndexStatements()
       // A project's reports by their planned day (the planned work of the printout).
       << QStringLiteral("CREATE INDEX IX_Sitelog_Project_PlanDate ON T_ConstructionSitelog "
                         "(ExecutionManagementNumber, WorkingPlanDate)")
+      // A work type's kinds and details over all projects (the editor's suggestions).
+      << QStringLiteral("CREATE INDEX IX_Sitelog_WorkType ON T_ConstructionSitelog (Kousyu, Syubetu, Saibetu)")
       // A report's own-company rows, with what the labour hours summary sums of them: a period's
       // labour is found through the period's reports and read from this index alone.
       << QStringLiteral("CREATE INDEX IX_Mrk_Nikkei_Hours ON T_MrkLaborer "
