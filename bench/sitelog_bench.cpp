@@ -358,8 +358,9 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
     const Report previous = *readReport(db, previousId);
 
     int n = 0;
-    b.op(QStringLiteral("project list (all)"), [&] { n = int(HyoushiShow(db, true).size()); }, {});
-    b.add({});
+    b.op(
+        QStringLiteral("project list (all)"), [&] { n = int(HyoushiShow(db, true).size()); },
+        QStringLiteral("%1 projects").arg(HyoushiShow(db, true).size()));
     b.op(
         QStringLiteral("report list of the largest project"),
         [&] { n = int(selectReports(db, project, SortByDate).size()); },
@@ -492,6 +493,7 @@ void firstStartOfTheDay(std::vector<Line> &lines, const DbSettings &settings)
     t.start();
     DataModule module(settings, QStringLiteral("first_start"));
     openDatabaseAtStartup(module, prompter);
+    const double opened = t.nsecsElapsed() / 1e6;
     TF_Main window(module.db(), prompter);
     window.show();
     QCoreApplication::processEvents();
@@ -515,7 +517,8 @@ void firstStartOfTheDay(std::vector<Line> &lines, const DbSettings &settings)
     lines.push_back({QStringLiteral("first start of a day: window with its list shown"),
                      {shown, shownPeak},
                      -1,
-                     QStringLiteral("opening the file, the project list")});
+                     QStringLiteral("the file opened in %1 ms (key derivation), then the window and its list")
+                         .arg(opened, 0, 'f', 0)});
     lines.push_back({QStringLiteral("first start of a day: the day's copy, beside the window"),
                      {copied, (procStatusKiB("VmHWM") - beforeCopy) / 1024.0},
                      -1,
@@ -567,7 +570,10 @@ int main(int argc, char **argv)
         QString title;
         {
             DataModule module(file, QStringLiteral("bench_file"));
+            QElapsedTimer opening;
+            opening.start();
             module.open();  // older files get their indexes and statistics here
+            std::fprintf(stderr, "opened in %.1f s\n", opening.elapsed() / 1000.0);
             BareFile bare(file.path);
             Bench b(module.db(), bare, runs);
             title = QStringLiteral("%1 years × %2 sites: %3 projects, %4 reports, %5 labour rows, %6 MB")
