@@ -80,6 +80,7 @@ QStringList schemaStatementsFor(DbEngine engine)
                         " ShinyaTime %5, StartTime %3, EndTime %3)")
              .arg(t.text, t.date, t.time, t.integer, t.real);
     s << programIndexStatements();
+    s << searchIndexStatementsFor(engine);
     return s;
 }
 
@@ -128,6 +129,21 @@ QStringList programIndexStatements()
       << QStringLiteral("CREATE INDEX IX_Machinery_Project ON T_UsingHeavyMachinery (ExecutionManagementNumber)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Date ON T_UsingHeavyMachinery (WorkingDate)");
     return s;
+}
+
+QStringList searchIndexStatementsFor(DbEngine engine)
+{
+    const Types t = typesFor(engine);
+    // One row per report: its project, its day, and per searchable field the field's lines in the
+    // folded form the search compares (plain text: the folding already ignores case).
+    return {
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS T_ReportSearch ("
+            " NikkeiID INTEGER NOT NULL PRIMARY KEY, ExecutionManagementNumber %1, WorkingDate %2,"
+            " WorkText TEXT, PlanText TEXT, KindText TEXT, AuthorText TEXT, OwnText TEXT, VendorText TEXT)")
+            .arg(t.text, t.date),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS IX_ReportSearch_Project ON T_ReportSearch (ExecutionManagementNumber)")};
 }
 
 bool hasProgramTables(const QSqlDatabase &db)

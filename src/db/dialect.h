@@ -17,6 +17,8 @@ DbEngine engineOf(const QSqlDatabase &db);
 QStringList schemaStatementsFor(DbEngine engine);
 // The CREATE INDEX statements among them (the same on both engines).
 QStringList programIndexStatements();
+// The report search's own index table (part of the schema; created on its own in an older file).
+QStringList searchIndexStatementsFor(DbEngine engine);
 
 // The tables of the program, in the order rows are copied (projects before their reports).
 const QStringList &programTables();

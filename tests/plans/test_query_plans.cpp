@@ -6,6 +6,7 @@
 #include "db/db.h"
 #include "db/demo_data.h"
 #include "db/schema.h"
+#include "labour_check/day_bookings_store.h"
 #include "printing/daily_report_store.h"
 #include "printing/summary_store.h"
 #include "projects/project_store.h"
@@ -16,6 +17,7 @@
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
 #include "reports/report_suggestion_store.h"
+#include "search/report_calendar.h"
 #include "spreadsheet/attendance_store.h"
 #include "spreadsheet/duplicate_store.h"
 #include "support/temp_database.h"
@@ -322,6 +324,14 @@ void QueryPlans::checkEveryRoutine()
          ix({"ix_outsourcing_vendor"})},
         {"duplicate check, a month", [&] { findDuplicateLabour(d, monthStart, monthEnd); },
          ix({"ix_mrk_date_laborer", "ix_outsourcing_date_worker"})},
+        {"over-booking warning: a worker's day in the other reports",
+         [&] {
+             bookingsElsewhere(d, LabourWorker{LabourKind::OwnCompany, QString(), worker}, day, reportId);
+             bookingsElsewhere(d, LabourWorker{LabourKind::Subcontracted, vendor, worker}, day, reportId);
+         },
+         ix({"ix_mrk_date_laborer", "ix_outsourcing_date_worker"})},
+        {"report calendar: a project's month", [&] { reportDays(d, project, monthStart, monthEnd); },
+         ix({"ix_sitelog_project_date|ix_sitelog_date"})},
     };
     // The server prices a pass over a table of this sample's size below a few thousand index
     // reads, and rightly so; at an office's size it no longer does. With sequential passes priced
