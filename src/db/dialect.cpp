@@ -1,6 +1,7 @@
 #include "db/dialect.h"
 
 #include "db/db.h"
+#include "db/photo_schema.h"
 #include "db/sqlcipher_driver.h"
 
 #include <QSqlDriver>
@@ -96,6 +97,7 @@ QStringList schemaStatementsFor(DbEngine engine)
       << QStringLiteral("CREATE INDEX IX_Machinery_Nikkei ON T_UsingHeavyMachinery (NikkeiID)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Project ON T_UsingHeavyMachinery (ExecutionManagementNumber)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Date ON T_UsingHeavyMachinery (WorkingDate)");
+    s << photoSchemaStatements(engine);
     return s;
 }
 

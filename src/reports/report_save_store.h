@@ -4,6 +4,7 @@
 // editor hands the report and its lists over as values; nothing here sees a window.
 
 #include "reports/detail_families.h"
+#include "reports/photo_store.h"
 #include "reports/report.h"
 
 #include <QSqlDatabase>
@@ -49,8 +50,11 @@ struct ReportDeletedElsewhere {};
 // `loaded` is the report's digest (reportFingerprint) as the editor loaded it: when the stored
 // report no longer matches it, nothing is written and ReportChangedElsewhere is thrown; an empty
 // `loaded` overwrites whatever is stored. Gives the digest of the report as now saved.
+//
+// With `photos`, the report's site photos are written as that list holds them, in the same unit
+// of work (saveReportPhotos); without, they stay as stored.
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded = QByteArray());
+                      const QByteArray &loaded = QByteArray(), const QVector<ReportPhoto> *photos = nullptr);
 
 // The cumulative quantity of a work type (工種, 種別, 細別) over a project's stored reports, per
 // unit. With several units the second in ascending order counts, with one that one, with none the

@@ -4,6 +4,7 @@
 #include "db/dialect.h"
 #include "common/prompter.h"
 #include "reports/detail_row_store.h"
+#include "reports/photo_store.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -152,6 +153,8 @@ void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)
             step = t.table;
             deleteDetailRows(db, t.family, nikkeiId);
         }
+        step = QStringLiteral("T_ReportPhoto");
+        deleteReportPhotos(db, nikkeiId);
     } catch (const DbError &e) {
         throw DbError(QStringLiteral("%1: %2").arg(step, e.text()));
     }
