@@ -40,7 +40,7 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const QString caption = index.data(Qt::DisplayRole).toString();
-        option->text = (caption.isEmpty() ? QStringLiteral("（説明なし）") : caption) + QLatin1Char('\n')
+        option->text = (caption.isEmpty() ? QStringLiteral("（説明なし）") : caption) + QChar(QChar::LineSeparator)
                        + index.data(TimeRole).toString();
     }
 };
