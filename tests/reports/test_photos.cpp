@@ -11,11 +11,18 @@
 #include "reports/photo_export.h"
 #include "reports/photo_page.h"
 #include "reports/photo_store.h"
+#include "reports/photo_viewer.h"
+#include "reports/report_list_window.h"
 #include "reports/report_save_store.h"
 
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
 using namespace photo_fixtures;
 
@@ -343,4 +350,110 @@ TEST_F(PhotoPageTest, DeletingAsksNamingThePhotoAndNoKeepsIt)
     prompter.answers.enqueue(true);
     click("bt_PhotoDelete");
     EXPECT_EQ(page()->list()->count(), 0);
+}
+
+TEST_F(PhotoPageTest, PhotosComeInByPastingAndByDroppingFiles)
+{
+    const int id = addFullReport(QDate(2024, 5, 7));
+    open(id);
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QApplication::clipboard()->setImage(image);
+    click("bt_PhotoPaste");
+    ASSERT_EQ(page()->list()->count(), 1);
+    ReportPhoto pasted = page()->photos().at(0);
+    EXPECT_EQ(pasted.format, PhotoFormat::Png);
+    EXPECT_TRUE(pasted.takenFromFile) << "an image without EXIF is marked with the time it came in";
+
+    // Files dragged in from the file manager.
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(path(QStringLiteral("a.jpg"))),
+                   QUrl::fromLocalFile(path(QStringLiteral("b.png"), 9))});
+    QWidget *viewport = page()->list()->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QTRY_COMPARE(page()->list()->count(), 3);
+    delete mime;
+    EXPECT_EQ(page()->photos().at(1).fileName, QStringLiteral("a.jpg"));
+}
+
+TEST_F(PhotoPageTest, ADoubleClickShowsThePhotoLargeWithNextAndPrevious)
+{
+    const int id = addFullReport(QDate(2024, 5, 7));
+    open(id);
+    page()->addFiles({path(QStringLiteral("a.jpg")), path(QStringLiteral("b.heic"), 9)});
+    click("bt_Registration");  // the second one is shown from the database
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *viewer = qobject_cast<PhotoViewer *>(QApplication::activeModalWidget());
+        if (!viewer)
+            return;
+        seen << viewer->lb_Caption->text() + QStringLiteral("|")
+                    + QString::number(viewer->img_Photo->pixmap().height());
+        viewer->bt_Next->click();
+        seen << viewer->lb_Caption->text() + QStringLiteral("|") + QString::number(viewer->bt_Next->isEnabled());
+        viewer->accept();
+    });
+    poll.start(20);
+    editor->pgc_ConstructionSitelog->setCurrentWidget(page());
+    QListWidget *list = page()->list();
+    QTRY_VERIFY(list->isVisible() && list->visualItemRect(list->item(0)).isValid());
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    poll.stop();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("1 / 2　a.jpg　2024/05/07 10:11|"))) << seen[0].toStdString();
+    EXPECT_FALSE(seen[0].endsWith(QStringLiteral("|0")));
+    EXPECT_EQ(seen[1], QStringLiteral("2 / 2　b.heic　2024/05/07 10:11|0"));
+}
+
+TEST_F(PhotoPageTest, TheReportsPhotosAreExportedUnderTheirDayAndNumber)
+{
+    const int id = addFullReport(QDate(2024, 5, 7));
+    open(id);
+    const QString a = path(QStringLiteral("a.jpg")), b = path(QStringLiteral("b.heic"), 9);
+    page()->addFiles({a, b});
+    click("bt_Registration");
+    editor.reset();
+    open(id);  // stored photos: their bytes come from the database
+    QTemporaryDir out;
+    prompter.clear();
+    prompter.files.enqueue(out.path());
+    click("bt_PhotoExport");
+    EXPECT_EQ(prompter.messages().value(0),
+              QStringLiteral("写真を 2 枚出力しました。\n") + QDir::toNativeSeparators(out.path()));
+    EXPECT_EQ(readAll(QDir(out.path()).filePath(QStringLiteral("20240507_P1_1.jpg"))), readAll(a));
+    EXPECT_EQ(readAll(QDir(out.path()).filePath(QStringLiteral("20240507_P1_2.heic"))), readAll(b));
+
+    // Again into the same folder: replaced only after a question.
+    prompter.clear();
+    prompter.files.enqueue(out.path());
+    click("bt_PhotoExport");
+    ASSERT_EQ(prompter.questions(), QStringList{QStringLiteral("同じ名前のファイルがあります。上書きしますか？")});
+    EXPECT_EQ(prompter.entries.last().detail, QStringLiteral("20240507_P1_1.jpg\n20240507_P1_2.heic"));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << "answered No: nothing written";
+}
+
+TEST_F(PhotoStoreTest, TheReportDeletionQuestionSaysHowManyPhotosGo)
+{
+    const int keep = addReport(QStringLiteral("P1"), QDate(2024, 5, 6));
+    const int id = addReport(QStringLiteral("P1"), QDate(2024, 5, 7));
+    QVector<ReportPhoto> photos{photo(QStringLiteral("a.jpg"), 0), photo(QStringLiteral("b.jpg"), 9)};
+    saveReport(db(), report(id), {}, QByteArray(), &photos);
+    TF_NikkeiItiran w(db(), prompter, QStringLiteral("P1"), QStringLiteral("市道改良工事"),
+                      QStringLiteral("山田建設"));
+    w.show();
+    ASSERT_EQ(w.selectedNikkeiId(), QString::number(id));
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("bt_DELETE")), Qt::LeftButton);
+    ASSERT_FALSE(prompter.entries.isEmpty());
+    EXPECT_EQ(prompter.entries[0].detail, QStringLiteral("削除する日報：2024/05/07\n写真 2 枚も削除されます。"));
+    EXPECT_EQ(countReportPhotos(db(), id), 0);
+    EXPECT_EQ(reports(keep), 1);
 }
