@@ -139,6 +139,7 @@ void PhotoPage::load(int nikkeiId)
     m_loading = true;
     m_nikkeiId = nikkeiId;
     m_photos.clear();
+    m_removed.clear();
     lv_Photos->clear();
     m_changed = false;
     try {
@@ -184,6 +185,11 @@ QVector<ReportPhoto> PhotoPage::photos() const
     return list;
 }
 
+QVector<ReportPhoto> PhotoPage::photosToSave() const
+{
+    return photos() + m_removed;
+}
+
 int PhotoPage::count() const
 {
     return lv_Photos->count();
@@ -195,6 +201,7 @@ void PhotoPage::markSaved()
         p.stored = true;
         p.bytes.clear();
     }
+    m_removed.clear();
     m_changed = false;
 }
 
@@ -289,6 +296,11 @@ void PhotoPage::deleteCurrent()
                                    detail + QStringLiteral("\n登録すると日報から削除されます。")))
         return;
     m_photos.remove(photo.hash);
+    if (photo.stored) {
+        ReportPhoto removed = photo;
+        removed.removed = true;
+        m_removed << removed;
+    }
     delete lv_Photos->takeItem(lv_Photos->row(item));
     m_changed = true;
     updateCount();

@@ -40,6 +40,9 @@ public:
     bool available() const { return m_available; }
     // The photos as the page holds them, in their order, with their captions.
     QVector<ReportPhoto> photos() const;
+    // What the report's save writes: photos(), then the stored photos deleted since the load
+    // (marked removed).
+    QVector<ReportPhoto> photosToSave() const;
     // Whether photos were added, removed, moved or captioned since load() or markSaved().
     bool isChanged() const { return m_changed; }
     // After the report was saved: every photo is stored now, their bytes no longer held here.
@@ -79,6 +82,7 @@ private:
     bool m_available = true;
     bool m_changed = false;
     bool m_loading = false;
+    QVector<ReportPhoto> m_removed;        // stored photos deleted on the page, not saved yet
     QHash<QString, ReportPhoto> m_photos;  // by hash; the list's items carry the hash and the order
 
 public:

@@ -73,15 +73,14 @@ void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVecto
         while (q.next())
             stored.insert(readText(q.value(0)));
     }
-    QSet<QString> kept;
     for (const ReportPhoto &p : photos)
-        kept.insert(p.hash);
-    for (const QString &hash : stored)
-        if (!kept.contains(hash))
+        if (p.removed)
             runQuery(db, QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ? AND ContentHash = ?").arg(PhotoTable),
-                     {report.NikkeiID, hash});
+                     {report.NikkeiID, p.hash});
     int order = 0;
     for (const ReportPhoto &p : photos) {
+        if (p.removed)
+            continue;
         ++order;
         if (stored.contains(p.hash)) {
             runQuery(

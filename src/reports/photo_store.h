@@ -26,6 +26,7 @@ struct ReportPhoto {
     QByteArray thumbnail;  // upright JPEG
     QByteArray bytes;      // the file's bytes; empty for a stored photo until asked for
     bool stored = false;   // in the database already (written by an earlier save)
+    bool removed = false;  // a stored photo the user deleted: the save deletes it
 };
 
 // A photo just read from a file, for the editor's list (not stored yet).
@@ -37,9 +38,10 @@ QVector<ReportPhoto> readReportPhotos(const QSqlDatabase &db, int nikkeiId);
 // The stored bytes of one photo of a report; empty when it is not there. Throws DbError.
 QByteArray readPhotoBytes(const QSqlDatabase &db, int nikkeiId, const QString &hash);
 
-// Writes the report's photos as `photos` holds them: stored ones no longer in the list are deleted,
-// the others get their order (1, 2, 3 ...), caption and the report's date; new ones are inserted
-// with their bytes. A step of the caller's transaction (the report's save). Throws DbError.
+// Writes the report's photos as `photos` holds them: those marked removed are deleted, the others
+// get their order (1, 2, 3 ...), caption and the report's date, new ones inserted with their bytes.
+// Stored photos that the list does not name stay (a colleague added them meanwhile on another PC).
+// A step of the caller's transaction (the report's save). Throws DbError.
 void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVector<ReportPhoto> &photos);
 
 // How many photos a report or a project has (0 without a photo table). Throw DbError.

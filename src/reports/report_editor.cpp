@@ -875,7 +875,7 @@ bool TF_Nippou::Registration(bool MoveDay)
         for (int i = 0; i < 4; ++i)
             details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
         const Report report = reportFromControls();
-        const QVector<ReportPhoto> photos = pg_Photos->photos();
+        const QVector<ReportPhoto> photos = pg_Photos->photosToSave();
         const QVector<ReportPhoto> *photoList = pg_Photos->available() ? &photos : nullptr;
         try {
             m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest, photoList);

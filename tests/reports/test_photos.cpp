@@ -166,7 +166,8 @@ TEST_F(PhotoStoreTest, SavedWithTheReportInOrderThenReorderedCaptionedAndRemoved
 
     // Reordered, one recaptioned, one removed: the stored ones keep their bytes.
     stored[2].caption = QStringLiteral("埋戻し");
-    QVector<ReportPhoto> again{stored[2], stored[0]};
+    stored[1].removed = true;
+    QVector<ReportPhoto> again{stored[2], stored[0], stored[1]};
     saveReport(db(), report(id), {}, QByteArray(), &again);
     stored = readReportPhotos(db(), id);
     ASSERT_EQ(stored.size(), 2);
@@ -175,6 +176,12 @@ TEST_F(PhotoStoreTest, SavedWithTheReportInOrderThenReorderedCaptionedAndRemoved
     EXPECT_EQ(stored[1].hash, a.hash);
     EXPECT_EQ(readPhotoBytes(db(), id, a.hash), a.bytes);
     EXPECT_TRUE(readPhotoBytes(db(), id, b.hash).isEmpty());
+
+    // A photo a colleague stored meanwhile (not in the list saved here) stays.
+    QVector<ReportPhoto> colleague{stored[0], stored[1], photo(QStringLiteral("d.jpg"), 30)};
+    saveReport(db(), report(id), {}, QByteArray(), &colleague);
+    saveReport(db(), report(id), {}, QByteArray(), &again);
+    EXPECT_EQ(countReportPhotos(db(), id), 3);
 }
 
 TEST_F(PhotoStoreTest, AFailingPhotoInsertLeavesTheReportAsItWas)
@@ -350,6 +357,17 @@ TEST_F(PhotoPageTest, DeletingAsksNamingThePhotoAndNoKeepsIt)
     prompter.answers.enqueue(true);
     click("bt_PhotoDelete");
     EXPECT_EQ(page()->list()->count(), 0);
+
+    // A stored photo deleted on the page goes from the database with the report's save.
+    page()->addFiles({path(QStringLiteral("b.jpg"), 9)});
+    click("bt_Registration");
+    ASSERT_EQ(countReportPhotos(db(), id), 1);
+    page()->list()->setCurrentRow(0);
+    prompter.answers.enqueue(true);
+    click("bt_PhotoDelete");
+    EXPECT_EQ(countReportPhotos(db(), id), 1) << "not before the report is saved";
+    click("bt_Registration");
+    EXPECT_EQ(countReportPhotos(db(), id), 0);
 }
 
 TEST_F(PhotoPageTest, PhotosComeInByPastingAndByDroppingFiles)
