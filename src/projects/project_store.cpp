@@ -136,6 +136,7 @@ QStringList projectDeletionTables()
             QStringLiteral("T_OutsourcingLaborer"),
             QStringLiteral("T_ExistsQualificationPerson"),
             QStringLiteral("T_UsingHeavyMachinery"),
+            QStringLiteral("T_ReportSearch"),
             QStringLiteral("T_ReportPhoto")};
 }
 

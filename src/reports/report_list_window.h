@@ -74,6 +74,10 @@ public:
     void bt_DELETEClick();
     void bt_PhotoPeriodClick();  // "写真帳": the photos of a period
     void bt_CloseClick();
+    // 日報カレンダー: opens the month calendar and then the report or the new report chosen there.
+    void bt_CalendarClick();
+    // The jump box: a whole date typed moves the list to that day's report (or the nearest one).
+    void e_JumpDateChange();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -112,4 +116,7 @@ private:
     QPushButton *bt_DELETE = nullptr;
     QPushButton *bt_PhotoPeriod = nullptr;
     QPushButton *bt_Close = nullptr;
+    QLineEdit *e_JumpDate = nullptr;
+    QLabel *lb_JumpDate = nullptr;
+    QPushButton *bt_Calendar = nullptr;
 };
