@@ -7,6 +7,7 @@
 #include "support/photo_fixtures.h"
 
 #include "db/photo_schema.h"
+#include "db/schema.h"
 #include "projects/project_store.h"
 #include "reports/photo_export.h"
 #include "reports/photo_page.h"
@@ -281,8 +282,12 @@ TEST_F(PhotoStoreTest, AnOlderDatabaseGetsThePhotoTableWhenOpened)
     {
         DataModule again(tdb.settings(), QStringLiteral("photo_upgrade"));
         again.open();
-        EXPECT_TRUE(photoTableExists(again.db()));
+        // On the server the office PCs' role may not create tables: it works on without photos,
+        // and the table comes when the owner opens the database.
+        EXPECT_EQ(photoTableExists(again.db()), !testsOnServer());
     }
+    if (testsOnServer())
+        upgradeSchema(ownerConnection(db()));
     EXPECT_TRUE(photoTableExists(db()));
 }
 
