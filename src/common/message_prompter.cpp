@@ -67,3 +67,13 @@ QString MessagePrompter::saveFile(const QString &caption, const QString &suggest
 {
     return QFileDialog::getSaveFileName(parentWindow(), caption, suggestedPath, filter);
 }
+
+QStringList MessagePrompter::openFiles(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(parentWindow(), caption, dir, filter);
+}
+
+QString MessagePrompter::chooseFolder(const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parentWindow(), caption, dir);
+}

@@ -13,4 +13,6 @@ public:
     void error(const QString &text) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) override;
+    QStringList openFiles(const QString &caption, const QString &dir, const QString &filter) override;
+    QString chooseFolder(const QString &caption, const QString &dir) override;
 };

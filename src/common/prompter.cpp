@@ -18,6 +18,17 @@ Prompter::SaveAnswer Prompter::saveQuestion(const QString &text, const QString &
     return question(text, caption) ? SaveAnswer::Yes : SaveAnswer::No;
 }
 
+QStringList Prompter::openFiles(const QString &caption, const QString &dir, const QString &filter)
+{
+    const QString file = openFile(caption, dir, filter);
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+QString Prompter::chooseFolder(const QString &caption, const QString &dir)
+{
+    return openFile(caption, dir, QString());
+}
+
 QString Prompter::applicationTitle()
 {
     return QStringLiteral("工事日報管理");

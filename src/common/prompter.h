@@ -3,6 +3,7 @@
 // windows can be driven by tests with scripted answers.
 
 #include <QString>
+#include <QStringList>
 
 // The text that begins every message about a failed database operation.
 inline QString dbInvalidMessage()
@@ -46,6 +47,10 @@ public:
     // File dialogs; an empty result means the user cancelled.
     virtual QString openFile(const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) = 0;
+    // Several files at once (empty when cancelled); by default the one file openFile gives.
+    virtual QStringList openFiles(const QString &caption, const QString &dir, const QString &filter);
+    // A folder (empty when cancelled); by default what openFile gives.
+    virtual QString chooseFolder(const QString &caption, const QString &dir);
 
     static QString applicationTitle();  // "工事日報管理"
 };

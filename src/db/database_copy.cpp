@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/dialect.h"
+#include "db/photo_schema.h"
 #include "db/schema.h"
 
 #include <QFile>
@@ -89,13 +90,18 @@ void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgre
                 for (const QString &statement : schemaStatementsFor(engineOf(db)))
                     runQuery(db, statement);
             }
-            for (const QString &table : programTables()) {
+            ensurePhotoTable(db);
+            // The photos come along when the source has them (a file of an earlier version has none).
+            QStringList tables = programTables();
+            if (photoTableExists(source.db()))
+                tables << PhotoTable;
+            for (const QString &table : tables) {
                 if (rowCount(db, table) != 0)
                     throw DbError(QStringLiteral("コピー先のデータベースは空ではありません（%1 に行があります）。何も書きませんでした。").arg(table));
             }
-            for (const QString &table : programTables())
+            for (const QString &table : tables)
                 copyTable(source.db(), db, table, progress);
-            for (const QString &table : programTables()) {
+            for (const QString &table : tables) {
                 const qint64 a = rowCount(source.db(), table), b = rowCount(db, table);
                 if (a != b)
                     throw DbError(QStringLiteral("%1 の行数が合いません（コピー元 %2 行、コピー先 %3 行）。何も書きませんでした。")

@@ -1,6 +1,7 @@
 #include "db/dialect.h"
 
 #include "db/db.h"
+#include "db/photo_schema.h"
 #include "db/sqlcipher_driver.h"
 
 #include <QSqlDriver>
@@ -81,6 +82,7 @@ QStringList schemaStatementsFor(DbEngine engine)
              .arg(t.text, t.date, t.time, t.integer, t.real);
     s << programIndexStatements();
     s << searchIndexStatementsFor(engine);
+    s << photoSchemaStatements(engine);
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/dialect.h"
+#include "db/photo_schema.h"
 
 QStringList schemaStatements()
 {
@@ -37,6 +38,9 @@ QString indexName(const QString &statement)
 
 void upgradeSchema(const QSqlDatabase &db)
 {
+    // The site photos came later than the six first tables.
+    ensurePhotoTable(db);
+    // The indexes by day alone were widened to day and worker; the wider one serves both.
     QStringList names;
     QSqlQuery q = engineOf(db) == DbEngine::Postgres
         ? runQuery(db, QStringLiteral("SELECT lower(indexname) FROM pg_indexes WHERE schemaname = current_schema()"))

@@ -128,6 +128,7 @@ private:
             placed.vcenter = cell.vcenter;
             placed.framed = cell.framed;
             placed.wrap = cell.wrap;
+            placed.image = cell.image;
             page.cells.append(placed);
         }
     }
@@ -217,6 +218,17 @@ void drawCell(QPainter &painter, const PlacedCell &cell)
         painter.setPen(QPen(Qt::black, FrameWidthMm * DotsPerMm));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect);
+    }
+    if (!cell.image.isNull()) {
+        const double pad = PaddingXMm * DotsPerMm;
+        const QRectF inner = rect.adjusted(pad, pad, -pad, -pad);
+        QSizeF size = QSizeF(cell.image.size()).scaled(inner.size(), Qt::KeepAspectRatio);
+        const QRectF target(inner.center().x() - size.width() / 2, inner.center().y() - size.height() / 2,
+                            size.width(), size.height());
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, cell.image);
+        painter.restore();
     }
     if (cell.lines.isEmpty())
         return;

@@ -13,6 +13,7 @@
 // bottom of every page. A row that does not fit on a page starts the next page. In a page-footer cell
 // the texts PageNumberField and PageCountField are replaced by the page's number and the page count.
 
+#include <QImage>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QRectF>
@@ -48,6 +49,7 @@ struct Cell {
     bool vcenter = true;  // vertically centred; otherwise at the top
     bool framed = true;   // a frame on all four sides
     bool wrap = false;    // lines longer than the cell wrap at its width
+    QImage image{};       // drawn inside the frame, as large as fits with its proportions (a photo)
 };
 
 struct Band {
@@ -94,6 +96,7 @@ struct PlacedCell {
     bool vcenter = true;
     bool framed = true;
     bool wrap = false;
+    QImage image;
 };
 
 struct Page {

@@ -7,6 +7,7 @@
 #include "projects/display_box.h"
 #include "projects/project_forms.h"
 #include "projects/project_store.h"
+#include "reports/photo_store.h"
 #include "reports/report_list_window.h"
 #include "reports/report_opener.h"
 #include "spreadsheet/duplicate_windows.h"
@@ -717,10 +718,20 @@ void TF_Main::bt_KojiDleteClick()
         return;
     // One Enter must never delete a project with all its reports: the question defaults to No and
     // names the project it would delete.
-    const QString detail = currentProjectNumber().isEmpty()
-        ? QString()
-        : QStringLiteral("削除する工事：%1　%2\nこの工事の日報もすべて削除されます。")
-              .arg(currentProjectNumber(), currentProjectTitle());
+    QString detail = currentProjectNumber().isEmpty()
+                         ? QString()
+                         : QStringLiteral("削除する工事：%1　%2\nこの工事の日報もすべて削除されます。")
+                               .arg(currentProjectNumber(), currentProjectTitle());
+    if (!detail.isEmpty()) {
+        int photos = 0;
+        try {
+            photos = countProjectPhotos(m_db, currentProjectNumber());
+        } catch (const DbError &) {
+            // The question goes without the number; the deletion itself reports a failing database.
+        }
+        if (photos > 0)
+            detail += QStringLiteral("\n写真 %1 枚も削除されます。").arg(photos);
+    }
     if (!m_prompter.deleteQuestion(QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?"),
                                    QStringLiteral("工事削除"), detail)) {
         m_prompter.information(QStringLiteral("削除は取り消しました。"));

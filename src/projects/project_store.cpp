@@ -1,6 +1,7 @@
 #include "projects/project_store.h"
 
 #include "common/prompter.h"
+#include "db/photo_schema.h"
 
 #include <QSqlQuery>
 
@@ -136,7 +137,8 @@ QStringList projectDeletionTables()
             QStringLiteral("T_OutsourcingLaborer"),
             QStringLiteral("T_ExistsQualificationPerson"),
             QStringLiteral("T_UsingHeavyMachinery"),
-            QStringLiteral("T_ReportSearch")};
+            QStringLiteral("T_ReportSearch"),
+            QStringLiteral("T_ReportPhoto")};
 }
 
 void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNumber)
@@ -145,6 +147,9 @@ void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNum
     // would leave reports without their project, or a listed project without its reports.
     Transaction tx(db);
     for (const QString &table : projectDeletionTables()) {
+        // A server database whose owner has not yet opened this version has no photo table.
+        if (table == PhotoTable && !photoTableExists(db))
+            continue;
         int deleted = 0;
         try {
             deleted = runQuery(db, QStringLiteral("DELETE FROM %1 WHERE ExecutionManagementNumber = ?").arg(table),

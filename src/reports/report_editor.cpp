@@ -16,6 +16,7 @@
 #include "reports/detail_grid_store.h"
 #include "reports/detail_values.h"
 #include "reports/entry_progress.h"
+#include "reports/photo_page.h"
 #include "reports/report_copy_window.h"
 #include "reports/report_day_store.h"
 #include "reports/report_list.h"
@@ -518,6 +519,15 @@ QWidget *TF_Nippou::buildPages()
     }
     pgc_ConstructionSitelog->setTabVisible(2, false);
     pgc_ConstructionSitelog->setTabVisible(3, false);
+    // The site photos, beside the labour lists; saved with the report.
+    pg_Photos = new PhotoPage(
+        m_db, m_prompter,
+        [this] {
+            return PhotoReportFacts{e_ExecutionManagementNumber->text(), Dtp_WorkingDate->date(),
+                                    C_Kosyu->currentText(), C_Syubetu->currentText(), C_Saibetu->currentText()};
+        },
+        pgc_ConstructionSitelog);
+    pgc_ConstructionSitelog->addTab(pg_Photos, QStringLiteral("写真"));
     return pgc_ConstructionSitelog;
 }
 
@@ -743,6 +753,7 @@ void TF_Nippou::FormShow()
         setDetailGridTitles(m_grids[i], kFamilies[i]);
     if (!id.isEmpty())
         loadDetails();
+    pg_Photos->load(id.toInt());
     for (int i = 0; i < 4; ++i)
         fitDetailGrid(m_grids[i], kFamilies[i]);
     showWeatherPicture(C_Weather->currentText());
@@ -922,8 +933,10 @@ bool TF_Nippou::Registration(bool MoveDay)
     bool saved = false;
     bool reload = false;
     try {
+        const QVector<ReportPhoto> photos = pg_Photos->photosToSave();
+        const QVector<ReportPhoto> *photoList = pg_Photos->available() ? &photos : nullptr;
         try {
-            m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest, onRows);
+            m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest, onRows, photoList);
         } catch (const ReportChangedElsewhere &) {
             // Someone else saved this report after it was loaded here: the user decides. Escape
             // (キャンセル) keeps everything on screen and saves nothing.
@@ -932,7 +945,7 @@ bool TF_Nippou::Registration(bool MoveDay)
                                "この画面の内容で上書きしますか？\n"
                                "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
             if (answer == Prompter::SaveAnswer::Yes)
-                m_loadedDigest = saveReport(m_db, report, details, QByteArray(), onRows);
+                m_loadedDigest = saveReport(m_db, report, details, QByteArray(), onRows, photoList);
             else if (answer == Prompter::SaveAnswer::No)
                 reload = true;
             else
@@ -958,6 +971,7 @@ bool TF_Nippou::Registration(bool MoveDay)
     }
     if (saved) {
         m_loadedDate = report.WorkingDate;
+        pg_Photos->markSaved();
         SuryouSUM();
         if (!MoveDay)
             m_prompter.information(QStringLiteral("正常に登録されました"));
@@ -1198,6 +1212,11 @@ void TF_Nippou::bt_NippouPrintClick()
     input.weather = C_Weather->currentText();
     input.ruikei = lb_RuikeiSUM->text();
     showDailyReportPreview(this, m_prompter, m_db, input);
+    // The photo sheet is handed in after the daily report.
+    if (const int photos = pg_Photos->count();
+        photos > 0
+        && m_prompter.question(QStringLiteral("続けて写真帳（写真 %1 枚）を表示しますか？").arg(photos)))
+        pg_Photos->printSheet();
 }
 
 // ---- header handlers

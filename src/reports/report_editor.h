@@ -21,6 +21,7 @@
 struct CopiedReport;
 class DetailEditPanel;
 class DropDownComboBox;
+class PhotoPage;
 class Prompter;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -207,6 +208,7 @@ public:
     std::array<TStrColGrid *, 4> m_grids{};
     DetailEditPanel *pl_MRK = nullptr;
     DetailEditPanel *pl_Outsourcing = nullptr;
+    PhotoPage *pg_Photos = nullptr;  // the "写真" page
     QMenu *PopupMenu = nullptr;
     QAction *Copy1 = nullptr;
     QAction *Paste1 = nullptr;

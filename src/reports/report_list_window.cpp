@@ -1,10 +1,13 @@
 #include "reports/report_list_window.h"
 
 #include "printing/work_type_windows.h"
+#include "reports/photo_period_window.h"
+#include "reports/photo_store.h"
 #include "reports/report_editor.h"
 
 #include "common/prompter.h"
 #include "common/window_helpers.h"
+#include "db/db.h"
 #include "spreadsheet/attendance_window.h"
 #include "db/db.h"
 #include "common/clock.h"
@@ -212,7 +215,8 @@ void TF_NikkeiItiran::buildWindow()
     bt_DELETE = button("bt_DELETE", QStringLiteral("削　除"), bottom);
     bt_Calendar = button("bt_Calendar", QStringLiteral("日報カレンダー"), bottom);
     bt_Close = button("bt_Close", QStringLiteral("閉じる"), bottom);
-    for (QPushButton *b : {bt_SELECT, bt_Dezura, bt_KousyuPrint, bt_DELETE, bt_Calendar})
+    bt_PhotoPeriod = button("bt_PhotoPeriod", QStringLiteral("写真帳"), bottom);
+    for (QPushButton *b : {bt_SELECT, bt_Dezura, bt_KousyuPrint, bt_PhotoPeriod, bt_DELETE, bt_Calendar})
         buttons->addWidget(b);
     giveShortcut(bt_SELECT, keys::open());
     giveShortcut(bt_Dezura, QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -239,6 +243,7 @@ void TF_NikkeiItiran::buildWindow()
     connect(bt_Dezura, &QPushButton::clicked, this, [this] { bt_DezuraClick(); });
     connect(bt_KousyuPrint, &QPushButton::clicked, this, [this] { bt_KousyuPrintClick(); });
     connect(bt_DELETE, &QPushButton::clicked, this, [this] { bt_DELETEClick(); });
+    connect(bt_PhotoPeriod, &QPushButton::clicked, this, [this] { bt_PhotoPeriodClick(); });
     connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
     connect(bt_Calendar, &QPushButton::clicked, this, [this] { bt_CalendarClick(); });
 }
@@ -405,6 +410,14 @@ void TF_NikkeiItiran::bt_KousyuPrintClick()
     select.exec();
 }
 
+void TF_NikkeiItiran::bt_PhotoPeriodClick()
+{
+    // The period starts as the month of the selected report.
+    const QDate around = readDate(m_list->records().current(QStringLiteral("WorkingDate")));
+    PhotoPeriodWindow window(m_db, m_prompter, m_projectNumber, m_projectTitle, around, this);
+    window.exec();
+}
+
 void TF_NikkeiItiran::bt_DELETEClick()
 {
     // The id is taken first: counting re-reads the list and moves it to its first row.
@@ -418,8 +431,18 @@ void TF_NikkeiItiran::bt_DELETEClick()
     // The user confirms while looking at the report that would go, and keeps it selected after No.
     if (const int row = m_list->records().find(QStringLiteral("NikkeiID"), id); row >= 0 && !id.isEmpty())
         m_list->records().setCurrentRow(row);
+    QString detail = date.isEmpty() ? QString() : QStringLiteral("削除する日報：%1").arg(date);
+    int photos = 0;
+    try {
+        photos = countReportPhotos(m_db, id.toInt());
+    } catch (const DbError &) {
+        // The question goes without the number; the deletion itself reports a failing database.
+    }
+    if (photos > 0)
+        detail += (detail.isEmpty() ? QString() : QStringLiteral("\n"))
+                  + QStringLiteral("写真 %1 枚も削除されます。").arg(photos);
     if (!m_prompter.deleteQuestion(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認"),
-                                   date.isEmpty() ? QString() : QStringLiteral("削除する日報：%1").arg(date)))
+                                   detail))
         return;
     if (E_NikkeiID->text().isEmpty())
         return;

@@ -72,6 +72,7 @@ public:
     void bt_DezuraClick();
     void bt_KousyuPrintClick();
     void bt_DELETEClick();
+    void bt_PhotoPeriodClick();  // "写真帳": the photos of a period
     void bt_CloseClick();
     // 日報カレンダー: opens the month calendar and then the report or the new report chosen there.
     void bt_CalendarClick();
@@ -113,6 +114,7 @@ private:
     QPushButton *bt_Dezura = nullptr;
     QPushButton *bt_KousyuPrint = nullptr;
     QPushButton *bt_DELETE = nullptr;
+    QPushButton *bt_PhotoPeriod = nullptr;
     QPushButton *bt_Close = nullptr;
     QLineEdit *e_JumpDate = nullptr;
     QLabel *lb_JumpDate = nullptr;

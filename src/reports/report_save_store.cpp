@@ -69,7 +69,7 @@ QString detailFault(const QVector<DetailRows> &details)
 }
 
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded, const RowProgress &progress)
+                      const QByteArray &loaded, const RowProgress &progress, const QVector<ReportPhoto> *photos)
 {
     // Values that cannot be stored refuse the save before anything is written.
     if (!std::isfinite(report.Suryou))
@@ -95,6 +95,10 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
                 if (d.family == t.family)
                     insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
                                      report.WorkingDate, d.rows, progress);
+        }
+        if (photos) {
+            step = QStringLiteral("T_ReportPhoto");
+            saveReportPhotos(db, report, *photos);
         }
         step = QStringLiteral("T_ReportSearch");
         indexReport(db, report.NikkeiID);

@@ -5,6 +5,7 @@
 
 #include "reports/detail_families.h"
 #include "reports/detail_grid_store.h"
+#include "reports/photo_store.h"
 #include "reports/report.h"
 
 #include <QSqlDatabase>
@@ -54,8 +55,12 @@ struct ReportDeletedElsewhere {};
 // Every detail row is checked (detailRowFault), and a quantity that is no finite number is
 // refused: DetailValueError naming the list and row, nothing written. `progress` hears of the rows
 // written as they go; its false cancels the save (SaveCancelled, nothing stored).
+//
+// With `photos`, the report's site photos are written as that list holds them, in the same unit
+// of work (saveReportPhotos); without, they stay as stored.
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded = QByteArray(), const RowProgress &progress = {});
+                      const QByteArray &loaded = QByteArray(), const RowProgress &progress = {},
+                      const QVector<ReportPhoto> *photos = nullptr);
 // The first fault of the detail lists (detailRowFault), or an empty text.
 QString detailFault(const QVector<DetailRows> &details);
 

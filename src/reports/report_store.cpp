@@ -6,6 +6,7 @@
 #include "db/dialect.h"
 #include "common/prompter.h"
 #include "reports/detail_row_store.h"
+#include "reports/photo_store.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -163,6 +164,8 @@ void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)
             step = t.table;
             deleteDetailRows(db, t.family, nikkeiId);
         }
+        step = QStringLiteral("T_ReportPhoto");
+        deleteReportPhotos(db, nikkeiId);
         step = QStringLiteral("T_ReportSearch");
         unindexReport(db, nikkeiId);
     } catch (const DbError &e) {

@@ -56,7 +56,7 @@ bool reportExists(const QSqlDatabase &db, int nikkeiId);
 // Deletes the report row alone (its detail rows stay) with its search index row. Throws DbError.
 void deleteReportRow(const QSqlDatabase &db, int nikkeiId);
 
-// Deletes a report and its rows in the four detail tables as one unit of work (its own
+// Deletes a report, its rows in the four detail tables and its photos as one unit of work (its own
 // transaction, or a step of the caller's): either all of it is gone or, on failure, nothing is.
 // Throws DbError naming the table that failed.
 void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId);

@@ -105,7 +105,9 @@ TEST(Backup, NothingIsLeftUnderTheNameWhenTheCopyCannotBeTakenOrDoesNotVerify)
         QFile f(t.path());
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_GT(f.size(), 20 * 4096);
-        f.seek(10 * 4096 + 100);
+        // A page of the projects' rows, near the end (the first pages hold the empty tables' and
+        // indexes' roots, whose number grows with the schema).
+        f.seek(f.size() - 3 * 4096 + 100);
         f.write(QByteArray(64, '\x5a'));
     }
     try {

@@ -31,6 +31,24 @@ QString openError(const DbSettings &settings)
 }
 
 // Every row of every table as text, in a fixed order, for comparing two databases.
+// Every byte value, the zero byte among them.
+QByteArray photoBytes()
+{
+    QByteArray b;
+    for (int i = 0; i < 512; ++i)
+        b += char(i % 256);
+    return b;
+}
+
+QByteArray storedPhoto(const QSqlDatabase &db)
+{
+    QSqlQuery q = runQuery(db, QStringLiteral("SELECT ImageData, Caption FROM T_ReportPhoto"));
+    if (!q.next() || q.value(1).toString() != QStringLiteral("掘削前"))
+        return "no such photo";
+    const QByteArray bytes = q.value(0).toByteArray();
+    return q.next() ? QByteArray("more than one photo") : bytes;
+}
+
 QStringList dump(const QSqlDatabase &db)
 {
     QStringList out;
@@ -169,6 +187,13 @@ TEST(Server, CopyFileToServerAndBackKeepsEveryRowAndId)
         runQuery(db, QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, VendorName,"
                                     " Laborer, RomuId, NormalTime) VALUES (2, ?, ?, ?, ?, 1, 8)"),
                  {QStringLiteral("K-001"), QDate(2024, 9, 3), QStringLiteral("（株）田中組"), QStringLiteral("佐藤")});
+        runQuery(db,
+                 QStringLiteral(
+                     "INSERT INTO T_ReportPhoto (NikkeiID, ExecutionManagementNumber, WorkingDate, SortOrder,"
+                     " Caption, FileSize, ContentHash, Thumbnail, ImageData) VALUES (1, ?, ?, 1, ?, ?, ?, ?, ?)"),
+                 {QStringLiteral("K-001"), QDate(2024, 9, 2), QStringLiteral("掘削前"),
+                  qint64(photoBytes().size()), QStringLiteral("h1"), QByteArray("\xFF\xD8thumb", 7),
+                  photoBytes()});
         original = dump(db);
         issued = highestIssuedReportId(db);
     }
@@ -180,6 +205,7 @@ TEST(Server, CopyFileToServerAndBackKeepsEveryRowAndId)
         DataModule m(server.settings(), QStringLiteral("copy_server"));
         m.open();
         EXPECT_EQ(dump(m.db()), original);
+        EXPECT_EQ(storedPhoto(m.db()), photoBytes()) << "the photo's bytes as they were";
         EXPECT_EQ(highestIssuedReportId(m.db()), 3) << "the deleted report's id stays used";
         // A second copy into the now filled server is refused and changes nothing.
         EXPECT_THROW(copyDatabase(file, server.settings()), DbError);
@@ -192,6 +218,7 @@ TEST(Server, CopyFileToServerAndBackKeepsEveryRowAndId)
     DataModule m(back, QStringLiteral("copy_back"));
     m.open();
     EXPECT_EQ(dump(m.db()), original);
+    EXPECT_EQ(storedPhoto(m.db()), photoBytes());
     EXPECT_EQ(insertReturningId(m.db(), QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber) VALUES ('K-001')"),
                                 {}, QStringLiteral("NikkeiID")),
               4);

@@ -498,3 +498,23 @@ TEST(MainWindow, TheKeyboardLeavesTheListOpensAndDeletesFromItAndEveryButtonHasI
     EXPECT_TRUE(child<QCheckBox>(w, "chk_ShowEnd")->isChecked());
     EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
 }
+
+TEST(MainWindow, TheDeletionQuestionSaysHowManyPhotosGoWithTheProject)
+{
+    TempDatabase t;
+    addProjectWithReports(t, QStringLiteral("D-1"));
+    for (const char *hash : {"h1", "h2"})
+        t.exec(
+            QStringLiteral("INSERT INTO T_ReportPhoto (NikkeiID, ExecutionManagementNumber, SortOrder, FileSize,"
+                           " ContentHash, ImageData) VALUES (1, 'D-1', 1, 3, ?, ?)"),
+            {QString::fromLatin1(hash), QByteArray("abc")});
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiDlete"), Qt::LeftButton);
+    ASSERT_FALSE(prompter.entries.isEmpty());
+    EXPECT_EQ(prompter.entries.at(0).detail,
+              QStringLiteral(
+                  "削除する工事：D-1　配管工事\nこの工事の日報もすべて削除されます。\n写真 2 枚も削除されます。"));
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ReportPhoto")).toInt(), 0);
+}

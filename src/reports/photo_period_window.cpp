@@ -1,0 +1,123 @@
+#include "reports/photo_period_window.h"
+
+#include "common/date_edit.h"
+#include "common/prompter.h"
+#include "db/db.h"
+#include "reports/photo_actions.h"
+#include "reports/photo_store.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PhotoPeriodWindow::PhotoPeriodWindow(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
+                                     const QString &projectTitle, const QDate &around, QWidget *parent)
+    : QDialog(parent),
+      m_db(std::move(db)),
+      m_prompter(prompter),
+      m_projectNumber(projectNumber),
+      m_projectTitle(projectTitle)
+{
+    setObjectName(QStringLiteral("F_PhotoPeriod"));
+    setWindowTitle(QStringLiteral("写真帳"));
+    auto *v = new QVBoxLayout(this);
+    auto *project = new QLabel(QStringLiteral("%1　%2").arg(projectNumber, projectTitle), this);
+    project->setObjectName(QStringLiteral("lb_Project"));
+    v->addWidget(project);
+    auto *form = new QFormLayout;
+    const QDate day = around.isValid() ? around : QDate::currentDate();
+    dtp_PhotoFrom = new DateEdit(this);
+    dtp_PhotoFrom->setObjectName(QStringLiteral("dtp_PhotoFrom"));
+    dtp_PhotoFrom->setDate(QDate(day.year(), day.month(), 1));
+    dtp_PhotoTo = new DateEdit(this);
+    dtp_PhotoTo->setObjectName(QStringLiteral("dtp_PhotoTo"));
+    dtp_PhotoTo->setDate(QDate(day.year(), day.month(), day.daysInMonth()));
+    form->addRow(QStringLiteral("開始日(&S)"), dtp_PhotoFrom);
+    form->addRow(QStringLiteral("終了日(&E)"), dtp_PhotoTo);
+    v->addLayout(form);
+    auto *h = new QHBoxLayout;
+    bt_PhotoSheet = new QPushButton(QStringLiteral("写真帳印刷"), this);
+    bt_PhotoSheet->setObjectName(QStringLiteral("bt_PhotoSheet"));
+    bt_PhotoExport = new QPushButton(QStringLiteral("フォルダへ出力"), this);
+    bt_PhotoExport->setObjectName(QStringLiteral("bt_PhotoExport"));
+    bt_Close = new QPushButton(QStringLiteral("閉じる"), this);
+    bt_Close->setObjectName(QStringLiteral("bt_Close"));
+    for (QPushButton *b : {bt_PhotoSheet, bt_PhotoExport, bt_Close}) {
+        b->setAutoDefault(false);
+        h->addWidget(b);
+    }
+    v->addLayout(h);
+    connect(bt_PhotoSheet, &QPushButton::clicked, this, [this] { bt_SheetClick(); });
+    connect(bt_PhotoExport, &QPushButton::clicked, this, [this] { bt_ExportClick(); });
+    connect(bt_Close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool PhotoPeriodWindow::periodPhotos(QVector<PeriodPhoto> &photos)
+{
+    const QDate from = dtp_PhotoFrom->date(), to = dtp_PhotoTo->date();
+    if (from > to) {
+        m_prompter.information(QStringLiteral("開始日が終了日より後になっています。"));
+        return false;
+    }
+    try {
+        photos = selectPeriodPhotos(m_db, m_projectNumber, from, to);
+    } catch (const DbError &e) {
+        m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+        return false;
+    }
+    if (photos.isEmpty()) {
+        m_prompter.information(QStringLiteral("この期間の日報に写真はありません。"));
+        return false;
+    }
+    return true;
+}
+
+void PhotoPeriodWindow::bt_SheetClick()
+{
+    QVector<PeriodPhoto> photos;
+    if (!periodPhotos(photos))
+        return;
+    if (photos.size() > MaxSheetPhotos) {
+        m_prompter.information(
+            QStringLiteral(
+                "この期間の写真は %1 枚あります。写真帳は一度に %2 枚までです。期間を短くしてください。")
+                .arg(photos.size())
+                .arg(MaxSheetPhotos));
+        return;
+    }
+    QVector<PhotoSheetSource> sources;
+    for (const PeriodPhoto &p : photos) {
+        PhotoSheetSource s;
+        s.entry.projectTitle = m_projectTitle;
+        s.entry.kousyu = p.kousyu;
+        s.entry.syubetu = p.syubetu;
+        s.entry.saibetu = p.saibetu;
+        s.entry.taken = p.photo.takenAt.date();
+        s.entry.caption = p.photo.caption;
+        const int id = p.nikkeiId;
+        const QString hash = p.photo.hash;
+        s.bytes = [this, id, hash] { return readPhotoBytes(m_db, id, hash); };
+        sources << s;
+    }
+    showPhotoSheet(this, m_prompter, sources,
+                   QStringLiteral("工事写真帳_%1_%2-%3.pdf")
+                       .arg(m_projectNumber, dtp_PhotoFrom->date().toString(QStringLiteral("yyyyMMdd")),
+                            dtp_PhotoTo->date().toString(QStringLiteral("yyyyMMdd"))));
+}
+
+void PhotoPeriodWindow::bt_ExportClick()
+{
+    QVector<PeriodPhoto> photos;
+    if (!periodPhotos(photos))
+        return;
+    QVector<PhotoExportItem> items;
+    for (const PeriodPhoto &p : photos) {
+        const int id = p.nikkeiId;
+        const QString hash = p.photo.hash;
+        items << PhotoExportItem{p.workingDate, p.photo.format,
+                                 [this, id, hash] { return readPhotoBytes(m_db, id, hash); }};
+    }
+    exportPhotosToFolder(this, m_prompter, m_projectNumber, items);
+}

@@ -1,0 +1,170 @@
+#include "reports/photo_store.h"
+
+#include "db/db.h"
+#include "db/photo_schema.h"
+
+#include <QSet>
+
+namespace {
+ReportPhoto photoFromRow(const QSqlQuery &q, int first)
+{
+    ReportPhoto p;
+    p.hash = readText(q.value(first));
+    p.caption = readText(q.value(first + 1));
+    p.fileName = readText(q.value(first + 2));
+    p.format = photoFormatFromExtension(readText(q.value(first + 3)));
+    p.size = q.value(first + 4).toLongLong();
+    p.takenAt = QDateTime::fromString(readText(q.value(first + 5)), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    p.takenFromFile = readInt(q.value(first + 6)) != 0;
+    p.thumbnail = q.value(first + 7).toByteArray();
+    p.stored = true;
+    return p;
+}
+
+const QString PhotoColumns = QStringLiteral(
+    "p.ContentHash, p.Caption, p.FileName, p.ImageFormat, p.FileSize, p.TakenAt, p.TakenFromFile, p.Thumbnail");
+// A period can hold thousands of photos: their thumbnails are not needed there.
+const QString PeriodColumns = QStringLiteral(
+    "p.ContentHash, p.Caption, p.FileName, p.ImageFormat, p.FileSize, p.TakenAt, p.TakenFromFile, NULL");
+}  // namespace
+
+ReportPhoto reportPhotoFrom(const PhotoFile &file)
+{
+    ReportPhoto p;
+    p.hash = file.hash;
+    p.fileName = file.fileName;
+    p.format = file.format;
+    p.size = file.bytes.size();
+    p.takenAt = file.takenAt;
+    p.takenFromFile = file.takenFromFile;
+    p.thumbnail = file.thumbnail;
+    p.bytes = file.bytes;
+    return p;
+}
+
+QVector<ReportPhoto> readReportPhotos(const QSqlDatabase &db, int nikkeiId)
+{
+    QVector<ReportPhoto> photos;
+    if (!photoTableExists(db))
+        return photos;
+    QSqlQuery q = runForwardQuery(db,
+                                  QStringLiteral("SELECT %1 FROM %2 p WHERE p.NikkeiID = ? ORDER BY p.SortOrder")
+                                      .arg(PhotoColumns, PhotoTable),
+                                  {nikkeiId});
+    while (nextRow(q))
+        photos.push_back(photoFromRow(q, 0));
+    return photos;
+}
+
+QByteArray readPhotoBytes(const QSqlDatabase &db, int nikkeiId, const QString &hash)
+{
+    QSqlQuery q = runQuery(
+        db, QStringLiteral("SELECT ImageData FROM %1 WHERE NikkeiID = ? AND ContentHash = ?").arg(PhotoTable),
+        {nikkeiId, hash});
+    return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
+void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVector<ReportPhoto> &photos)
+{
+    QSet<QString> stored;
+    {
+        QSqlQuery q = runQuery(db, QStringLiteral("SELECT ContentHash FROM %1 WHERE NikkeiID = ?").arg(PhotoTable),
+                               {report.NikkeiID});
+        while (q.next())
+            stored.insert(readText(q.value(0)));
+    }
+    for (const ReportPhoto &p : photos)
+        if (p.removed)
+            runQuery(db, QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ? AND ContentHash = ?").arg(PhotoTable),
+                     {report.NikkeiID, p.hash});
+    int order = 0;
+    for (const ReportPhoto &p : photos) {
+        if (p.removed)
+            continue;
+        ++order;
+        if (stored.contains(p.hash)) {
+            runQuery(
+                db,
+                QStringLiteral(
+                    "UPDATE %1 SET SortOrder = ?, Caption = ?, WorkingDate = ?, ExecutionManagementNumber = ?"
+                    " WHERE NikkeiID = ? AND ContentHash = ?")
+                    .arg(PhotoTable),
+                {order, p.caption, report.WorkingDate, report.ExecutionManagementNumber, report.NikkeiID, p.hash});
+            continue;
+        }
+        if (p.bytes.isEmpty())
+            throw DbError(QStringLiteral("写真「%1」のデータがありません。").arg(p.fileName));
+        runQuery(db,
+                 QStringLiteral(
+                     "INSERT INTO %1 (NikkeiID, ExecutionManagementNumber, WorkingDate, SortOrder, Caption,"
+                     " TakenAt, TakenFromFile, FileName, ImageFormat, FileSize, ContentHash, Thumbnail, ImageData)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     .arg(PhotoTable),
+                 {report.NikkeiID, report.ExecutionManagementNumber, report.WorkingDate, order, p.caption,
+                  p.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), p.takenFromFile ? 1 : 0, p.fileName,
+                  photoExtension(p.format), qint64(p.bytes.size()), p.hash, p.thumbnail, p.bytes});
+    }
+}
+
+int countReportPhotos(const QSqlDatabase &db, int nikkeiId)
+{
+    if (!photoTableExists(db))
+        return 0;
+    QSqlQuery q =
+        runQuery(db, QStringLiteral("SELECT count(*) FROM %1 WHERE NikkeiID = ?").arg(PhotoTable), {nikkeiId});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int countProjectPhotos(const QSqlDatabase &db, const QString &projectNumber)
+{
+    if (!photoTableExists(db))
+        return 0;
+    QSqlQuery q =
+        runQuery(db, QStringLiteral("SELECT count(*) FROM %1 WHERE ExecutionManagementNumber = ?").arg(PhotoTable),
+                 {projectNumber});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void deleteReportPhotos(const QSqlDatabase &db, int nikkeiId)
+{
+    if (!photoTableExists(db))
+        return;
+    runQuery(db, QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ?").arg(PhotoTable), {nikkeiId});
+}
+
+QVector<PeriodPhoto> selectPeriodPhotos(const QSqlDatabase &db, const QString &projectNumber, const QDate &from,
+                                        const QDate &to)
+{
+    QVector<PeriodPhoto> photos;
+    if (!photoTableExists(db))
+        return photos;
+    QSqlQuery q = runForwardQuery(
+        db,
+        QStringLiteral("SELECT s.NikkeiID, s.WorkingDate, s.Kousyu, s.Syubetu, s.Saibetu, p.SortOrder, %1"
+                       " FROM T_ConstructionSitelog s JOIN %2 p ON p.NikkeiID = s.NikkeiID"
+                       " WHERE s.ExecutionManagementNumber = ? AND s.WorkingDate >= ? AND s.WorkingDate <= ?"
+                       " ORDER BY s.WorkingDate, s.NikkeiID, p.SortOrder")
+            .arg(PeriodColumns, PhotoTable),
+        {projectNumber, from, to});
+    while (nextRow(q)) {
+        PeriodPhoto p;
+        p.nikkeiId = readInt(q.value(0));
+        p.workingDate = readDate(q.value(1));
+        p.kousyu = readText(q.value(2));
+        p.syubetu = readText(q.value(3));
+        p.saibetu = readText(q.value(4));
+        p.number = readInt(q.value(5));
+        p.photo = photoFromRow(q, 6);
+        photos.push_back(p);
+    }
+    return photos;
+}
+
+QString projectTitle(const QSqlDatabase &db, const QString &projectNumber)
+{
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT ConstructionSubject FROM T_ConstructionInformation"
+                                          " WHERE ExecutionManagementNumber = ?"),
+                           {projectNumber});
+    return q.next() ? readText(q.value(0)) : QString();
+}

@@ -1,0 +1,87 @@
+#include "reports/photo_viewer.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PhotoViewer::PhotoViewer(int count, int current, std::function<QImage(int)> image,
+                         std::function<QString(int)> caption, QWidget *parent)
+    : QDialog(parent), m_count(count), m_image(std::move(image)), m_caption(std::move(caption))
+{
+    setObjectName(QStringLiteral("dlg_PhotoViewer"));
+    setWindowTitle(QStringLiteral("写真"));
+    auto *v = new QVBoxLayout(this);
+    img_Photo = new QLabel(this);
+    img_Photo->setObjectName(QStringLiteral("img_Photo"));
+    img_Photo->setAlignment(Qt::AlignCenter);
+    img_Photo->setMinimumSize(320, 240);
+    img_Photo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    v->addWidget(img_Photo, 1);
+    lb_Caption = new QLabel(this);
+    lb_Caption->setObjectName(QStringLiteral("lb_Caption"));
+    lb_Caption->setWordWrap(true);
+    v->addWidget(lb_Caption);
+    auto *h = new QHBoxLayout;
+    bt_Previous = new QPushButton(QStringLiteral("前へ"), this);
+    bt_Previous->setObjectName(QStringLiteral("bt_Previous"));
+    bt_Next = new QPushButton(QStringLiteral("次へ"), this);
+    bt_Next->setObjectName(QStringLiteral("bt_Next"));
+    bt_Close = new QPushButton(QStringLiteral("閉じる"), this);
+    bt_Close->setObjectName(QStringLiteral("bt_Close"));
+    for (QPushButton *b : {bt_Previous, bt_Next, bt_Close})
+        b->setAutoDefault(false);
+    h->addWidget(bt_Previous);
+    h->addWidget(bt_Next);
+    h->addStretch(1);
+    h->addWidget(bt_Close);
+    v->addLayout(h);
+    connect(bt_Previous, &QPushButton::clicked, this, [this] { showPhoto(m_current - 1); });
+    connect(bt_Next, &QPushButton::clicked, this, [this] { showPhoto(m_current + 1); });
+    connect(bt_Close, &QPushButton::clicked, this, &QDialog::accept);
+    resize(1000, 760);
+    showPhoto(current);
+}
+
+void PhotoViewer::showPhoto(int index)
+{
+    if (index < 0 || index >= m_count)
+        return;
+    m_current = index;
+    m_shown = m_image(index);
+    lb_Caption->setText(QStringLiteral("%1 / %2　%3").arg(index + 1).arg(m_count).arg(m_caption(index)));
+    bt_Previous->setEnabled(index > 0);
+    bt_Next->setEnabled(index + 1 < m_count);
+    if (m_shown.isNull())
+        img_Photo->setText(QStringLiteral("この写真は表示できません。"));
+    fit();
+}
+
+void PhotoViewer::fit()
+{
+    if (m_shown.isNull())
+        return;
+    img_Photo->setPixmap(QPixmap::fromImage(m_shown.scaled(img_Photo->size().boundedTo(m_shown.size()),
+                                                           Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void PhotoViewer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_PageUp) {
+        showPhoto(m_current - 1);
+        return;
+    }
+    if (event->key() == Qt::Key_Right || event->key() == Qt::Key_PageDown) {
+        showPhoto(m_current + 1);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void PhotoViewer::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fit();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A photo shown large ("写真"), with 前へ/次へ (and the arrow keys) through the photos of the list
+// it was opened from.
+
+#include <QDialog>
+#include <QImage>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+class PhotoViewer : public QDialog {
+    Q_OBJECT
+public:
+    // `image(i)` gives photo i upright, `caption(i)` the line shown under it.
+    PhotoViewer(int count, int current, std::function<QImage(int)> image, std::function<QString(int)> caption,
+                QWidget *parent = nullptr);
+    int current() const { return m_current; }
+    void showPhoto(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fit();
+
+    int m_count;
+    int m_current = 0;
+    std::function<QImage(int)> m_image;
+    std::function<QString(int)> m_caption;
+    QImage m_shown;
+
+public:
+    QLabel *img_Photo = nullptr;
+    QLabel *lb_Caption = nullptr;
+    QPushButton *bt_Previous = nullptr;
+    QPushButton *bt_Next = nullptr;
+    QPushButton *bt_Close = nullptr;
+};
