@@ -136,7 +136,7 @@ int main(int argc, char **argv)
     QVector<ReportPhoto> thirty;
     for (int i = 0; i < 30; ++i)
         thirty << reportPhotoFrom(*loads.at(i).photo);
-    saveReport(db, newest, {}, QByteArray(), &thirty);
+    saveReport(db, newest, {}, QByteArray(), {}, &thirty);
     const double with = fastest(runs * 4, [&] {
         loadReport(db, newest.NikkeiID, project);
         readReportPhotos(db, newest.NikkeiID);
