@@ -16,6 +16,10 @@ DbEngine engineOf(const QSqlDatabase &db);
 // The statements that create the six tables and their indexes on `engine`, one per entry.
 QStringList schemaStatementsFor(DbEngine engine);
 
+// The statements that create the tables of the save records and of the phone page's accounts,
+// when they are missing (databases made by an earlier version get them at the next open).
+QStringList accountTableStatements(DbEngine engine);
+
 // The tables of the program, in the order rows are copied (projects before their reports).
 const QStringList &programTables();
 

@@ -130,6 +130,7 @@ private:
     QWidget *buildMemos();
     QWidget *buildPages();
     QWidget *buildButtons();
+    void showSaveRecord();
     void showWeatherPicture(const QString &weather);
     void loadHeader(const QString &id);
     void loadDetails();
@@ -175,6 +176,7 @@ public:
     QDoubleSpinBox *C_Suryou = nullptr;
     DropDownComboBox *C_Tani = nullptr;
     QLabel *lb_RuikeiSUM = nullptr;
+    QLabel *lb_SaveRecord = nullptr;
     QTimeEdit *tp_WorkingStart = nullptr;
     QTimeEdit *tp_WorkingEnd = nullptr;
     QCheckBox *chk_OverWorking = nullptr;

@@ -50,7 +50,7 @@ QString headerFaultMessage(HeaderFault fault)
 }
 
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded)
+                      const QByteArray &loaded, const std::optional<SaveRecord> &record)
 {
     Transaction tx(db);
     QString step = QStringLiteral("T_ConstructionSitelog");
@@ -72,6 +72,10 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
                 if (d.family == t.family)
                     insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
                                      report.WorkingDate, d.rows);
+        }
+        if (record) {
+            step = QStringLiteral("T_ReportSaveRecord");
+            writeSaveRecord(db, report.NikkeiID, *record);
         }
         step = QStringLiteral("T_ConstructionSitelog");
         saved = reportFingerprint(db, report.NikkeiID);

@@ -5,11 +5,13 @@
 
 #include "reports/detail_families.h"
 #include "reports/report.h"
+#include "reports/report_save_record.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 // What the header check finds first, in the order it tests.
 enum class HeaderFault {
@@ -49,8 +51,10 @@ struct ReportDeletedElsewhere {};
 // `loaded` is the report's digest (reportFingerprint) as the editor loaded it: when the stored
 // report no longer matches it, nothing is written and ReportChangedElsewhere is thrown; an empty
 // `loaded` overwrites whatever is stored. Gives the digest of the report as now saved.
+//
+// With `record`, who saved it and when is written too, in the same unit of work.
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded = QByteArray());
+                      const QByteArray &loaded = QByteArray(), const std::optional<SaveRecord> &record = std::nullopt);
 
 // The cumulative quantity of a work type (工種, 種別, 細別) over a project's stored reports, per
 // unit. With several units the second in ascending order counts, with one that one, with none the

@@ -1,0 +1,677 @@
+#include "web/web_server.h"
+
+#include "common/clock.h"
+#include "common/comma_text.h"
+#include "common/suggestion_store.h"
+#include "db/db.h"
+#include "db/dialect.h"
+#include "reports/detail_grid_store.h"
+#include "reports/report_suggestion_store.h"
+#include "reports/weather.h"
+#include "web/phone_pages.h"
+#include "web/phone_report_store.h"
+#include "web/web_accounts.h"
+#include "web/web_sessions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const char *const SessionCookie = "__Host-sitelog_session";
+const char *const LoginCookie = "__Host-sitelog_login";
+const char *const FormType = "application/x-www-form-urlencoded";
+
+// Each worker thread keeps a connection of its own to the database: a connection belongs to the
+// thread that opened it, and opening an encrypted file costs a noticeable moment of key derivation.
+struct ThreadConnection {
+    quint64 server = 0;
+    std::unique_ptr<DataModule> module;
+};
+thread_local ThreadConnection threadConnection;
+std::atomic<quint64> serverSerial{0};
+std::atomic<int> connectionSerial{0};
+
+QString param(const httplib::Request &req, const char *name)
+{
+    return QString::fromUtf8(req.get_param_value(name));
+}
+
+QStringList params(const httplib::Request &req, const std::string &name)
+{
+    QStringList out;
+    const size_t n = req.get_param_value_count(name);
+    for (size_t i = 0; i < n; ++i)
+        out << QString::fromUtf8(req.get_param_value(name, i));
+    return out;
+}
+
+std::string cookie(const httplib::Request &req, const char *name)
+{
+    const std::string header = req.get_header_value("Cookie");
+    const std::string key = std::string(name) + "=";
+    size_t at = 0;
+    while (at < header.size()) {
+        while (at < header.size() && (header[at] == ' ' || header[at] == ';'))
+            ++at;
+        const size_t end = header.find(';', at);
+        const std::string part = header.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (part.compare(0, key.size(), key) == 0)
+            return part.substr(key.size());
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string cookieHeader(const char *name, const std::string &value, long long maxAge)
+{
+    return std::string(name) + "=" + value + "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(maxAge);
+}
+
+void html(httplib::Response &res, int status, const QByteArray &page)
+{
+    res.status = status;
+    res.set_content(page.constData(), size_t(page.size()), "text/html; charset=utf-8");
+}
+
+void redirect(httplib::Response &res, const QString &to)
+{
+    res.status = 303;
+    res.set_header("Location", to.toStdString());
+}
+
+QString urlPart(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// A date typed as yyyy-MM-dd (what the date box sends); invalid for anything else.
+QDate dateOf(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    if (!form.match(text).hasMatch())
+        return QDate();
+    return QDate::fromString(text, Qt::ISODate);
+}
+
+// Lines typed into a memo (any line ends) in the stored comma-text form.
+QString memoText(const QString &typed)
+{
+    QString text = typed;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.isEmpty())
+        return QString();
+    return linesToCommaText(text.split(QLatin1Char('\n')));
+}
+
+}  // namespace
+
+struct WebServer::Impl {
+    explicit Impl(WebServerOptions options)
+        : o(std::move(options)),
+          sessions(o.sessionIdle, o.sessionLifetime),
+          limiter(o.loginFailuresAllowed, o.loginWindow),
+          serial(++serverSerial)
+    {
+    }
+
+    WebServerOptions o;
+    std::unique_ptr<httplib::SSLServer> server;
+    SessionStore sessions;
+    LoginLimiter limiter;
+    quint64 serial;
+    std::mutex writeMutex;
+    std::thread thread;
+    int boundPort = -1;
+    QString dummyHash;
+
+    // Suggestion lists read across all reports change slowly: read them at most once a minute.
+    std::mutex cacheMutex;
+    std::map<QString, std::pair<std::chrono::steady_clock::time_point, QStringList>> cache;
+
+    QSqlDatabase db()
+    {
+        ThreadConnection &t = threadConnection;
+        if (t.server != serial || !t.module || !t.module->isOpen()) {
+            t.module.reset();
+            auto module = std::make_unique<DataModule>(o.database, QStringLiteral("web_%1").arg(++connectionSerial));
+            module->open();
+            t.module = std::move(module);
+            t.server = serial;
+        }
+        return t.module->db();
+    }
+
+    QStringList cached(const QString &key, const std::function<QStringList()> &read)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            const std::lock_guard lock(cacheMutex);
+            const auto it = cache.find(key);
+            if (it != cache.end() && now - it->second.first < std::chrono::seconds(60))
+                return it->second.second;
+        }
+        QStringList values = read();
+        const std::lock_guard lock(cacheMutex);
+        cache[key] = {now, values};
+        return values;
+    }
+
+    void forgetCache()
+    {
+        const std::lock_guard lock(cacheMutex);
+        cache.clear();
+    }
+
+    std::optional<std::pair<std::string, Session>> session(const httplib::Request &req)
+    {
+        const std::string token = cookie(req, SessionCookie);
+        if (const std::optional<Session> s = sessions.find(token))
+            return std::pair{token, *s};
+        return std::nullopt;
+    }
+
+    // A form's token must be the session's: a page of another site cannot know it.
+    bool formTokenValid(const httplib::Request &req, const Session &s)
+    {
+        return sameSecret(req.get_param_value("csrf"), s.csrf);
+    }
+
+    void setup();
+    void loginGet(const httplib::Request &req, httplib::Response &res, const QString &message = QString(),
+                  int status = 200, const QString &name = QString());
+    void loginPost(const httplib::Request &req, httplib::Response &res);
+    void reportGet(const httplib::Request &req, httplib::Response &res, const Session &s);
+    void reportPost(const httplib::Request &req, httplib::Response &res, const Session &s);
+    void fillLists(const QSqlDatabase &db, ReportPageInput &in);
+    QString readForm(const httplib::Request &req, PhoneReport &report);
+};
+
+void WebServer::Impl::loginGet(const httplib::Request &, httplib::Response &res, const QString &message, int status,
+                               const QString &name)
+{
+    const std::string token = randomToken();
+    res.set_header("Set-Cookie", cookieHeader(LoginCookie, token, 30 * 60));
+    html(res, status, loginPage(QString::fromStdString(token), message, name));
+}
+
+void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &res)
+{
+    const QString name = param(req, "user").trimmed();
+    if (!sameSecret(req.get_param_value("csrf"), cookie(req, LoginCookie))) {
+        loginGet(req, res, QStringLiteral("ログイン画面の有効期限が切れました。もう一度ログインしてください。"), 403, name);
+        return;
+    }
+    const std::string byAddress = "address:" + req.remote_addr;
+    const std::string byName = "user:" + name.toLower().toStdString();
+    const int wait = std::max(limiter.waitSeconds(byAddress), limiter.waitSeconds(byName));
+    if (wait > 0) {
+        loginGet(req, res,
+                 QStringLiteral("ログインに続けて失敗したため、しばらくログインできません。%1分ほど待ってからもう一度お試しください。")
+                     .arg((wait + 59) / 60),
+                 429, name);
+        return;
+    }
+    const QString password = param(req, "password");
+    std::optional<QString> hash;
+    if (userNameFault(name).isEmpty() && !password.isEmpty())
+        hash = passwordHashOf(db(), name);
+    // An unknown name costs as much time as a wrong password, so that names cannot be probed.
+    const bool ok = hash ? verifyPassword(*hash, password) : (verifyPassword(dummyHash, password), false);
+    if (!ok) {
+        limiter.failed(byAddress);
+        limiter.failed(byName);
+        loginGet(req, res, QStringLiteral("ユーザー名またはパスワードが違います。"), 401, name);
+        return;
+    }
+    limiter.succeeded(byName);
+    const std::string token = sessions.create(name.toStdString());
+    res.set_header("Set-Cookie", cookieHeader(SessionCookie, token, sessions.lifetime().count()));
+    res.set_header("Set-Cookie", cookieHeader(LoginCookie, "", 0));
+    redirect(res, QStringLiteral("/"));
+}
+
+void WebServer::Impl::fillLists(const QSqlDatabase &db, ReportPageInput &in)
+{
+    const QString sitelog = QStringLiteral("T_ConstructionSitelog");
+    in.inputMen = cached(QStringLiteral("InputMan"), [&] { return suggestionValues(db, QStringLiteral("InputMan"), sitelog); });
+    in.kousyu = cached(QStringLiteral("Kousyu"), [&] { return suggestionValues(db, QStringLiteral("Kousyu"), sitelog); });
+    in.tani = cached(QStringLiteral("Tani"), [&] { return suggestionValues(db, QStringLiteral("Tani"), sitelog); });
+    in.syubetu = syubetuSuggestions(db, in.report.header.Kousyu);
+    in.saibetu = saibetuSuggestions(db, in.report.header.Kousyu, in.report.header.Syubetu);
+    auto detail = [&](const char *table, const char *column) {
+        return cached(QLatin1String(table) + QLatin1Char('.') + QLatin1String(column), [&] {
+            return detailSuggestions(db, QLatin1String(table), QLatin1String(column));
+        });
+    };
+    in.ownLaborTypes = detail("T_MrkLaborer", "LaborType");
+    in.ownLaborers = detail("T_MrkLaborer", "Laborer");
+    in.outsourcingTypes = detail("T_OutsourcingLaborer", "Outsourcing_Type");
+    in.vendors = detail("T_OutsourcingLaborer", "VendorName");
+    in.subLaborTypes = detail("T_OutsourcingLaborer", "LaborType");
+    in.subLaborers = detail("T_OutsourcingLaborer", "Laborer");
+    in.usualOwn = usualOwnWorkers(db, in.project.number);
+    in.usualSubcontracted = usualSubcontractedWorkers(db, in.project.number);
+}
+
+void WebServer::Impl::reportGet(const httplib::Request &req, httplib::Response &res, const Session &s)
+{
+    const QString user = QString::fromStdString(s.user);
+    const QString csrf = QString::fromStdString(s.csrf);
+    const QSqlDatabase database = db();
+    const std::optional<PhoneProject> project = runningProject(database, param(req, "project"));
+    if (!project) {
+        html(res, 404, messagePage(QStringLiteral("工事が見つかりません"),
+                                   QStringLiteral("この工事はありません（終了したか、削除された工事です）。"),
+                                   QStringLiteral("/"), QStringLiteral("工事一覧へ"), user, csrf));
+        return;
+    }
+    QDate day = Clock::today();
+    if (req.has_param("date")) {
+        day = dateOf(param(req, "date"));
+        if (!day.isValid()) {
+            html(res, 400, messagePage(QStringLiteral("日付が正しくありません"),
+                                       QStringLiteral("日付は 2024-05-07 の形で指定してください。"),
+                                       QStringLiteral("/report?project=") + urlPart(project->number),
+                                       QStringLiteral("今日の日報へ"), user, csrf));
+            return;
+        }
+    }
+    ReportPageInput in;
+    in.project = *project;
+    in.user = user;
+    in.csrf = csrf;
+    in.report = loadPhoneReport(database, project->number, day, user);
+    if (param(req, "saved") == QLatin1String("1")) {
+        in.notice = NoticeKind::Info;
+        in.message = QStringLiteral("正常に登録されました");
+    }
+    fillLists(database, in);
+    html(res, 200, reportPage(in));
+}
+
+// Reads the posted report into `report`; gives what is wrong with it ("" when nothing is).
+QString WebServer::Impl::readForm(const httplib::Request &req, PhoneReport &report)
+{
+    Report &h = report.header;
+    h.ExecutionManagementNumber = param(req, "project");
+    const QString id = param(req, "id");
+    const QString digest = param(req, "digest");
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,9}$"));
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{0,128}$"));
+    static const QRegularExpression quantity(QStringLiteral("^-?[0-9]{1,9}(\\.[0-9]{1,3})?$"));
+    if (!number.match(id).hasMatch() || !hex.match(digest).hasMatch() || digest.size() % 2)
+        return QStringLiteral("画面の情報が正しくありません。日報を開き直してください。");
+    h.NikkeiID = id.toInt();
+    report.digest = QByteArray::fromHex(digest.toLatin1());
+
+    QString fault;
+    auto note = [&](const QString &text) {
+        if (fault.isEmpty())
+            fault = text;
+    };
+    h.WorkingDate = dateOf(param(req, "date"));
+    if (!h.WorkingDate.isValid())
+        note(QStringLiteral("作業日が正しくありません。日付を選び直してください。"));
+    h.Weather = param(req, "weather");
+    if (!h.Weather.isEmpty() && !weatherItems().contains(h.Weather))
+        note(QStringLiteral("天気は一覧から選んでください。"));
+    auto text = [&](const char *name, const QString &label, int limit) {
+        const QString value = param(req, name);
+        if (value.size() > limit)
+            note(QStringLiteral("%1が長すぎます（%2文字まで）。").arg(label).arg(limit));
+        return value;
+    };
+    h.InputMan = text("inputman", QStringLiteral("記入者"), 100);
+    h.Kousyu = text("kousyu", QStringLiteral("工種"), 200);
+    h.Syubetu = text("syubetu", QStringLiteral("種別"), 200);
+    h.Saibetu = text("saibetu", QStringLiteral("細別"), 200);
+    h.Tani = text("tani", QStringLiteral("単位"), 20);
+    h.WorkDetail = memoText(text("workdetail", QStringLiteral("本日の作業"), 4000));
+    h.NextWorkSchedule = memoText(text("nextwork", QStringLiteral("翌日の予定"), 4000));
+    const QString suryou = param(req, "suryou").trimmed();
+    if (!suryou.isEmpty() && !quantity.match(suryou).hasMatch())
+        note(QStringLiteral("数量は数字で入力してください（例: 12.5）。"));
+    h.Suryou = suryou.toDouble();
+
+    for (const bool sub : {false, true}) {
+        const std::string p = sub ? "sub_" : "own_";
+        const QString listName = sub ? QStringLiteral("外注労務") : QStringLiteral("自社労務");
+        const QStringList types = params(req, p + "type"), names = params(req, p + "name"),
+                          normal = params(req, p + "normal"), over = params(req, p + "over"),
+                          night = params(req, p + "night"), start = params(req, p + "start"), end = params(req, p + "end");
+        const QStringList otypes = sub ? params(req, "sub_otype") : QStringList(types.size(), QString());
+        const QStringList vendors = sub ? params(req, "sub_vendor") : QStringList(types.size(), QString());
+        const qsizetype n = types.size();
+        if (names.size() != n || normal.size() != n || over.size() != n || night.size() != n || start.size() != n
+            || end.size() != n || otypes.size() != n || vendors.size() != n)
+            return QStringLiteral("画面の情報が正しくありません。日報を開き直してください。");
+        if (n > 100)
+            note(QStringLiteral("%1は100行までです。").arg(listName));
+        QVector<LabourEntry> &entries = sub ? report.subcontracted : report.own;
+        for (qsizetype i = 0; i < n && i < 100; ++i) {
+            LabourEntry e{otypes.at(i).trimmed(), vendors.at(i).trimmed(), types.at(i).trimmed(), names.at(i).trimmed(),
+                          normal.at(i).trimmed(),  over.at(i).trimmed(),    night.at(i).trimmed(), start.at(i), end.at(i)};
+            if (e.outsourcingType.isEmpty() && e.vendor.isEmpty() && e.laborType.isEmpty() && e.laborer.isEmpty()
+                && e.normal.isEmpty() && e.over.isEmpty() && e.night.isEmpty())
+                continue;  // an empty entry is no row
+            // Full-width digits and the Japanese full stop as a phone's input method may type them.
+            for (QString *hoursText : {&e.normal, &e.over, &e.night}) {
+                *hoursText = hoursText->normalized(QString::NormalizationForm_KC);
+                hoursText->replace(QChar(0x3002), QLatin1Char('.'));
+            }
+            entries.push_back(e);
+            const QString row = QStringLiteral("%1 %2行目").arg(listName).arg(entries.size());
+            for (const auto &[value, label] : {std::pair{e.normal, QStringLiteral("就業")}, std::pair{e.over, QStringLiteral("残業")},
+                                               std::pair{e.night, QStringLiteral("深夜")}})
+                if (!hoursTextValid(value))
+                    note(QStringLiteral("%1: %2時間が正しくありません（0〜24 の数字で、小数は2桁まで）。").arg(row, label));
+            for (const QString &t : {e.outsourcingType, e.vendor, e.laborType, e.laborer})
+                if (t.size() > 100)
+                    note(QStringLiteral("%1: 文字が長すぎます（100文字まで）。").arg(row));
+            if (e.laborer.isEmpty())
+                note(QStringLiteral("%1: 労務者を入力してください。").arg(row));
+            if (!timeOfCell(e.start).isValid() && !e.start.isEmpty())
+                note(QStringLiteral("画面の情報が正しくありません。日報を開き直してください。"));
+            if (!timeOfCell(e.end).isValid() && !e.end.isEmpty())
+                note(QStringLiteral("画面の情報が正しくありません。日報を開き直してください。"));
+        }
+    }
+    return fault;
+}
+
+void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response &res, const Session &s)
+{
+    const QString user = QString::fromStdString(s.user);
+    const QString csrf = QString::fromStdString(s.csrf);
+    const QSqlDatabase database = db();
+    const std::optional<PhoneProject> project = runningProject(database, param(req, "project"));
+    if (!project) {
+        html(res, 404, messagePage(QStringLiteral("工事が見つかりません"),
+                                   QStringLiteral("この工事はありません（終了したか、削除された工事です）。何も登録していません。"),
+                                   QStringLiteral("/"), QStringLiteral("工事一覧へ"), user, csrf));
+        return;
+    }
+    ReportPageInput in;
+    in.project = *project;
+    in.user = user;
+    in.csrf = csrf;
+    const QString fault = readForm(req, in.report);
+    auto again = [&](int status, NoticeKind kind, const QString &message) {
+        in.notice = kind;
+        in.message = message;
+        fillLists(database, in);
+        html(res, status, reportPage(in));
+    };
+    if (!fault.isEmpty()) {
+        again(400, NoticeKind::Error, fault + QStringLiteral("\n何も登録していません。"));
+        return;
+    }
+    const bool overwrite = param(req, "overwrite") == QLatin1String("1");
+    PhoneSaveResult result;
+    try {
+        // One writer at a time on the file: its lock is taken by the first write, and two
+        // transactions that both read first would refuse each other.
+        std::unique_lock lock(writeMutex, std::defer_lock);
+        if (engineOf(database) == DbEngine::SqlCipher)
+            lock.lock();
+        result = savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone});
+    } catch (const DbError &e) {
+        again(503, NoticeKind::Error,
+              QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
+        return;
+    } catch (const DetailValueError &e) {
+        again(400, NoticeKind::Error, QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
+        return;
+    }
+    switch (result.outcome) {
+    case PhoneSaveOutcome::Saved:
+        forgetCache();
+        redirect(res, QStringLiteral("/report?project=%1&date=%2&saved=1")
+                          .arg(urlPart(project->number), in.report.header.WorkingDate.toString(Qt::ISODate)));
+        return;
+    case PhoneSaveOutcome::Refused:
+        again(422, NoticeKind::Error, result.message);
+        return;
+    case PhoneSaveOutcome::ChangedElsewhere:
+        again(409, NoticeKind::Conflict,
+              QStringLiteral("この日報は、開いた後に他の人が登録し直しました。\n"
+                             "この画面の内容で上書きしますか？\n"
+                             "（読み直すと、この画面での変更は失われます）"));
+        return;
+    case PhoneSaveOutcome::DeletedElsewhere:
+        html(res, 409, messagePage(QStringLiteral("登録できません"),
+                                   QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
+                                                  "この画面の内容は登録されていません。"),
+                                   QStringLiteral("/report?project=") + urlPart(project->number),
+                                   QStringLiteral("日報を開き直す"), user, csrf));
+        return;
+    }
+}
+
+void WebServer::Impl::setup()
+{
+    httplib::SSLServer &svr = *server;
+    const int threads = o.threads;
+    svr.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    svr.set_payload_max_length(o.maxRequestBytes);
+    svr.set_read_timeout(10, 0);
+    svr.set_write_timeout(10, 0);
+    svr.set_keep_alive_timeout(5);
+    svr.set_default_headers({
+        {"Content-Security-Policy",
+         "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
+         "form-action 'self'; frame-ancestors 'none'; base-uri 'none'"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+        {"Referrer-Policy", "no-referrer"},
+        {"Strict-Transport-Security", "max-age=31536000"},
+        {"Cache-Control", "no-store"},
+        {"Cross-Origin-Opener-Policy", "same-origin"},
+        {"Permissions-Policy", "geolocation=(), microphone=()"},
+    });
+
+    // Forms come URL-encoded; anything else is refused before its body is read.
+    svr.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (req.method == "POST"
+            && req.get_header_value("Content-Type").rfind(FormType, 0) != 0) {
+            html(res, 415, messagePage(QStringLiteral("送信の形式が正しくありません"),
+                                       QStringLiteral("このページのフォームから送信してください。何も登録していません。"),
+                                       QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    svr.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request &, httplib::Response &res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        QString title, text;
+        switch (res.status) {
+        case 404:
+            title = QStringLiteral("ページが見つかりません");
+            text = QStringLiteral("このアドレスのページはありません。");
+            break;
+        case 413:
+            title = QStringLiteral("送信されたデータが大きすぎます");
+            text = QStringLiteral("送信できるのは %1 KB までです。何も登録していません。").arg(o.maxRequestBytes / 1024);
+            break;
+        case 405:
+            title = QStringLiteral("この操作はできません");
+            text = QStringLiteral("このページのボタンから操作してください。");
+            break;
+        default:
+            title = QStringLiteral("リクエストが正しくありません");
+            text = QStringLiteral("このページのボタンから操作してください。何も登録していません。");
+        }
+        html(res, res.status, messagePage(title, text, QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    svr.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
+        QString detail;
+        try {
+            std::rethrow_exception(ep);
+        } catch (const DbError &e) {
+            detail = e.text();
+        } catch (const std::exception &e) {
+            detail = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        std::fprintf(stderr, "sitelog --serve: %s\n", detail.toUtf8().constData());
+        html(res, 503, messagePage(QStringLiteral("処理できませんでした"),
+                                   QStringLiteral("サーバーで処理できませんでした。何も登録していません。\n") + detail,
+                                   QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+    });
+
+    // Pages that need a login send a phone without one to the login page; a form without its
+    // session's token changes nothing.
+    auto page = [this](auto body) {
+        return [this, body](const httplib::Request &req, httplib::Response &res) {
+            const auto s = session(req);
+            if (!s) {
+                if (req.method == "POST")
+                    html(res, 403, messagePage(QStringLiteral("ログインしてください"),
+                                               QStringLiteral("ログインの有効期限が切れました。もう一度ログインしてください。何も登録していません。"),
+                                               QStringLiteral("/login"), QStringLiteral("ログイン画面へ")));
+                else
+                    redirect(res, QStringLiteral("/login"));
+                return;
+            }
+            if (req.method == "POST" && !formTokenValid(req, s->second)) {
+                html(res, 403, messagePage(QStringLiteral("送信を受け付けられません"),
+                                           QStringLiteral("画面の確認用の情報が正しくありません。ページを開き直してください。何も登録していません。"),
+                                           QStringLiteral("/"), QStringLiteral("最初の画面へ"),
+                                           QString::fromStdString(s->second.user), QString::fromStdString(s->second.csrf)));
+                return;
+            }
+            body(req, res, s->first, s->second);
+        };
+    };
+
+    svr.Get("/login", [this](const httplib::Request &req, httplib::Response &res) {
+        if (session(req))
+            redirect(res, QStringLiteral("/"));
+        else
+            loginGet(req, res);
+    });
+    svr.Post("/login", [this](const httplib::Request &req, httplib::Response &res) { loginPost(req, res); });
+    svr.Post("/logout", page([this](const httplib::Request &, httplib::Response &res, const std::string &token, const Session &) {
+        sessions.remove(token);
+        res.set_header("Set-Cookie", cookieHeader(SessionCookie, "", 0));
+        redirect(res, QStringLiteral("/login"));
+    }));
+    svr.Get("/", page([this](const httplib::Request &, httplib::Response &res, const std::string &, const Session &s) {
+        html(res, 200, projectsPage(runningProjects(db()), QString::fromStdString(s.user), QString::fromStdString(s.csrf)));
+    }));
+    svr.Get("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &, const Session &s) {
+        reportGet(req, res, s);
+    }));
+    svr.Post("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &, const Session &s) {
+        reportPost(req, res, s);
+    }));
+    svr.Get("/suggest", page([this](const httplib::Request &req, httplib::Response &res, const std::string &, const Session &) {
+        const QString list = param(req, "list");
+        QStringList values;
+        if (list == QLatin1String("syubetu"))
+            values = syubetuSuggestions(db(), param(req, "kousyu"));
+        else if (list == QLatin1String("saibetu"))
+            values = saibetuSuggestions(db(), param(req, "kousyu"), param(req, "syubetu"));
+        else {
+            html(res, 400, messagePage(QStringLiteral("リクエストが正しくありません"), QStringLiteral("候補の一覧の名前が正しくありません。"),
+                                       QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+            return;
+        }
+        const QByteArray json = QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact);
+        res.set_content(json.constData(), size_t(json.size()), "application/json; charset=utf-8");
+    }));
+    svr.Get("/static/app.css", [](const httplib::Request &, httplib::Response &res) {
+        const QByteArray css = phoneStyleSheet();
+        res.set_content(css.constData(), size_t(css.size()), "text/css; charset=utf-8");
+    });
+    svr.Get("/static/app.js", [](const httplib::Request &, httplib::Response &res) {
+        const QByteArray js = phoneScript();
+        res.set_content(js.constData(), size_t(js.size()), "text/javascript; charset=utf-8");
+    });
+    // The weather pictures are the editor's icons; the name of the file comes from the program.
+    svr.Get(R"(/weather/(\d{1,2})\.ico)", [this](const httplib::Request &req, httplib::Response &res) {
+        const QString file = weatherIconFile(std::stoi(req.matches[1].str()));
+        QFile f(QDir(o.weatherFolder).filePath(file));
+        if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+            res.status = 404;
+            return;
+        }
+        const QByteArray bytes = f.read(1024 * 1024);
+        res.set_content(bytes.constData(), size_t(bytes.size()), "image/x-icon");
+    });
+}
+
+WebServer::WebServer(WebServerOptions options) : d(std::make_unique<Impl>(std::move(options))) {}
+
+WebServer::~WebServer()
+{
+    stop();
+}
+
+bool WebServer::bind(QString *error)
+{
+    d->server = std::make_unique<httplib::SSLServer>(QFile::encodeName(d->o.certPath).constData(),
+                                                     QFile::encodeName(d->o.keyPath).constData());
+    if (!d->server->is_valid()) {
+        *error = QStringLiteral("証明書または鍵を読めません: %1 / %2").arg(d->o.certPath, d->o.keyPath);
+        return false;
+    }
+    try {
+        d->dummyHash = hashPassword(randomToken(8).c_str());
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    d->setup();
+    const std::string host = d->o.host.toStdString();
+    if (d->o.port == 0)
+        d->boundPort = d->server->bind_to_any_port(host);
+    else
+        d->boundPort = d->server->bind_to_port(host, d->o.port) ? d->o.port : -1;
+    if (d->boundPort < 0) {
+        *error = QStringLiteral("ポート %1 で待ち受けできません（ほかのプログラムが使用中か、権限がありません）。").arg(d->o.port);
+        return false;
+    }
+    return true;
+}
+
+int WebServer::port() const
+{
+    return d->boundPort;
+}
+
+void WebServer::run()
+{
+    d->server->listen_after_bind();
+}
+
+void WebServer::start()
+{
+    d->thread = std::thread([this] { d->server->listen_after_bind(); });
+}
+
+void WebServer::stop()
+{
+    if (d->server)
+        d->server->stop();
+    if (d->thread.joinable())
+        d->thread.join();
+}
