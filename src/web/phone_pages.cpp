@@ -179,7 +179,7 @@ QByteArray reportPage(const ReportPageInput &in)
         body += QStringLiteral("<p class=\"notice %1\" role=\"alert\" id=\"message\">%2</p>")
                     .arg(in.notice == NoticeKind::Info ? QStringLiteral("info") : QStringLiteral("error"), lines);
     }
-    body += QStringLiteral("<form method=\"post\" action=\"/report\" id=\"report\">") + csrfField(in.csrf)
+    body += QStringLiteral("<form method=\"post\" action=\"/report\" id=\"report\" enctype=\"multipart/form-data\">") + csrfField(in.csrf)
         + QStringLiteral("<input type=\"hidden\" name=\"project\" value=\"%1\"><input type=\"hidden\" name=\"id\" value=\"%2\">"
                          "<input type=\"hidden\" name=\"digest\" value=\"%3\">")
               .arg(attr(r.ExecutionManagementNumber), QString::number(r.NikkeiID), QString::fromLatin1(in.report.digest.toHex()));

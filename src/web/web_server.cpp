@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <httplib.h>
 
@@ -44,17 +45,43 @@ thread_local ThreadConnection threadConnection;
 std::atomic<quint64> serverSerial{0};
 std::atomic<int> connectionSerial{0};
 
-QString param(const httplib::Request &req, const char *name)
+// The fields of a request: the query of a GET, the parts of a multipart form (what the report
+// form sends: no size limit of the URL-encoded kind, and room for pictures), or a URL-encoded form
+// (login and logout). Repeated names keep every value in the order sent.
+using FormValues = std::multimap<std::string, std::string>;
+
+FormValues formOf(const httplib::Request &req)
 {
-    return QString::fromUtf8(req.get_param_value(name));
+    FormValues out;
+    if (req.method != "POST") {
+        for (const auto &[k, v] : req.params)
+            out.emplace(k, v);
+    } else if (req.is_multipart_form_data()) {
+        for (const auto &[k, part] : req.files)
+            out.emplace(k, part.content);
+    } else {
+        // A "+" in a form stands for a blank; QUrlQuery decodes the rest.
+        QByteArray body = QByteArray::fromStdString(req.body);
+        body.replace('+', "%20");
+        const QUrlQuery query(QString::fromLatin1(body));
+        for (const auto &[k, v] : query.queryItems(QUrl::FullyDecoded))
+            out.emplace(k.toStdString(), v.toStdString());
+    }
+    return out;
 }
 
-QStringList params(const httplib::Request &req, const std::string &name)
+QString param(const FormValues &form, const char *name)
+{
+    const auto it = form.find(name);
+    return it == form.end() ? QString() : QString::fromStdString(it->second);
+}
+
+QStringList params(const FormValues &form, const std::string &name)
 {
     QStringList out;
-    const size_t n = req.get_param_value_count(name);
-    for (size_t i = 0; i < n; ++i)
-        out << QString::fromUtf8(req.get_param_value(name, i));
+    const auto [from, to] = form.equal_range(name);
+    for (auto it = from; it != to; ++it)
+        out << QString::fromStdString(it->second);
     return out;
 }
 
@@ -189,7 +216,7 @@ struct WebServer::Impl {
     // A form's token must be the session's: a page of another site cannot know it.
     bool formTokenValid(const httplib::Request &req, const Session &s)
     {
-        return sameSecret(req.get_param_value("csrf"), s.csrf);
+        return sameSecret(param(formOf(req), "csrf").toStdString(), s.csrf);
     }
 
     void setup();
@@ -199,7 +226,7 @@ struct WebServer::Impl {
     void reportGet(const httplib::Request &req, httplib::Response &res, const Session &s);
     void reportPost(const httplib::Request &req, httplib::Response &res, const Session &s);
     void fillLists(const QSqlDatabase &db, ReportPageInput &in);
-    QString readForm(const httplib::Request &req, PhoneReport &report);
+    QString readForm(const std::multimap<std::string, std::string> &form, PhoneReport &report);
 };
 
 void WebServer::Impl::loginGet(const httplib::Request &, httplib::Response &res, const QString &message, int status,
@@ -212,8 +239,9 @@ void WebServer::Impl::loginGet(const httplib::Request &, httplib::Response &res,
 
 void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &res)
 {
-    const QString name = param(req, "user").trimmed();
-    if (!sameSecret(req.get_param_value("csrf"), cookie(req, LoginCookie))) {
+    const FormValues form = formOf(req);
+    const QString name = param(form, "user").trimmed();
+    if (!sameSecret(param(form, "csrf").toStdString(), cookie(req, LoginCookie))) {
         loginGet(req, res, QStringLiteral("ログイン画面の有効期限が切れました。もう一度ログインしてください。"), 403, name);
         return;
     }
@@ -227,7 +255,7 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
                  429, name);
         return;
     }
-    const QString password = param(req, "password");
+    const QString password = param(form, "password");
     std::optional<QString> hash;
     if (userNameFault(name).isEmpty() && !password.isEmpty())
         hash = passwordHashOf(db(), name);
@@ -274,7 +302,8 @@ void WebServer::Impl::reportGet(const httplib::Request &req, httplib::Response &
     const QString user = QString::fromStdString(s.user);
     const QString csrf = QString::fromStdString(s.csrf);
     const QSqlDatabase database = db();
-    const std::optional<PhoneProject> project = runningProject(database, param(req, "project"));
+    const FormValues form = formOf(req);
+    const std::optional<PhoneProject> project = runningProject(database, param(form, "project"));
     if (!project) {
         html(res, 404, messagePage(QStringLiteral("工事が見つかりません"),
                                    QStringLiteral("この工事はありません（終了したか、削除された工事です）。"),
@@ -283,7 +312,7 @@ void WebServer::Impl::reportGet(const httplib::Request &req, httplib::Response &
     }
     QDate day = Clock::today();
     if (req.has_param("date")) {
-        day = dateOf(param(req, "date"));
+        day = dateOf(param(form, "date"));
         if (!day.isValid()) {
             html(res, 400, messagePage(QStringLiteral("日付が正しくありません"),
                                        QStringLiteral("日付は 2024-05-07 の形で指定してください。"),
@@ -297,7 +326,7 @@ void WebServer::Impl::reportGet(const httplib::Request &req, httplib::Response &
     in.user = user;
     in.csrf = csrf;
     in.report = loadPhoneReport(database, project->number, day, user);
-    if (param(req, "saved") == QLatin1String("1")) {
+    if (param(form, "saved") == QLatin1String("1")) {
         in.notice = NoticeKind::Info;
         in.message = QStringLiteral("正常に登録されました");
     }
@@ -306,12 +335,12 @@ void WebServer::Impl::reportGet(const httplib::Request &req, httplib::Response &
 }
 
 // Reads the posted report into `report`; gives what is wrong with it ("" when nothing is).
-QString WebServer::Impl::readForm(const httplib::Request &req, PhoneReport &report)
+QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
 {
     Report &h = report.header;
-    h.ExecutionManagementNumber = param(req, "project");
-    const QString id = param(req, "id");
-    const QString digest = param(req, "digest");
+    h.ExecutionManagementNumber = param(form, "project");
+    const QString id = param(form, "id");
+    const QString digest = param(form, "digest");
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,9}$"));
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{0,128}$"));
     static const QRegularExpression quantity(QStringLiteral("^-?[0-9]{1,9}(\\.[0-9]{1,3})?$"));
@@ -325,14 +354,14 @@ QString WebServer::Impl::readForm(const httplib::Request &req, PhoneReport &repo
         if (fault.isEmpty())
             fault = text;
     };
-    h.WorkingDate = dateOf(param(req, "date"));
+    h.WorkingDate = dateOf(param(form, "date"));
     if (!h.WorkingDate.isValid())
         note(QStringLiteral("作業日が正しくありません。日付を選び直してください。"));
-    h.Weather = param(req, "weather");
+    h.Weather = param(form, "weather");
     if (!h.Weather.isEmpty() && !weatherItems().contains(h.Weather))
         note(QStringLiteral("天気は一覧から選んでください。"));
     auto text = [&](const char *name, const QString &label, int limit) {
-        const QString value = param(req, name);
+        const QString value = param(form, name);
         if (value.size() > limit)
             note(QStringLiteral("%1が長すぎます（%2文字まで）。").arg(label).arg(limit));
         return value;
@@ -344,7 +373,7 @@ QString WebServer::Impl::readForm(const httplib::Request &req, PhoneReport &repo
     h.Tani = text("tani", QStringLiteral("単位"), 20);
     h.WorkDetail = memoText(text("workdetail", QStringLiteral("本日の作業"), 4000));
     h.NextWorkSchedule = memoText(text("nextwork", QStringLiteral("翌日の予定"), 4000));
-    const QString suryou = param(req, "suryou").trimmed();
+    const QString suryou = param(form, "suryou").trimmed();
     if (!suryou.isEmpty() && !quantity.match(suryou).hasMatch())
         note(QStringLiteral("数量は数字で入力してください（例: 12.5）。"));
     h.Suryou = suryou.toDouble();
@@ -352,11 +381,11 @@ QString WebServer::Impl::readForm(const httplib::Request &req, PhoneReport &repo
     for (const bool sub : {false, true}) {
         const std::string p = sub ? "sub_" : "own_";
         const QString listName = sub ? QStringLiteral("外注労務") : QStringLiteral("自社労務");
-        const QStringList types = params(req, p + "type"), names = params(req, p + "name"),
-                          normal = params(req, p + "normal"), over = params(req, p + "over"),
-                          night = params(req, p + "night"), start = params(req, p + "start"), end = params(req, p + "end");
-        const QStringList otypes = sub ? params(req, "sub_otype") : QStringList(types.size(), QString());
-        const QStringList vendors = sub ? params(req, "sub_vendor") : QStringList(types.size(), QString());
+        const QStringList types = params(form, p + "type"), names = params(form, p + "name"),
+                          normal = params(form, p + "normal"), over = params(form, p + "over"),
+                          night = params(form, p + "night"), start = params(form, p + "start"), end = params(form, p + "end");
+        const QStringList otypes = sub ? params(form, "sub_otype") : QStringList(types.size(), QString());
+        const QStringList vendors = sub ? params(form, "sub_vendor") : QStringList(types.size(), QString());
         const qsizetype n = types.size();
         if (names.size() != n || normal.size() != n || over.size() != n || night.size() != n || start.size() != n
             || end.size() != n || otypes.size() != n || vendors.size() != n)
@@ -400,18 +429,27 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     const QString user = QString::fromStdString(s.user);
     const QString csrf = QString::fromStdString(s.csrf);
     const QSqlDatabase database = db();
-    const std::optional<PhoneProject> project = runningProject(database, param(req, "project"));
+    const FormValues form = formOf(req);
+    const std::optional<PhoneProject> project = runningProject(database, param(form, "project"));
     if (!project) {
         html(res, 404, messagePage(QStringLiteral("工事が見つかりません"),
                                    QStringLiteral("この工事はありません（終了したか、削除された工事です）。何も登録していません。"),
                                    QStringLiteral("/"), QStringLiteral("工事一覧へ"), user, csrf));
         return;
     }
+    for (const auto &[name, part] : req.files)
+        if (!part.filename.empty()) {
+            html(res, 415, messagePage(QStringLiteral("送信の形式が正しくありません"),
+                                       QStringLiteral("日報の画面からはファイルを送信できません。何も登録していません。"),
+                                       QStringLiteral("/report?project=") + urlPart(project->number),
+                                       QStringLiteral("日報を開き直す"), user, csrf));
+            return;
+        }
     ReportPageInput in;
     in.project = *project;
     in.user = user;
     in.csrf = csrf;
-    const QString fault = readForm(req, in.report);
+    const QString fault = readForm(form, in.report);
     auto again = [&](int status, NoticeKind kind, const QString &message) {
         in.notice = kind;
         in.message = message;
@@ -422,7 +460,7 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         again(400, NoticeKind::Error, fault + QStringLiteral("\n何も登録していません。"));
         return;
     }
-    const bool overwrite = param(req, "overwrite") == QLatin1String("1");
+    const bool overwrite = param(form, "overwrite") == QLatin1String("1");
     PhoneSaveResult result;
     try {
         // One writer at a time on the file: its lock is taken by the first write, and two
@@ -489,7 +527,7 @@ void WebServer::Impl::setup()
     // Forms come URL-encoded; anything else is refused before its body is read.
     svr.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         if (req.method == "POST"
-            && req.get_header_value("Content-Type").rfind(FormType, 0) != 0) {
+            && req.get_header_value("Content-Type").rfind(FormType, 0) != 0 && !req.is_multipart_form_data()) {
             html(res, 415, messagePage(QStringLiteral("送信の形式が正しくありません"),
                                        QStringLiteral("このページのフォームから送信してください。何も登録していません。"),
                                        QStringLiteral("/"), QStringLiteral("最初の画面へ")));
@@ -584,12 +622,13 @@ void WebServer::Impl::setup()
         reportPost(req, res, s);
     }));
     svr.Get("/suggest", page([this](const httplib::Request &req, httplib::Response &res, const std::string &, const Session &) {
-        const QString list = param(req, "list");
+        const FormValues form = formOf(req);
+        const QString list = param(form, "list");
         QStringList values;
         if (list == QLatin1String("syubetu"))
-            values = syubetuSuggestions(db(), param(req, "kousyu"));
+            values = syubetuSuggestions(db(), param(form, "kousyu"));
         else if (list == QLatin1String("saibetu"))
-            values = saibetuSuggestions(db(), param(req, "kousyu"), param(req, "syubetu"));
+            values = saibetuSuggestions(db(), param(form, "kousyu"), param(form, "syubetu"));
         else {
             html(res, 400, messagePage(QStringLiteral("リクエストが正しくありません"), QStringLiteral("候補の一覧の名前が正しくありません。"),
                                        QStringLiteral("/"), QStringLiteral("最初の画面へ")));
