@@ -23,6 +23,7 @@
 
 #include <httplib.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -163,6 +164,7 @@ struct WebServer::Impl {
     LoginLimiter limiter;
     quint64 serial;
     std::mutex writeMutex;
+    std::array<std::mutex, 4> loginSlots;
     std::thread thread;
     int boundPort = -1;
     QString dummyHash;
@@ -259,8 +261,13 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
     std::optional<QString> hash;
     if (userNameFault(name).isEmpty() && !password.isEmpty())
         hash = passwordHashOf(db(), name);
-    // An unknown name costs as much time as a wrong password, so that names cannot be probed.
-    const bool ok = hash ? verifyPassword(*hash, password) : (verifyPassword(dummyHash, password), false);
+    // An unknown name costs as much time as a wrong password, so that names cannot be probed. A
+    // check takes a good deal of memory on purpose: a few at a time, however many phones log in.
+    bool ok = false;
+    {
+        const std::lock_guard slot(loginSlots[std::hash<std::string>()(req.remote_addr + std::to_string(req.remote_port)) % loginSlots.size()]);
+        ok = hash ? verifyPassword(*hash, password) : (verifyPassword(dummyHash, password), false);
+    }
     if (!ok) {
         limiter.failed(byAddress);
         limiter.failed(byName);
