@@ -147,9 +147,13 @@ Form reportForm(const Phone &phone, const std::string &page, const QString &proj
            {"workdetail", memo.toStdString()},
            {"nextwork", "継続"}};
     for (int i = 0; i < 10; ++i)
-        for (const auto &[k, v] : Form{{"own_type", "普通作業員"}, {"own_name", "作業員" + std::to_string(i)},
-                                       {"own_normal", "8"}, {"own_over", "1"}, {"own_night", ""},
-                                       {"own_start", ""}, {"own_end", ""}})
+        for (const auto &[k, v] : Form{{"own_type", "普通作業員"},
+                                       {"own_name", "作業員" + std::to_string(i)},
+                                       {"own_normal", "8"},
+                                       {"own_over", "1"},
+                                       {"own_night", ""},
+                                       {"own_start", ""},
+                                       {"own_end", ""}})
             f.emplace_back(k, v);
     return f;
 }
@@ -265,8 +269,8 @@ int main(int argc, char **argv)
     std::printf("| report page, first view of a new phone (connection, TLS, page) | %.1f | %.1f |\n",
                 percentile(firstViews, 0), percentile(firstViews, 0.5));
     std::printf("| report page, again | %.1f | %.1f |\n", percentile(pageViews, 0), percentile(pageViews, 0.5));
-    std::printf("| save of a day's report with 10 workers (to the redirect) | %.1f | %.1f |\n", percentile(saves, 0),
-                percentile(saves, 0.5));
+    std::printf("| save of a day's report with 10 workers (to the redirect) | %.1f | %.1f |\n",
+                percentile(saves, 0), percentile(saves, 0.5));
     std::fflush(stdout);
 
     // ---- many phones at once
@@ -305,8 +309,8 @@ int main(int argc, char **argv)
                     ++r.failed;
                     continue;
                 }
-                const httplib::Result saved =
-                    phone.postReport(reportForm(phone, page->body, r.project, QStringLiteral("phone %1 save %2").arg(i).arg(n)));
+                const httplib::Result saved = phone.postReport(
+                    reportForm(phone, page->body, r.project, QStringLiteral("phone %1 save %2").arg(i).arg(n)));
                 r.latencies.push_back(double(t.nsecsElapsed()) / 1e6);
                 if (saved && saved->status == 303)
                     r.acknowledged = n;

@@ -97,7 +97,8 @@ int serveOption(const QStringList &arguments)
         } else if (a == QLatin1String("--key") && hasValue) {
             key = arguments.at(++i);
         } else {
-            err(QStringLiteral("使い方: sitelog --serve [--port 番号] [--host アドレス] [--cert 証明書 --key 秘密鍵]\n"));
+            err(QStringLiteral(
+                "使い方: sitelog --serve [--port 番号] [--host アドレス] [--cert 証明書 --key 秘密鍵]\n"));
             return 2;
         }
     }
@@ -124,7 +125,8 @@ int serveOption(const QStringList &arguments)
         cert = QDir(exeDir).filePath(QStringLiteral("web/sitelog-web.crt"));
         key = QDir(exeDir).filePath(QStringLiteral("web/sitelog-web.key"));
         if (!QFileInfo::exists(cert) || !QFileInfo::exists(key)) {
-            QStringList names{QSysInfo::machineHostName(), QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
+            QStringList names{QSysInfo::machineHostName(), QStringLiteral("localhost"),
+                              QStringLiteral("127.0.0.1")};
             names << localAddresses();
             names.removeAll(QString());
             try {
@@ -172,7 +174,8 @@ int serveOption(const QStringList &arguments)
         if (!h.isEmpty())
             out(QStringLiteral("  https://%1:%2/\n").arg(h).arg(server.port()));
     out(QStringLiteral("証明書の指紋 (SHA-256): %1\n").arg(fingerprint));
-    out(QStringLiteral("初めて接続する端末では、ブラウザーが示す証明書の指紋がこれと同じことを確かめてください。\n"));
+    out(QStringLiteral(
+        "初めて接続する端末では、ブラウザーが示す証明書の指紋がこれと同じことを確かめてください。\n"));
 
     std::thread waiter([&server, stopSignals] {
         int signal = 0;
@@ -258,7 +261,8 @@ int removeUserOption(const QStringList &arguments)
         err(e.text() + QLatin1Char('\n'));
         return 1;
     }
-    out(QStringLiteral("ユーザー「%1」を削除しました（ログイン中の端末は、サーバーを起動し直すまでログインしたままです）。\n")
+    out(QStringLiteral(
+            "ユーザー「%1」を削除しました（ログイン中の端末は、サーバーを起動し直すまでログインしたままです）。\n")
             .arg(arguments.first()));
     return 0;
 }

@@ -20,11 +20,14 @@ namespace {
 // The save records and the phone page's accounts came later than the six tables.
 void addAccountTables(const QSqlDatabase &db)
 {
-    QSqlQuery q = engineOf(db) == DbEngine::Postgres
-        ? runQuery(db, QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
-                                      " AND lower(table_name) IN ('t_reportsaverecord', 't_webuser')"))
-        : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                                      " AND lower(name) IN ('t_reportsaverecord', 't_webuser')"));
+    QSqlQuery q =
+        engineOf(db) == DbEngine::Postgres
+            ? runQuery(db,
+                       QStringLiteral(
+                           "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
+                           " AND lower(table_name) IN ('t_reportsaverecord', 't_webuser')"))
+            : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                          " AND lower(name) IN ('t_reportsaverecord', 't_webuser')"));
     if (q.next() && q.value(0).toInt() == 2)
         return;  // nothing to write (also on a read-only file)
     Transaction tx(db);

@@ -13,11 +13,14 @@ QString viaText(SaveVia via)
 
 bool hasRecordTable(const QSqlDatabase &db)
 {
-    QSqlQuery q = engineOf(db) == DbEngine::Postgres
-        ? runQuery(db, QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
-                                      " AND lower(table_name) = 't_reportsaverecord'"))
-        : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                                      " AND lower(name) = 't_reportsaverecord'"));
+    QSqlQuery q =
+        engineOf(db) == DbEngine::Postgres
+            ? runQuery(db,
+                       QStringLiteral(
+                           "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
+                           " AND lower(table_name) = 't_reportsaverecord'"))
+            : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                          " AND lower(name) = 't_reportsaverecord'"));
     return q.next() && q.value(0).toInt() > 0;
 }
 }  // namespace
@@ -27,16 +30,19 @@ void writeSaveRecord(const QSqlDatabase &db, int nikkeiId, const SaveRecord &rec
     if (!hasRecordTable(db))
         return;
     runQuery(db, QStringLiteral("DELETE FROM T_ReportSaveRecord WHERE NikkeiID = ?"), {nikkeiId});
-    runQuery(db, QStringLiteral("INSERT INTO T_ReportSaveRecord (NikkeiID, SavedBy, SavedAt, SavedVia) VALUES (?,?,?,?)"),
-             {nikkeiId, record.savedBy, record.savedAt.toString(QLatin1String(StampFormat)), viaText(record.via)});
+    runQuery(
+        db,
+        QStringLiteral("INSERT INTO T_ReportSaveRecord (NikkeiID, SavedBy, SavedAt, SavedVia) VALUES (?,?,?,?)"),
+        {nikkeiId, record.savedBy, record.savedAt.toString(QLatin1String(StampFormat)), viaText(record.via)});
 }
 
 std::optional<SaveRecord> readSaveRecord(const QSqlDatabase &db, int nikkeiId)
 {
     if (!hasRecordTable(db))
         return std::nullopt;
-    QSqlQuery q = runQuery(db, QStringLiteral("SELECT SavedBy, SavedAt, SavedVia FROM T_ReportSaveRecord WHERE NikkeiID = ?"),
-                           {nikkeiId});
+    QSqlQuery q = runQuery(
+        db, QStringLiteral("SELECT SavedBy, SavedAt, SavedVia FROM T_ReportSaveRecord WHERE NikkeiID = ?"),
+        {nikkeiId});
     if (!q.next())
         return std::nullopt;
     SaveRecord r;

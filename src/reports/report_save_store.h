@@ -54,7 +54,8 @@ struct ReportDeletedElsewhere {};
 //
 // With `record`, who saved it and when is written too, in the same unit of work.
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded = QByteArray(), const std::optional<SaveRecord> &record = std::nullopt);
+                      const QByteArray &loaded = QByteArray(),
+                      const std::optional<SaveRecord> &record = std::nullopt);
 
 // The cumulative quantity of a work type (工種, 種別, 細別) over a project's stored reports, per
 // unit. With several units the second in ascending order counts, with one that one, with none the

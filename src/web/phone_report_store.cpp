@@ -70,10 +70,11 @@ QVector<LabourEntry> entriesOf(const QSqlDatabase &db, DetailFamily family, int 
 
 std::optional<int> reportIdOn(const QSqlDatabase &db, const QString &project, const QDate &day)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT NikkeiID FROM T_ConstructionSitelog WHERE ExecutionManagementNumber = ?"
-                                          " AND WorkingDate = ? ORDER BY NikkeiID"),
-                           {project, day});
+    QSqlQuery q =
+        runQuery(db,
+                 QStringLiteral("SELECT NikkeiID FROM T_ConstructionSitelog WHERE ExecutionManagementNumber = ?"
+                                " AND WorkingDate = ? ORDER BY NikkeiID"),
+                 {project, day});
     if (!q.next())
         return std::nullopt;
     return q.value(0).toInt();
@@ -94,16 +95,18 @@ QVector<PhoneProject> runningProjects(const QSqlDatabase &db)
 
 std::optional<PhoneProject> runningProject(const QSqlDatabase &db, const QString &number)
 {
-    QSqlQuery q = runQuery(db, QStringLiteral("SELECT ExecutionManagementNumber, ConstructionSubject, ClientName"
-                                              " FROM T_ConstructionInformation WHERE KojiEnd = 0"
-                                              " AND ExecutionManagementNumber = ?"),
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT ExecutionManagementNumber, ConstructionSubject, ClientName"
+                                          " FROM T_ConstructionInformation WHERE KojiEnd = 0"
+                                          " AND ExecutionManagementNumber = ?"),
                            {number});
     if (!q.next())
         return std::nullopt;
     return projectOf(q);
 }
 
-PhoneReport loadPhoneReport(const QSqlDatabase &db, const QString &project, const QDate &day, const QString &author)
+PhoneReport loadPhoneReport(const QSqlDatabase &db, const QString &project, const QDate &day,
+                            const QString &author)
 {
     PhoneReport r;
     const std::optional<int> id = reportIdOn(db, project, day);
@@ -130,10 +133,12 @@ QVector<LabourEntry> usualWorkers(const QSqlDatabase &db, const QString &project
 {
     // The project's last 60 reports tell who works there now.
     const QString table = subcontracted ? QStringLiteral("T_OutsourcingLaborer") : QStringLiteral("T_MrkLaborer");
-    const QString columns = subcontracted ? QStringLiteral("d.Outsourcing_Type, d.VendorName, d.LaborType, d.Laborer")
-                                          : QStringLiteral("'', '', d.LaborType, d.Laborer");
-    const QString groups = subcontracted ? QStringLiteral("d.Outsourcing_Type, d.VendorName, d.LaborType, d.Laborer")
-                                         : QStringLiteral("d.LaborType, d.Laborer");
+    const QString columns = subcontracted
+                                ? QStringLiteral("d.Outsourcing_Type, d.VendorName, d.LaborType, d.Laborer")
+                                : QStringLiteral("'', '', d.LaborType, d.Laborer");
+    const QString groups = subcontracted
+                               ? QStringLiteral("d.Outsourcing_Type, d.VendorName, d.LaborType, d.Laborer")
+                               : QStringLiteral("d.LaborType, d.Laborer");
     QSqlQuery q = runQuery(
         db,
         QStringLiteral("SELECT %1, count(*) AS n FROM %2 d WHERE d.NikkeiID IN ("

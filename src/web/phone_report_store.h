@@ -46,7 +46,8 @@ struct PhoneReport {
 // The project's report of `day` (the first one when there are several), or a new one as the
 // editor's 日報の追加 makes it (dated `day`, empty, not stored until it is saved), with `author`
 // as its author when it has none. Throws DbError.
-PhoneReport loadPhoneReport(const QSqlDatabase &db, const QString &project, const QDate &day, const QString &author);
+PhoneReport loadPhoneReport(const QSqlDatabase &db, const QString &project, const QDate &day,
+                            const QString &author);
 
 // The workers of the project's latest reports, most often booked first (at most `limit`), for
 // one-tap adding. Throws DbError.

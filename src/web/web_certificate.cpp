@@ -23,8 +23,7 @@ namespace {
     throw std::runtime_error(text.toStdString());
 }
 
-template <typename T, void (*Free)(T *)>
-struct Deleter {
+template <typename T, void (*Free)(T *)> struct Deleter {
     void operator()(T *p) const { Free(p); }
 };
 using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
@@ -82,7 +81,8 @@ void makeSelfSignedCertificate(const QString &certPath, const QString &keyPath, 
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME *name = X509_get_subject_name(cert.get());
     const QByteArray cn = (names.isEmpty() ? QStringLiteral("sitelog") : names.first()).toUtf8();
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("sitelog"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("sitelog"), -1,
+                               -1, 0);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()),
                                -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
@@ -94,9 +94,9 @@ void makeSelfSignedCertificate(const QString &certPath, const QString &keyPath, 
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
     const QByteArray altText = alt.join(QLatin1Char(',')).toUtf8();
-    for (const auto &[nid, value] : {std::pair{NID_subject_alt_name, altText.constData()},
-                                     std::pair{NID_basic_constraints, "critical,CA:FALSE"},
-                                     std::pair{NID_ext_key_usage, "serverAuth"}}) {
+    for (const auto &[nid, value] :
+         {std::pair{NID_subject_alt_name, altText.constData()},
+          std::pair{NID_basic_constraints, "critical,CA:FALSE"}, std::pair{NID_ext_key_usage, "serverAuth"}}) {
         if (nid == NID_subject_alt_name && alt.isEmpty())
             continue;
         X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
@@ -108,9 +108,8 @@ void makeSelfSignedCertificate(const QString &certPath, const QString &keyPath, 
     if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0)
         fail(QStringLiteral("証明書に署名できませんでした。"));
 
-    const QByteArray keyPem = pemOf([&](BIO *b) {
-        return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    });
+    const QByteArray keyPem = pemOf(
+        [&](BIO *b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
     const QByteArray certPem = pemOf([&](BIO *b) { return PEM_write_bio_X509(b, cert.get()); });
     writeFile(keyPath, keyPem, true);
     writeFile(certPath, certPem, false);

@@ -107,7 +107,8 @@ std::string cookie(const httplib::Request &req, const char *name)
 
 std::string cookieHeader(const char *name, const std::string &value, long long maxAge)
 {
-    return std::string(name) + "=" + value + "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(maxAge);
+    return std::string(name) + "=" + value
+           + "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(maxAge);
 }
 
 void html(httplib::Response &res, int status, const QByteArray &page)
@@ -178,7 +179,8 @@ struct WebServer::Impl {
         ThreadConnection &t = threadConnection;
         if (t.server != serial || !t.module || !t.module->isOpen()) {
             t.module.reset();
-            auto module = std::make_unique<DataModule>(o.database, QStringLiteral("web_%1").arg(++connectionSerial));
+            auto module =
+                std::make_unique<DataModule>(o.database, QStringLiteral("web_%1").arg(++connectionSerial));
             module->open();
             t.module = std::move(module);
             t.server = serial;
@@ -231,8 +233,8 @@ struct WebServer::Impl {
     QString readForm(const std::multimap<std::string, std::string> &form, PhoneReport &report);
 };
 
-void WebServer::Impl::loginGet(const httplib::Request &, httplib::Response &res, const QString &message, int status,
-                               const QString &name)
+void WebServer::Impl::loginGet(const httplib::Request &, httplib::Response &res, const QString &message,
+                               int status, const QString &name)
 {
     const std::string token = randomToken();
     res.set_header("Set-Cookie", cookieHeader(LoginCookie, token, 30 * 60));
@@ -244,7 +246,8 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
     const FormValues form = formOf(req);
     const QString name = param(form, "user").trimmed();
     if (!sameSecret(param(form, "csrf").toStdString(), cookie(req, LoginCookie))) {
-        loginGet(req, res, QStringLiteral("ログイン画面の有効期限が切れました。もう一度ログインしてください。"), 403, name);
+        loginGet(req, res, QStringLiteral("ログイン画面の有効期限が切れました。もう一度ログインしてください。"),
+                 403, name);
         return;
     }
     const std::string byAddress = "address:" + req.remote_addr;
@@ -252,7 +255,8 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
     const int wait = std::max(limiter.waitSeconds(byAddress), limiter.waitSeconds(byName));
     if (wait > 0) {
         loginGet(req, res,
-                 QStringLiteral("ログインに続けて失敗したため、しばらくログインできません。%1分ほど待ってからもう一度お試しください。")
+                 QStringLiteral("ログインに続けて失敗したため、しばらくログインできません。%"
+                                "1分ほど待ってからもう一度お試しください。")
                      .arg((wait + 59) / 60),
                  429, name);
         return;
@@ -265,7 +269,9 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
     // check takes a good deal of memory on purpose: a few at a time, however many phones log in.
     bool ok = false;
     {
-        const std::lock_guard slot(loginSlots[std::hash<std::string>()(req.remote_addr + std::to_string(req.remote_port)) % loginSlots.size()]);
+        const std::lock_guard slot(
+            loginSlots[std::hash<std::string>()(req.remote_addr + std::to_string(req.remote_port))
+                       % loginSlots.size()]);
         ok = hash ? verifyPassword(*hash, password) : (verifyPassword(dummyHash, password), false);
     }
     if (!ok) {
@@ -284,15 +290,17 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
 void WebServer::Impl::fillLists(const QSqlDatabase &db, ReportPageInput &in)
 {
     const QString sitelog = QStringLiteral("T_ConstructionSitelog");
-    in.inputMen = cached(QStringLiteral("InputMan"), [&] { return suggestionValues(db, QStringLiteral("InputMan"), sitelog); });
-    in.kousyu = cached(QStringLiteral("Kousyu"), [&] { return suggestionValues(db, QStringLiteral("Kousyu"), sitelog); });
-    in.tani = cached(QStringLiteral("Tani"), [&] { return suggestionValues(db, QStringLiteral("Tani"), sitelog); });
+    in.inputMen = cached(QStringLiteral("InputMan"),
+                         [&] { return suggestionValues(db, QStringLiteral("InputMan"), sitelog); });
+    in.kousyu =
+        cached(QStringLiteral("Kousyu"), [&] { return suggestionValues(db, QStringLiteral("Kousyu"), sitelog); });
+    in.tani =
+        cached(QStringLiteral("Tani"), [&] { return suggestionValues(db, QStringLiteral("Tani"), sitelog); });
     in.syubetu = syubetuSuggestions(db, in.report.header.Kousyu);
     in.saibetu = saibetuSuggestions(db, in.report.header.Kousyu, in.report.header.Syubetu);
     auto detail = [&](const char *table, const char *column) {
-        return cached(QLatin1String(table) + QLatin1Char('.') + QLatin1String(column), [&] {
-            return detailSuggestions(db, QLatin1String(table), QLatin1String(column));
-        });
+        return cached(QLatin1String(table) + QLatin1Char('.') + QLatin1String(column),
+                      [&] { return detailSuggestions(db, QLatin1String(table), QLatin1String(column)); });
     };
     in.ownLaborTypes = detail("T_MrkLaborer", "LaborType");
     in.ownLaborers = detail("T_MrkLaborer", "Laborer");
@@ -312,19 +320,21 @@ void WebServer::Impl::reportGet(const httplib::Request &req, httplib::Response &
     const FormValues form = formOf(req);
     const std::optional<PhoneProject> project = runningProject(database, param(form, "project"));
     if (!project) {
-        html(res, 404, messagePage(QStringLiteral("工事が見つかりません"),
-                                   QStringLiteral("この工事はありません（終了したか、削除された工事です）。"),
-                                   QStringLiteral("/"), QStringLiteral("工事一覧へ"), user, csrf));
+        html(res, 404,
+             messagePage(QStringLiteral("工事が見つかりません"),
+                         QStringLiteral("この工事はありません（終了したか、削除された工事です）。"),
+                         QStringLiteral("/"), QStringLiteral("工事一覧へ"), user, csrf));
         return;
     }
     QDate day = Clock::today();
     if (req.has_param("date")) {
         day = dateOf(param(form, "date"));
         if (!day.isValid()) {
-            html(res, 400, messagePage(QStringLiteral("日付が正しくありません"),
-                                       QStringLiteral("日付は 2024-05-07 の形で指定してください。"),
-                                       QStringLiteral("/report?project=") + urlPart(project->number),
-                                       QStringLiteral("今日の日報へ"), user, csrf));
+            html(res, 400,
+                 messagePage(QStringLiteral("日付が正しくありません"),
+                             QStringLiteral("日付は 2024-05-07 の形で指定してください。"),
+                             QStringLiteral("/report?project=") + urlPart(project->number),
+                             QStringLiteral("今日の日報へ"), user, csrf));
             return;
         }
     }
@@ -390,7 +400,8 @@ QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
         const QString listName = sub ? QStringLiteral("外注労務") : QStringLiteral("自社労務");
         const QStringList types = params(form, p + "type"), names = params(form, p + "name"),
                           normal = params(form, p + "normal"), over = params(form, p + "over"),
-                          night = params(form, p + "night"), start = params(form, p + "start"), end = params(form, p + "end");
+                          night = params(form, p + "night"), start = params(form, p + "start"),
+                          end = params(form, p + "end");
         const QStringList otypes = sub ? params(form, "sub_otype") : QStringList(types.size(), QString());
         const QStringList vendors = sub ? params(form, "sub_vendor") : QStringList(types.size(), QString());
         const qsizetype n = types.size();
@@ -401,8 +412,15 @@ QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
             note(QStringLiteral("%1は100行までです。").arg(listName));
         QVector<LabourEntry> &entries = sub ? report.subcontracted : report.own;
         for (qsizetype i = 0; i < n && i < 100; ++i) {
-            LabourEntry e{otypes.at(i).trimmed(), vendors.at(i).trimmed(), types.at(i).trimmed(), names.at(i).trimmed(),
-                          normal.at(i).trimmed(),  over.at(i).trimmed(),    night.at(i).trimmed(), start.at(i), end.at(i)};
+            LabourEntry e{otypes.at(i).trimmed(),
+                          vendors.at(i).trimmed(),
+                          types.at(i).trimmed(),
+                          names.at(i).trimmed(),
+                          normal.at(i).trimmed(),
+                          over.at(i).trimmed(),
+                          night.at(i).trimmed(),
+                          start.at(i),
+                          end.at(i)};
             if (e.outsourcingType.isEmpty() && e.vendor.isEmpty() && e.laborType.isEmpty() && e.laborer.isEmpty()
                 && e.normal.isEmpty() && e.over.isEmpty() && e.night.isEmpty())
                 continue;  // an empty entry is no row
@@ -413,10 +431,12 @@ QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
             }
             entries.push_back(e);
             const QString row = QStringLiteral("%1 %2行目").arg(listName).arg(entries.size());
-            for (const auto &[value, label] : {std::pair{e.normal, QStringLiteral("就業")}, std::pair{e.over, QStringLiteral("残業")},
-                                               std::pair{e.night, QStringLiteral("深夜")}})
+            for (const auto &[value, label] :
+                 {std::pair{e.normal, QStringLiteral("就業")}, std::pair{e.over, QStringLiteral("残業")},
+                  std::pair{e.night, QStringLiteral("深夜")}})
                 if (!hoursTextValid(value))
-                    note(QStringLiteral("%1: %2時間が正しくありません（0〜24 の数字で、小数は2桁まで）。").arg(row, label));
+                    note(QStringLiteral("%1: %2時間が正しくありません（0〜24 の数字で、小数は2桁まで）。")
+                             .arg(row, label));
             for (const QString &t : {e.outsourcingType, e.vendor, e.laborType, e.laborer})
                 if (t.size() > 100)
                     note(QStringLiteral("%1: 文字が長すぎます（100文字まで）。").arg(row));
@@ -439,17 +459,20 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     const FormValues form = formOf(req);
     const std::optional<PhoneProject> project = runningProject(database, param(form, "project"));
     if (!project) {
-        html(res, 404, messagePage(QStringLiteral("工事が見つかりません"),
-                                   QStringLiteral("この工事はありません（終了したか、削除された工事です）。何も登録していません。"),
-                                   QStringLiteral("/"), QStringLiteral("工事一覧へ"), user, csrf));
+        html(res, 404,
+             messagePage(
+                 QStringLiteral("工事が見つかりません"),
+                 QStringLiteral("この工事はありません（終了したか、削除された工事です）。何も登録していません。"),
+                 QStringLiteral("/"), QStringLiteral("工事一覧へ"), user, csrf));
         return;
     }
     for (const auto &[name, part] : req.files)
         if (!part.filename.empty()) {
-            html(res, 415, messagePage(QStringLiteral("送信の形式が正しくありません"),
-                                       QStringLiteral("日報の画面からはファイルを送信できません。何も登録していません。"),
-                                       QStringLiteral("/report?project=") + urlPart(project->number),
-                                       QStringLiteral("日報を開き直す"), user, csrf));
+            html(res, 415,
+                 messagePage(QStringLiteral("送信の形式が正しくありません"),
+                             QStringLiteral("日報の画面からはファイルを送信できません。何も登録していません。"),
+                             QStringLiteral("/report?project=") + urlPart(project->number),
+                             QStringLiteral("日報を開き直す"), user, csrf));
             return;
         }
     ReportPageInput in;
@@ -481,7 +504,8 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
               QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
         return;
     } catch (const DetailValueError &e) {
-        again(400, NoticeKind::Error, QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
+        again(400, NoticeKind::Error,
+              QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
         return;
     }
     switch (result.outcome) {
@@ -500,11 +524,12 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
                              "（読み直すと、この画面での変更は失われます）"));
         return;
     case PhoneSaveOutcome::DeletedElsewhere:
-        html(res, 409, messagePage(QStringLiteral("登録できません"),
-                                   QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
-                                                  "この画面の内容は登録されていません。"),
-                                   QStringLiteral("/report?project=") + urlPart(project->number),
-                                   QStringLiteral("日報を開き直す"), user, csrf));
+        html(res, 409,
+             messagePage(QStringLiteral("登録できません"),
+                         QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
+                                        "この画面の内容は登録されていません。"),
+                         QStringLiteral("/report?project=") + urlPart(project->number),
+                         QStringLiteral("日報を開き直す"), user, csrf));
         return;
     }
 }
@@ -533,39 +558,42 @@ void WebServer::Impl::setup()
 
     // Forms come URL-encoded; anything else is refused before its body is read.
     svr.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-        if (req.method == "POST"
-            && req.get_header_value("Content-Type").rfind(FormType, 0) != 0 && !req.is_multipart_form_data()) {
-            html(res, 415, messagePage(QStringLiteral("送信の形式が正しくありません"),
-                                       QStringLiteral("このページのフォームから送信してください。何も登録していません。"),
-                                       QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+        if (req.method == "POST" && req.get_header_value("Content-Type").rfind(FormType, 0) != 0
+            && !req.is_multipart_form_data()) {
+            html(res, 415,
+                 messagePage(QStringLiteral("送信の形式が正しくありません"),
+                             QStringLiteral("このページのフォームから送信してください。何も登録していません。"),
+                             QStringLiteral("/"), QStringLiteral("最初の画面へ")));
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    svr.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        QString title, text;
-        switch (res.status) {
-        case 404:
-            title = QStringLiteral("ページが見つかりません");
-            text = QStringLiteral("このアドレスのページはありません。");
-            break;
-        case 413:
-            title = QStringLiteral("送信されたデータが大きすぎます");
-            text = QStringLiteral("送信できるのは %1 KB までです。何も登録していません。").arg(o.maxRequestBytes / 1024);
-            break;
-        case 405:
-            title = QStringLiteral("この操作はできません");
-            text = QStringLiteral("このページのボタンから操作してください。");
-            break;
-        default:
-            title = QStringLiteral("リクエストが正しくありません");
-            text = QStringLiteral("このページのボタンから操作してください。何も登録していません。");
-        }
-        html(res, res.status, messagePage(title, text, QStringLiteral("/"), QStringLiteral("最初の画面へ")));
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    svr.set_error_handler(
+        httplib::Server::HandlerWithResponse([this](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            QString title, text;
+            switch (res.status) {
+            case 404:
+                title = QStringLiteral("ページが見つかりません");
+                text = QStringLiteral("このアドレスのページはありません。");
+                break;
+            case 413:
+                title = QStringLiteral("送信されたデータが大きすぎます");
+                text = QStringLiteral("送信できるのは %1 KB までです。何も登録していません。")
+                           .arg(o.maxRequestBytes / 1024);
+                break;
+            case 405:
+                title = QStringLiteral("この操作はできません");
+                text = QStringLiteral("このページのボタンから操作してください。");
+                break;
+            default:
+                title = QStringLiteral("リクエストが正しくありません");
+                text = QStringLiteral("このページのボタンから操作してください。何も登録していません。");
+            }
+            html(res, res.status, messagePage(title, text, QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     svr.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         QString detail;
         try {
@@ -577,9 +605,10 @@ void WebServer::Impl::setup()
         } catch (...) {
         }
         std::fprintf(stderr, "sitelog --serve: %s\n", detail.toUtf8().constData());
-        html(res, 503, messagePage(QStringLiteral("処理できませんでした"),
-                                   QStringLiteral("サーバーで処理できませんでした。何も登録していません。\n") + detail,
-                                   QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+        html(res, 503,
+             messagePage(QStringLiteral("処理できませんでした"),
+                         QStringLiteral("サーバーで処理できませんでした。何も登録していません。\n") + detail,
+                         QStringLiteral("/"), QStringLiteral("最初の画面へ")));
     });
 
     // Pages that need a login send a phone without one to the login page; a form without its
@@ -589,18 +618,22 @@ void WebServer::Impl::setup()
             const auto s = session(req);
             if (!s) {
                 if (req.method == "POST")
-                    html(res, 403, messagePage(QStringLiteral("ログインしてください"),
-                                               QStringLiteral("ログインの有効期限が切れました。もう一度ログインしてください。何も登録していません。"),
-                                               QStringLiteral("/login"), QStringLiteral("ログイン画面へ")));
+                    html(res, 403,
+                         messagePage(QStringLiteral("ログインしてください"),
+                                     QStringLiteral("ログインの有効期限が切れました。もう一度ログインしてください"
+                                                    "。何も登録していません。"),
+                                     QStringLiteral("/login"), QStringLiteral("ログイン画面へ")));
                 else
                     redirect(res, QStringLiteral("/login"));
                 return;
             }
             if (req.method == "POST" && !formTokenValid(req, s->second)) {
-                html(res, 403, messagePage(QStringLiteral("送信を受け付けられません"),
-                                           QStringLiteral("画面の確認用の情報が正しくありません。ページを開き直してください。何も登録していません。"),
-                                           QStringLiteral("/"), QStringLiteral("最初の画面へ"),
-                                           QString::fromStdString(s->second.user), QString::fromStdString(s->second.csrf)));
+                html(res, 403,
+                     messagePage(QStringLiteral("送信を受け付けられません"),
+                                 QStringLiteral("画面の確認用の情報が正しくありません。ページを開き直してください"
+                                                "。何も登録していません。"),
+                                 QStringLiteral("/"), QStringLiteral("最初の画面へ"),
+                                 QString::fromStdString(s->second.user), QString::fromStdString(s->second.csrf)));
                 return;
             }
             body(req, res, s->first, s->second);
@@ -614,36 +647,42 @@ void WebServer::Impl::setup()
             loginGet(req, res);
     });
     svr.Post("/login", [this](const httplib::Request &req, httplib::Response &res) { loginPost(req, res); });
-    svr.Post("/logout", page([this](const httplib::Request &, httplib::Response &res, const std::string &token, const Session &) {
-        sessions.remove(token);
-        res.set_header("Set-Cookie", cookieHeader(SessionCookie, "", 0));
-        redirect(res, QStringLiteral("/login"));
-    }));
-    svr.Get("/", page([this](const httplib::Request &, httplib::Response &res, const std::string &, const Session &s) {
-        html(res, 200, projectsPage(runningProjects(db()), QString::fromStdString(s.user), QString::fromStdString(s.csrf)));
-    }));
-    svr.Get("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &, const Session &s) {
-        reportGet(req, res, s);
-    }));
-    svr.Post("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &, const Session &s) {
-        reportPost(req, res, s);
-    }));
-    svr.Get("/suggest", page([this](const httplib::Request &req, httplib::Response &res, const std::string &, const Session &) {
-        const FormValues form = formOf(req);
-        const QString list = param(form, "list");
-        QStringList values;
-        if (list == QLatin1String("syubetu"))
-            values = syubetuSuggestions(db(), param(form, "kousyu"));
-        else if (list == QLatin1String("saibetu"))
-            values = saibetuSuggestions(db(), param(form, "kousyu"), param(form, "syubetu"));
-        else {
-            html(res, 400, messagePage(QStringLiteral("リクエストが正しくありません"), QStringLiteral("候補の一覧の名前が正しくありません。"),
-                                       QStringLiteral("/"), QStringLiteral("最初の画面へ")));
-            return;
-        }
-        const QByteArray json = QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact);
-        res.set_content(json.constData(), size_t(json.size()), "application/json; charset=utf-8");
-    }));
+    svr.Post("/logout", page([this](const httplib::Request &, httplib::Response &res, const std::string &token,
+                                    const Session &) {
+                 sessions.remove(token);
+                 res.set_header("Set-Cookie", cookieHeader(SessionCookie, "", 0));
+                 redirect(res, QStringLiteral("/login"));
+             }));
+    svr.Get("/",
+            page([this](const httplib::Request &, httplib::Response &res, const std::string &, const Session &s) {
+                html(res, 200,
+                     projectsPage(runningProjects(db()), QString::fromStdString(s.user),
+                                  QString::fromStdString(s.csrf)));
+            }));
+    svr.Get("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
+                                   const Session &s) { reportGet(req, res, s); }));
+    svr.Post("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
+                                    const Session &s) { reportPost(req, res, s); }));
+    svr.Get("/suggest", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
+                                    const Session &) {
+                const FormValues form = formOf(req);
+                const QString list = param(form, "list");
+                QStringList values;
+                if (list == QLatin1String("syubetu"))
+                    values = syubetuSuggestions(db(), param(form, "kousyu"));
+                else if (list == QLatin1String("saibetu"))
+                    values = saibetuSuggestions(db(), param(form, "kousyu"), param(form, "syubetu"));
+                else {
+                    html(res, 400,
+                         messagePage(QStringLiteral("リクエストが正しくありません"),
+                                     QStringLiteral("候補の一覧の名前が正しくありません。"), QStringLiteral("/"),
+                                     QStringLiteral("最初の画面へ")));
+                    return;
+                }
+                const QByteArray json =
+                    QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact);
+                res.set_content(json.constData(), size_t(json.size()), "application/json; charset=utf-8");
+            }));
     svr.Get("/static/app.css", [](const httplib::Request &, httplib::Response &res) {
         const QByteArray css = phoneStyleSheet();
         res.set_content(css.constData(), size_t(css.size()), "text/css; charset=utf-8");
@@ -665,7 +704,9 @@ void WebServer::Impl::setup()
     });
 }
 
-WebServer::WebServer(WebServerOptions options) : d(std::make_unique<Impl>(std::move(options))) {}
+WebServer::WebServer(WebServerOptions options) : d(std::make_unique<Impl>(std::move(options)))
+{
+}
 
 WebServer::~WebServer()
 {
@@ -693,7 +734,8 @@ bool WebServer::bind(QString *error)
     else
         d->boundPort = d->server->bind_to_port(host, d->o.port) ? d->o.port : -1;
     if (d->boundPort < 0) {
-        *error = QStringLiteral("ポート %1 で待ち受けできません（ほかのプログラムが使用中か、権限がありません）。").arg(d->o.port);
+        *error = QStringLiteral("ポート %1 で待ち受けできません（ほかのプログラムが使用中か、権限がありません）。")
+                     .arg(d->o.port);
         return false;
     }
     return true;

@@ -666,9 +666,11 @@ TEST_F(ReportEditor, TheStatusLineSaysWhoSavedTheReportLastAndFromWhere)
 {
     const int id = addFullReport(QDate(2024, 5, 1), QStringLiteral("晴"), 1);
     // Saved from a phone before the office opens it.
-    writeSaveRecord(db(), id, {QStringLiteral("現場 太郎"), QDateTime(QDate(2024, 5, 1), QTime(17, 42)), SaveVia::Phone});
+    writeSaveRecord(db(), id,
+                    {QStringLiteral("現場 太郎"), QDateTime(QDate(2024, 5, 1), QTime(17, 42)), SaveVia::Phone});
     open(id);
-    EXPECT_EQ(child<QLabel>("lb_SaveRecord")->text(), QStringLiteral("最終登録: 2024/05/01 17:42　現場 太郎（現場の端末）"));
+    EXPECT_EQ(child<QLabel>("lb_SaveRecord")->text(),
+              QStringLiteral("最終登録: 2024/05/01 17:42　現場 太郎（現場の端末）"));
 
     qputenv("USER", "office-user");
     click("bt_Registration");

@@ -27,7 +27,7 @@ TEST(WebAccounts, AddVerifyListRemove)
 TEST(WebAccounts, UserNameFaults)
 {
     EXPECT_TRUE(userNameFault(QStringLiteral("現場 太郎")).isEmpty());
-    for (const QString &bad : {QString(), QStringLiteral(" abe"), QStringLiteral("abe "), QString(41, QLatin1Char('a')),
-                               QStringLiteral("a\tb"), QStringLiteral("a\nb")})
+    for (const QString &bad : {QString(), QStringLiteral(" abe"), QStringLiteral("abe "),
+                               QString(41, QLatin1Char('a')), QStringLiteral("a\tb"), QStringLiteral("a\nb")})
         EXPECT_FALSE(userNameFault(bad).isEmpty()) << bad.toStdString();
 }

@@ -32,7 +32,7 @@ std::string encode(const Form &form)
         if (!body.empty())
             body += '&';
         body += QUrl::toPercentEncoding(QString::fromStdString(k)).toStdString() + '='
-            + QUrl::toPercentEncoding(QString::fromStdString(v)).toStdString();
+                + QUrl::toPercentEncoding(QString::fromStdString(v)).toStdString();
     }
     return body;
 }
@@ -194,15 +194,37 @@ protected:
                 {"tani", "m"},
                 {"workdetail", "配管据付\r\n後片付け"},
                 {"nextwork", "試験"},
-                {"own_type", "世話役"}, {"own_name", "佐藤"}, {"own_normal", "8"}, {"own_over", "1.5"},
-                {"own_night", ""}, {"own_start", ""}, {"own_end", ""},
-                {"own_type", "普通作業員"}, {"own_name", "鈴木"}, {"own_normal", "８"}, {"own_over", ""},
-                {"own_night", ""}, {"own_start", ""}, {"own_end", ""},
+                {"own_type", "世話役"},
+                {"own_name", "佐藤"},
+                {"own_normal", "8"},
+                {"own_over", "1.5"},
+                {"own_night", ""},
+                {"own_start", ""},
+                {"own_end", ""},
+                {"own_type", "普通作業員"},
+                {"own_name", "鈴木"},
+                {"own_normal", "８"},
+                {"own_over", ""},
+                {"own_night", ""},
+                {"own_start", ""},
+                {"own_end", ""},
                 // The empty entry every page carries is no row.
-                {"own_type", ""}, {"own_name", ""}, {"own_normal", ""}, {"own_over", ""},
-                {"own_night", ""}, {"own_start", ""}, {"own_end", ""},
-                {"sub_otype", "配管"}, {"sub_vendor", "田中設備"}, {"sub_type", "配管工"}, {"sub_name", "田中"},
-                {"sub_normal", "7.5"}, {"sub_over", ""}, {"sub_night", ""}, {"sub_start", ""}, {"sub_end", ""}};
+                {"own_type", ""},
+                {"own_name", ""},
+                {"own_normal", ""},
+                {"own_over", ""},
+                {"own_night", ""},
+                {"own_start", ""},
+                {"own_end", ""},
+                {"sub_otype", "配管"},
+                {"sub_vendor", "田中設備"},
+                {"sub_type", "配管工"},
+                {"sub_name", "田中"},
+                {"sub_normal", "7.5"},
+                {"sub_over", ""},
+                {"sub_night", ""},
+                {"sub_start", ""},
+                {"sub_end", ""}};
     }
 
     static void set(Form &form, const std::string &name, const std::string &value, int nth = 0)
@@ -243,7 +265,8 @@ TEST_F(WebServerTest, PhoneWritesTodaysReportThatTheStoresReadBack)
     r = phone->postReport(reportForm(*phone, page));
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 303) << text(r).toStdString();
-    EXPECT_TRUE(text(phone->get(r->get_header_value("Location"))).contains(QStringLiteral("正常に登録されました")));
+    EXPECT_TRUE(
+        text(phone->get(r->get_header_value("Location"))).contains(QStringLiteral("正常に登録されました")));
 
     const QVector<Report> reports = selectReports(t.db(), QStringLiteral("K-001"), SortByDate);
     ASSERT_EQ(reports.size(), 1);
@@ -254,11 +277,13 @@ TEST_F(WebServerTest, PhoneWritesTodaysReportThatTheStoresReadBack)
     EXPECT_EQ(saved.InputMan, QStringLiteral("山田"));
     EXPECT_EQ(saved.Suryou, 12.5);
     EXPECT_EQ(saved.WorkingStart, QTime(8, 0));
-    EXPECT_EQ(commaTextToLines(saved.WorkDetail), (QStringList{QStringLiteral("配管据付"), QStringLiteral("後片付け")}));
+    EXPECT_EQ(commaTextToLines(saved.WorkDetail),
+              (QStringList{QStringLiteral("配管据付"), QStringLiteral("後片付け")}));
     const QVector<QStringList> own = selectDetailRows(t.db(), DetailFamily::Mrk, saved.NikkeiID);
     ASSERT_EQ(own.size(), 2);
-    EXPECT_EQ(own[0].mid(3, 6), (QStringList{QStringLiteral("世話役"), QStringLiteral("佐藤"), QStringLiteral("1"),
-                                             QStringLiteral("8.00"), QStringLiteral("1.50"), QStringLiteral("0.00")}));
+    EXPECT_EQ(own[0].mid(3, 6),
+              (QStringList{QStringLiteral("世話役"), QStringLiteral("佐藤"), QStringLiteral("1"),
+                           QStringLiteral("8.00"), QStringLiteral("1.50"), QStringLiteral("0.00")}));
     EXPECT_EQ(own[1].at(4), QStringLiteral("鈴木"));
     EXPECT_EQ(own[1].at(6), QStringLiteral("8.00")) << "full-width digits from a phone's keyboard";
     const QVector<QStringList> sub = selectDetailRows(t.db(), DetailFamily::Outsourcing, saved.NikkeiID);
@@ -364,20 +389,34 @@ TEST_F(WebServerTest, BadInputIsRefusedWithAMessageAndChangesNothing)
         QString message;
     };
     const std::vector<Case> cases = {
-        {"malformed date", [](Form &f) { set(f, "date", "2024-02-30"); }, 400, QStringLiteral("作業日が正しくありません")},
-        {"date in another form", [](Form &f) { set(f, "date", "2024/05/07"); }, 400, QStringLiteral("作業日が正しくありません")},
-        {"hours over a day", [](Form &f) { set(f, "own_normal", "25"); }, 400, QStringLiteral("自社労務 1行目: 就業時間が正しくありません")},
-        {"hours not a number", [](Form &f) { set(f, "own_over", "1h", 1); }, 400, QStringLiteral("自社労務 2行目: 残業時間が正しくありません")},
-        {"negative hours", [](Form &f) { set(f, "sub_normal", "-1"); }, 400, QStringLiteral("外注労務 1行目: 就業時間が正しくありません")},
-        {"hours without a worker", [](Form &f) { set(f, "own_name", "", 1); }, 400, QStringLiteral("自社労務 2行目: 労務者を入力してください。")},
-        {"weather not offered", [](Form &f) { set(f, "weather", "晴れ'; DROP TABLE T_MrkLaborer; --"); }, 400, QStringLiteral("天気は一覧から選んでください。")},
-        {"quantity not a number", [](Form &f) { set(f, "suryou", "1e9"); }, 400, QStringLiteral("数量は数字で入力してください")},
-        {"author too long", [](Form &f) { set(f, "inputman", std::string(101, 'a')); }, 400, QStringLiteral("記入者が長すぎます")},
-        {"lists out of step", [](Form &f) { f.emplace_back("own_name", "余分"); }, 400, QStringLiteral("画面の情報が正しくありません")},
-        {"report id not a number", [](Form &f) { set(f, "id", "1 OR 1=1"); }, 400, QStringLiteral("画面の情報が正しくありません")},
-        {"unknown project", [](Form &f) { set(f, "project", "K-404"); }, 404, QStringLiteral("この工事はありません")},
-        {"finished project", [](Form &f) { set(f, "project", "K-900"); }, 404, QStringLiteral("この工事はありません")},
-        {"editor's header check", [](Form &f) { set(f, "inputman", ""); }, 422, QStringLiteral("記入者を入力して下さい。")},
+        {"malformed date", [](Form &f) { set(f, "date", "2024-02-30"); }, 400,
+         QStringLiteral("作業日が正しくありません")},
+        {"date in another form", [](Form &f) { set(f, "date", "2024/05/07"); }, 400,
+         QStringLiteral("作業日が正しくありません")},
+        {"hours over a day", [](Form &f) { set(f, "own_normal", "25"); }, 400,
+         QStringLiteral("自社労務 1行目: 就業時間が正しくありません")},
+        {"hours not a number", [](Form &f) { set(f, "own_over", "1h", 1); }, 400,
+         QStringLiteral("自社労務 2行目: 残業時間が正しくありません")},
+        {"negative hours", [](Form &f) { set(f, "sub_normal", "-1"); }, 400,
+         QStringLiteral("外注労務 1行目: 就業時間が正しくありません")},
+        {"hours without a worker", [](Form &f) { set(f, "own_name", "", 1); }, 400,
+         QStringLiteral("自社労務 2行目: 労務者を入力してください。")},
+        {"weather not offered", [](Form &f) { set(f, "weather", "晴れ'; DROP TABLE T_MrkLaborer; --"); }, 400,
+         QStringLiteral("天気は一覧から選んでください。")},
+        {"quantity not a number", [](Form &f) { set(f, "suryou", "1e9"); }, 400,
+         QStringLiteral("数量は数字で入力してください")},
+        {"author too long", [](Form &f) { set(f, "inputman", std::string(101, 'a')); }, 400,
+         QStringLiteral("記入者が長すぎます")},
+        {"lists out of step", [](Form &f) { f.emplace_back("own_name", "余分"); }, 400,
+         QStringLiteral("画面の情報が正しくありません")},
+        {"report id not a number", [](Form &f) { set(f, "id", "1 OR 1=1"); }, 400,
+         QStringLiteral("画面の情報が正しくありません")},
+        {"unknown project", [](Form &f) { set(f, "project", "K-404"); }, 404,
+         QStringLiteral("この工事はありません")},
+        {"finished project", [](Form &f) { set(f, "project", "K-900"); }, 404,
+         QStringLiteral("この工事はありません")},
+        {"editor's header check", [](Form &f) { set(f, "inputman", ""); }, 422,
+         QStringLiteral("記入者を入力して下さい。")},
         {"no weather", [](Form &f) { set(f, "weather", ""); }, 422, QStringLiteral("天気を入力して下さい。")},
     };
     for (const Case &c : cases) {
@@ -418,7 +457,8 @@ TEST_F(WebServerTest, EveryResponseCarriesTheSecurityHeaders)
     responses.push_back(phone->postReport({{"workdetail", std::string(70 * 1024, 'x')}}));
     for (const httplib::Result &r : responses) {
         ASSERT_TRUE(r);
-        EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos) << r->status;
+        EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos)
+            << r->status;
         EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << r->status;
         EXPECT_EQ(r->get_header_value("X-Frame-Options"), "DENY") << r->status;
         EXPECT_EQ(r->get_header_value("Referrer-Policy"), "no-referrer") << r->status;
@@ -427,7 +467,8 @@ TEST_F(WebServerTest, EveryResponseCarriesTheSecurityHeaders)
     // The session cookie cannot be read by a script, goes over HTTPS only and stays on this site.
     Phone fresh(server->port());
     fresh.get("/login");
-    const httplib::Result login = fresh.post("/login", {{"csrf", fresh.csrf}, {"user", "yamada"}, {"password", "genba-pass1"}});
+    const httplib::Result login =
+        fresh.post("/login", {{"csrf", fresh.csrf}, {"user", "yamada"}, {"password", "genba-pass1"}});
     bool found = false;
     for (const auto &[k, v] : login->headers)
         if (k == "Set-Cookie" && v.rfind("__Host-sitelog_session=", 0) == 0) {
@@ -452,8 +493,10 @@ TEST_F(WebServerTest, ASaveRacingTheEditorsIsTold)
     office.InputMan = QStringLiteral("事務所の入力");
     office.Weather = QStringLiteral("雨");
     office.Kousyu = QStringLiteral("土工");
-    saveReport(t.db(), office, {{DetailFamily::Mrk, {{QString(), QString(), QString(), QStringLiteral("世話役"),
-                                                       QStringLiteral("事務所の人"), QString(), QStringLiteral("8")}}}},
+    saveReport(t.db(), office,
+               {{DetailFamily::Mrk,
+                 {{QString(), QString(), QString(), QStringLiteral("世話役"), QStringLiteral("事務所の人"),
+                   QString(), QStringLiteral("8")}}}},
                officeLoaded, SaveRecord{QStringLiteral("office"), Clock::now(), SaveVia::Office});
 
     Form form = reportForm(*phone, page);
@@ -474,8 +517,9 @@ TEST_F(WebServerTest, ASaveRacingTheEditorsIsTold)
     EXPECT_EQ(labourCount(), 2);
 
     // The other way round: the editor, holding the digest of before the phone's save, is told.
-    EXPECT_THROW(saveReport(t.db(), office, {}, reportFingerprint(t.db(), id).isEmpty() ? QByteArray() : officeLoaded),
-                 ReportChangedElsewhere);
+    EXPECT_THROW(
+        saveReport(t.db(), office, {}, reportFingerprint(t.db(), id).isEmpty() ? QByteArray() : officeLoaded),
+        ReportChangedElsewhere);
 
     // Two phones making the same new day: the second is told instead of adding a second report.
     t.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog"));
