@@ -96,7 +96,6 @@ QStringList schemaStatementsFor(DbEngine engine)
       << QStringLiteral("CREATE INDEX IX_Machinery_Nikkei ON T_UsingHeavyMachinery (NikkeiID)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Project ON T_UsingHeavyMachinery (ExecutionManagementNumber)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Date ON T_UsingHeavyMachinery (WorkingDate)");
-    s << accountTableStatements(engine);
     return s;
 }
 

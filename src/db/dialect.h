@@ -16,8 +16,9 @@ DbEngine engineOf(const QSqlDatabase &db);
 // The statements that create the six tables and their indexes on `engine`, one per entry.
 QStringList schemaStatementsFor(DbEngine engine);
 
-// The statements that create the tables of the save records and of the phone page's accounts,
-// when they are missing (databases made by an earlier version get them at the next open).
+// The statements that create the tables of the save records and of the phone page's accounts when
+// they are missing. They are made when first needed (the first save that records who saved, the
+// first account), so a database without them works as before.
 QStringList accountTableStatements(DbEngine engine);
 
 // The tables of the program, in the order rows are copied (projects before their reports).

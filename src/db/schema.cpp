@@ -16,27 +16,6 @@ void createSchema(const QSqlDatabase &db)
     tx.commit();
 }
 
-namespace {
-// The save records and the phone page's accounts came later than the six tables.
-void addAccountTables(const QSqlDatabase &db)
-{
-    QSqlQuery q =
-        engineOf(db) == DbEngine::Postgres
-            ? runQuery(db,
-                       QStringLiteral(
-                           "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
-                           " AND lower(table_name) IN ('t_reportsaverecord', 't_webuser')"))
-            : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                                          " AND lower(name) IN ('t_reportsaverecord', 't_webuser')"));
-    if (q.next() && q.value(0).toInt() == 2)
-        return;  // nothing to write (also on a read-only file)
-    Transaction tx(db);
-    for (const QString &statement : accountTableStatements(engineOf(db)))
-        runQuery(db, statement);
-    tx.commit();
-}
-}  // namespace
-
 void upgradeSchema(const QSqlDatabase &db)
 {
     // The indexes by day alone were widened to day and worker; the wider one serves both.
@@ -46,7 +25,6 @@ void upgradeSchema(const QSqlDatabase &db)
         : runQuery(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index'"));
     while (q.next())
         names << q.value(0).toString();
-    addAccountTables(db);
     if (names.contains(QStringLiteral("ix_mrk_date_laborer")) && names.contains(QStringLiteral("ix_outsourcing_date_worker"))
         && !names.contains(QStringLiteral("ix_mrk_date")) && !names.contains(QStringLiteral("ix_outsourcing_date")))
         return;  // nothing to write (also on a read-only file)

@@ -28,7 +28,7 @@ bool hasRecordTable(const QSqlDatabase &db)
 void writeSaveRecord(const QSqlDatabase &db, int nikkeiId, const SaveRecord &record)
 {
     if (!hasRecordTable(db))
-        return;
+        runQuery(db, accountTableStatements(engineOf(db)).first());
     runQuery(db, QStringLiteral("DELETE FROM T_ReportSaveRecord WHERE NikkeiID = ?"), {nikkeiId});
     runQuery(
         db,

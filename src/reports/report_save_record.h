@@ -15,8 +15,8 @@ struct SaveRecord {
     SaveVia via = SaveVia::Office;
 };
 
-// Replaces the report's record. Part of the caller's transaction (the save itself). Does nothing
-// on a database without the table (one opened read-only before the table was added). Throws DbError.
+// Replaces the report's record, making the table first on a database without it. Part of the
+// caller's transaction (the save itself). Throws DbError.
 void writeSaveRecord(const QSqlDatabase &db, int nikkeiId, const SaveRecord &record);
 
 // The report's record, or nothing when it has none (saved before records were kept, or never
