@@ -11,6 +11,7 @@
 // PATH; the load test writes today's reports into it.
 
 #include "common/clock.h"
+#include "common/comma_text.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "db/demo_data.h"
@@ -277,7 +278,7 @@ int main(int argc, char **argv)
     struct PhoneResult {
         QString project;
         int acknowledged = -1;  // the last save answered "saved"
-        int refused = 0, failed = 0;
+        int saves = 0, refused = 0, failed = 0;
         std::vector<double> latencies;
     };
     std::vector<PhoneResult> results(static_cast<size_t>(phones));
@@ -312,8 +313,10 @@ int main(int argc, char **argv)
                 const httplib::Result saved = phone.postReport(
                     reportForm(phone, page->body, r.project, QStringLiteral("phone %1 save %2").arg(i).arg(n)));
                 r.latencies.push_back(double(t.nsecsElapsed()) / 1e6);
-                if (saved && saved->status == 303)
+                if (saved && saved->status == 303) {
                     r.acknowledged = n;
+                    ++r.saves;
+                }
                 else if (saved && saved->status == 409)
                     ++r.refused;
                 else
@@ -334,22 +337,24 @@ int main(int argc, char **argv)
     module.open();
     for (int i = 0; i < phones; ++i) {
         const PhoneResult &r = results[size_t(i)];
-        saved += r.acknowledged + 1 > 0 ? 1 : 0;
+        saved += r.saves;
         refused += r.refused;
         failed += r.failed;
         all.insert(all.end(), r.latencies.begin(), r.latencies.end());
         if (phones > int(projects.size()) || r.acknowledged < 0)
             continue;
         const PhoneReport stored = loadPhoneReport(module.db(), r.project, Clock::today(), QString());
-        const QString expected = QStringLiteral("phone %1 save %2").arg(i).arg(r.acknowledged);
-        if (stored.header.WorkDetail != expected || stored.own.size() != 10)
+        // The last acknowledged save, or a later one whose answer the phone did not wait for.
+        static const QRegularExpression form(QStringLiteral("^phone ([0-9]+) save ([0-9]+)$"));
+        const QRegularExpressionMatch m = form.match(commaTextToLines(stored.header.WorkDetail).value(0));
+        if (!m.hasMatch() || m.captured(1).toInt() != i || m.captured(2).toInt() < r.acknowledged
+            || stored.own.size() != 10)
             ++lost;
     }
     std::printf("\n%d phones for %.0f s: %d saves answered (%.1f per second), %d told of a colleague's save, "
                 "%d failed; save round trip (page + save) median %.0f ms, 95%% %.0f ms, slowest %.0f ms; "
                 "acknowledged saves not stored: %d\n",
-                phones, elapsed, int(all.size()) - refused - failed, double(all.size()) / elapsed, refused, failed,
+                phones, elapsed, saved, double(saved) / elapsed, refused, failed,
                 percentile(all, 0.5), percentile(all, 0.95), percentile(all, 1.0), lost);
-    (void)saved;
     return lost == 0 && failed == 0 ? 0 : 1;
 }

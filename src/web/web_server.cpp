@@ -25,6 +25,8 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <shared_mutex>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -164,15 +166,45 @@ struct WebServer::Impl {
     SessionStore sessions;
     LoginLimiter limiter;
     quint64 serial;
-    std::mutex writeMutex;
     std::array<std::mutex, 4> loginSlots;
     std::thread thread;
     int boundPort = -1;
     QString dummyHash;
 
-    // Suggestion lists read across all reports change slowly: read them at most once a minute.
+    // Suggestion lists read across all reports take seconds on a large database and change
+    // slowly: a thread of the server reads them at the start and every few minutes; a save adds
+    // its own values at once.
     std::mutex cacheMutex;
-    std::map<QString, std::pair<std::chrono::steady_clock::time_point, QStringList>> cache;
+    std::map<QString, QStringList> cache;
+    std::thread refresher;
+    std::mutex refreshMutex;
+    std::condition_variable refreshWake;
+    bool stopping = false;
+
+    // On the file, reads run side by side and a save runs alone: a save that waited for the
+    // file's lock behind a stream of page views would give up. A waiting save goes first.
+    bool fileEngine = false;
+    std::shared_mutex fileAccess;
+    std::mutex fileGate;
+    std::shared_lock<std::shared_mutex> readAccess()
+    {
+        if (!fileEngine)
+            return {};
+        { const std::lock_guard gate(fileGate); }
+        return std::shared_lock(fileAccess);
+    }
+    struct WriteAccess {
+        std::unique_lock<std::mutex> gate;
+        std::unique_lock<std::shared_mutex> access;
+    };
+    WriteAccess writeAccess()
+    {
+        if (!fileEngine)
+            return {};
+        WriteAccess w{std::unique_lock(fileGate), {}};
+        w.access = std::unique_lock(fileAccess);
+        return w;
+    }
 
     QSqlDatabase db()
     {
@@ -188,25 +220,75 @@ struct WebServer::Impl {
         return t.module->db();
     }
 
-    QStringList cached(const QString &key, const std::function<QStringList()> &read)
+    // The lists and how each is read.
+    static std::vector<std::pair<QString, std::function<QStringList(const QSqlDatabase &)>>> listReaders()
     {
-        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::pair<QString, std::function<QStringList(const QSqlDatabase &)>>> out;
+        for (const char *column : {"InputMan", "Kousyu", "Tani"})
+            out.emplace_back(QLatin1String(column), [column](const QSqlDatabase &db) {
+                return suggestionValues(db, QLatin1String(column), QStringLiteral("T_ConstructionSitelog"));
+            });
+        for (const auto &[table, column] : {std::pair{"T_MrkLaborer", "LaborType"}, std::pair{"T_MrkLaborer", "Laborer"},
+                                            std::pair{"T_OutsourcingLaborer", "Outsourcing_Type"},
+                                            std::pair{"T_OutsourcingLaborer", "VendorName"},
+                                            std::pair{"T_OutsourcingLaborer", "LaborType"},
+                                            std::pair{"T_OutsourcingLaborer", "Laborer"}})
+            out.emplace_back(QLatin1String(table) + QLatin1Char('.') + QLatin1String(column),
+                             [table, column](const QSqlDatabase &db) {
+                                 return detailSuggestions(db, QLatin1String(table), QLatin1String(column));
+                             });
+        return out;
+    }
+
+    QStringList cached(const QSqlDatabase &db, const QString &key)
+    {
         {
             const std::lock_guard lock(cacheMutex);
             const auto it = cache.find(key);
-            if (it != cache.end() && now - it->second.first < std::chrono::seconds(60))
-                return it->second.second;
+            if (it != cache.end())
+                return it->second;
         }
-        QStringList values = read();
-        const std::lock_guard lock(cacheMutex);
-        cache[key] = {now, values};
-        return values;
+        for (const auto &[name, read] : listReaders())
+            if (name == key) {
+                QStringList values = read(db);
+                const std::lock_guard lock(cacheMutex);
+                cache[key] = values;
+                return values;
+            }
+        return {};
     }
 
-    void forgetCache()
+    // A value just saved joins its list in order.
+    void remember(const QString &key, const QString &value)
     {
+        if (value.isEmpty())
+            return;
         const std::lock_guard lock(cacheMutex);
-        cache.clear();
+        const auto it = cache.find(key);
+        if (it == cache.end() || it->second.contains(value))
+            return;
+        QStringList &list = it->second;
+        list.insert(std::lower_bound(list.begin(), list.end(), value), value);
+    }
+
+    void refreshLists()
+    {
+        for (;;) {
+            for (const auto &[name, read] : listReaders()) {
+                try {
+                    const auto access = readAccess();
+                    QStringList values = read(db());
+                    const std::lock_guard lock(cacheMutex);
+                    cache[name] = values;
+                } catch (const DbError &e) {
+                    std::fprintf(stderr, "sitelog --serve: %s\n", e.text().toUtf8().constData());
+                }
+            }
+            std::unique_lock lock(refreshMutex);
+            if (refreshWake.wait_for(lock, std::chrono::minutes(5), [this] { return stopping; }))
+                break;
+        }
+        threadConnection.module.reset();
     }
 
     std::optional<std::pair<std::string, Session>> session(const httplib::Request &req)
@@ -264,7 +346,7 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
     const QString password = param(form, "password");
     std::optional<QString> hash;
     if (userNameFault(name).isEmpty() && !password.isEmpty())
-        hash = passwordHashOf(db(), name);
+        hash = (readAccess(), passwordHashOf(db(), name));
     // An unknown name costs as much time as a wrong password, so that names cannot be probed. A
     // check takes a good deal of memory on purpose: a few at a time, however many phones log in.
     bool ok = false;
@@ -289,18 +371,13 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
 
 void WebServer::Impl::fillLists(const QSqlDatabase &db, ReportPageInput &in)
 {
-    const QString sitelog = QStringLiteral("T_ConstructionSitelog");
-    in.inputMen = cached(QStringLiteral("InputMan"),
-                         [&] { return suggestionValues(db, QStringLiteral("InputMan"), sitelog); });
-    in.kousyu =
-        cached(QStringLiteral("Kousyu"), [&] { return suggestionValues(db, QStringLiteral("Kousyu"), sitelog); });
-    in.tani =
-        cached(QStringLiteral("Tani"), [&] { return suggestionValues(db, QStringLiteral("Tani"), sitelog); });
+    in.inputMen = cached(db, QStringLiteral("InputMan"));
+    in.kousyu = cached(db, QStringLiteral("Kousyu"));
+    in.tani = cached(db, QStringLiteral("Tani"));
     in.syubetu = syubetuSuggestions(db, in.report.header.Kousyu);
     in.saibetu = saibetuSuggestions(db, in.report.header.Kousyu, in.report.header.Syubetu);
     auto detail = [&](const char *table, const char *column) {
-        return cached(QLatin1String(table) + QLatin1Char('.') + QLatin1String(column),
-                      [&] { return detailSuggestions(db, QLatin1String(table), QLatin1String(column)); });
+        return cached(db, QLatin1String(table) + QLatin1Char('.') + QLatin1String(column));
     };
     in.ownLaborTypes = detail("T_MrkLaborer", "LaborType");
     in.ownLaborers = detail("T_MrkLaborer", "Laborer");
@@ -457,7 +534,11 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     const QString csrf = QString::fromStdString(s.csrf);
     const QSqlDatabase database = db();
     const FormValues form = formOf(req);
-    const std::optional<PhoneProject> project = runningProject(database, param(form, "project"));
+    std::optional<PhoneProject> project;
+    {
+        const auto access = readAccess();
+        project = runningProject(database, param(form, "project"));
+    }
     if (!project) {
         html(res, 404,
              messagePage(
@@ -483,6 +564,7 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     auto again = [&](int status, NoticeKind kind, const QString &message) {
         in.notice = kind;
         in.message = message;
+        const auto access = readAccess();
         fillLists(database, in);
         html(res, status, reportPage(in));
     };
@@ -495,9 +577,7 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     try {
         // One writer at a time on the file: its lock is taken by the first write, and two
         // transactions that both read first would refuse each other.
-        std::unique_lock lock(writeMutex, std::defer_lock);
-        if (engineOf(database) == DbEngine::SqlCipher)
-            lock.lock();
+        const WriteAccess access = writeAccess();
         result = savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone});
     } catch (const DbError &e) {
         again(503, NoticeKind::Error,
@@ -509,8 +589,22 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         return;
     }
     switch (result.outcome) {
-    case PhoneSaveOutcome::Saved:
-        forgetCache();
+    case PhoneSaveOutcome::Saved: {
+        const Report &h = in.report.header;
+        remember(QStringLiteral("InputMan"), h.InputMan);
+        remember(QStringLiteral("Kousyu"), h.Kousyu);
+        remember(QStringLiteral("Tani"), h.Tani);
+        for (const LabourEntry &e : in.report.own) {
+            remember(QStringLiteral("T_MrkLaborer.LaborType"), e.laborType);
+            remember(QStringLiteral("T_MrkLaborer.Laborer"), e.laborer);
+        }
+        for (const LabourEntry &e : in.report.subcontracted) {
+            remember(QStringLiteral("T_OutsourcingLaborer.Outsourcing_Type"), e.outsourcingType);
+            remember(QStringLiteral("T_OutsourcingLaborer.VendorName"), e.vendor);
+            remember(QStringLiteral("T_OutsourcingLaborer.LaborType"), e.laborType);
+            remember(QStringLiteral("T_OutsourcingLaborer.Laborer"), e.laborer);
+        }
+    }
         redirect(res, QStringLiteral("/report?project=%1&date=%2&saved=1")
                           .arg(urlPart(project->number), in.report.header.WorkingDate.toString(Qt::ISODate)));
         return;
@@ -542,7 +636,7 @@ void WebServer::Impl::setup()
     svr.set_payload_max_length(o.maxRequestBytes);
     svr.set_read_timeout(10, 0);
     svr.set_write_timeout(10, 0);
-    svr.set_keep_alive_timeout(5);
+    svr.set_keep_alive_timeout(3);
     svr.set_default_headers({
         {"Content-Security-Policy",
          "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
@@ -636,7 +730,12 @@ void WebServer::Impl::setup()
                                  QString::fromStdString(s->second.user), QString::fromStdString(s->second.csrf)));
                 return;
             }
-            body(req, res, s->first, s->second);
+            if (req.method == "GET") {
+                const auto access = readAccess();
+                body(req, res, s->first, s->second);
+            } else {
+                body(req, res, s->first, s->second);
+            }
         };
     };
 
@@ -727,6 +826,7 @@ bool WebServer::bind(QString *error)
         *error = QString::fromUtf8(e.what());
         return false;
     }
+    d->fileEngine = d->o.database.engine == DbEngine::SqlCipher;
     d->setup();
     const std::string host = d->o.host.toStdString();
     if (d->o.port == 0)
@@ -748,11 +848,13 @@ int WebServer::port() const
 
 void WebServer::run()
 {
+    d->refresher = std::thread([this] { d->refreshLists(); });
     d->server->listen_after_bind();
 }
 
 void WebServer::start()
 {
+    d->refresher = std::thread([this] { d->refreshLists(); });
     d->thread = std::thread([this] { d->server->listen_after_bind(); });
 }
 
@@ -762,4 +864,11 @@ void WebServer::stop()
         d->server->stop();
     if (d->thread.joinable())
         d->thread.join();
+    {
+        const std::lock_guard lock(d->refreshMutex);
+        d->stopping = true;
+    }
+    d->refreshWake.notify_all();
+    if (d->refresher.joinable())
+        d->refresher.join();
 }

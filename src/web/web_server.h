@@ -22,7 +22,7 @@ struct WebServerOptions {
     int loginFailuresAllowed = 5;
     std::chrono::seconds loginWindow{5 * 60};
     size_t maxRequestBytes = 256 * 1024;
-    int threads = 24;
+    int threads = 64;  // connections served at once (a phone keeps one open for a few seconds)
 };
 
 class WebServer {
