@@ -278,7 +278,7 @@ int main(int argc, char **argv)
     struct PhoneResult {
         QString project;
         int acknowledged = -1;  // the last save answered "saved"
-        int saves = 0, refused = 0, failed = 0;
+        int saves = 0, refused = 0, failed = 0, reconnected = 0;
         std::vector<double> latencies;
     };
     std::vector<PhoneResult> results(static_cast<size_t>(phones));
@@ -305,9 +305,18 @@ int main(int argc, char **argv)
             for (int n = 0; !stop; ++n) {
                 QElapsedTimer t;
                 t.start();
-                const httplib::Result page = phone.get(path);
+                httplib::Result page = phone.get(path);
+                // A connection the server closed while the phone was idle is opened again, as a
+                // browser does.
+                if (!page && page.error() == httplib::Error::Read) {
+                    ++r.reconnected;
+                    page = phone.get(path);
+                }
                 if (!page || page->status != 200) {
                     ++r.failed;
+                    std::fprintf(stderr, "phone %d page: %s\n", i,
+                                 page ? ("status " + std::to_string(page->status)).c_str()
+                                      : httplib::to_string(page.error()).c_str());
                     continue;
                 }
                 const httplib::Result saved = phone.postReport(
@@ -319,8 +328,12 @@ int main(int argc, char **argv)
                 }
                 else if (saved && saved->status == 409)
                     ++r.refused;
-                else
+                else {
                     ++r.failed;
+                    std::fprintf(stderr, "phone %d: %s\n", i,
+                                 saved ? ("status " + std::to_string(saved->status)).c_str()
+                                       : httplib::to_string(saved.error()).c_str());
+                }
             }
         });
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -331,7 +344,7 @@ int main(int argc, char **argv)
     server.stop();
 
     // Every acknowledged save must be what is stored (for projects with one phone: its last one).
-    int lost = 0, saved = 0, refused = 0, failed = 0;
+    int lost = 0, saved = 0, refused = 0, failed = 0, reconnected = 0;
     std::vector<double> all;
     DataModule module(settings, QStringLiteral("bench_check"));
     module.open();
@@ -339,6 +352,7 @@ int main(int argc, char **argv)
         const PhoneResult &r = results[size_t(i)];
         saved += r.saves;
         refused += r.refused;
+        reconnected += r.reconnected;
         failed += r.failed;
         all.insert(all.end(), r.latencies.begin(), r.latencies.end());
         if (phones > int(projects.size()) || r.acknowledged < 0)
@@ -353,8 +367,8 @@ int main(int argc, char **argv)
     }
     std::printf("\n%d phones for %.0f s: %d saves answered (%.1f per second), %d told of a colleague's save, "
                 "%d failed; save round trip (page + save) median %.0f ms, 95%% %.0f ms, slowest %.0f ms; "
-                "acknowledged saves not stored: %d\n",
+                "acknowledged saves not stored: %d; connections opened again after the server closed an idle one: %d\n",
                 phones, elapsed, saved, double(saved) / elapsed, refused, failed,
-                percentile(all, 0.5), percentile(all, 0.95), percentile(all, 1.0), lost);
+                percentile(all, 0.5), percentile(all, 0.95), percentile(all, 1.0), lost, reconnected);
     return lost == 0 && failed == 0 ? 0 : 1;
 }

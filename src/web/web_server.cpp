@@ -374,8 +374,8 @@ void WebServer::Impl::fillLists(const QSqlDatabase &db, ReportPageInput &in)
     in.inputMen = cached(db, QStringLiteral("InputMan"));
     in.kousyu = cached(db, QStringLiteral("Kousyu"));
     in.tani = cached(db, QStringLiteral("Tani"));
-    in.syubetu = syubetuSuggestions(db, in.report.header.Kousyu);
-    in.saibetu = saibetuSuggestions(db, in.report.header.Kousyu, in.report.header.Syubetu);
+    // 種別 and 細別 depend on what is typed above them: the page asks for them when their box is
+    // entered (/suggest), as the editor reads them when its list drops down.
     auto detail = [&](const char *table, const char *column) {
         return cached(db, QLatin1String(table) + QLatin1Char('.') + QLatin1String(column));
     };
@@ -580,6 +580,7 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         const WriteAccess access = writeAccess();
         result = savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone});
     } catch (const DbError &e) {
+        std::fprintf(stderr, "sitelog --serve: %s\n", e.text().toUtf8().constData());
         again(503, NoticeKind::Error,
               QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
         return;
