@@ -4,6 +4,7 @@
 #include "app/password_change.h"
 #include "db/data_module.h"
 #include "db/db.h"
+#include "db/program_paths.h"
 #include "reports/weather.h"
 #include "web/web_accounts.h"
 #include "web/web_certificate.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <arpa/inet.h>
@@ -121,9 +123,13 @@ int serveOption(const QStringList &arguments)
     options.database = module.settings();
 
     if (cert.isEmpty()) {
-        // A certificate of its own, made once and kept beside the program.
-        cert = QDir(exeDir).filePath(QStringLiteral("web/sitelog-web.crt"));
-        key = QDir(exeDir).filePath(QStringLiteral("web/sitelog-web.key"));
+        // A certificate of its own, made once and kept beside the program (an installed program:
+        // in the user's data folder, beside its database).
+        const QString folder = ProgramPaths::runsInstalled(exeDir)
+            ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("sitelog/web"))
+            : QDir(exeDir).filePath(QStringLiteral("web"));
+        cert = QDir(folder).filePath(QStringLiteral("sitelog-web.crt"));
+        key = QDir(folder).filePath(QStringLiteral("sitelog-web.key"));
         if (!QFileInfo::exists(cert) || !QFileInfo::exists(key)) {
             QStringList names{QSysInfo::machineHostName(), QStringLiteral("localhost"),
                               QStringLiteral("127.0.0.1")};

@@ -15,6 +15,8 @@ DbEngine engineOf(const QSqlDatabase &db);
 
 // The statements that create the six tables and their indexes on `engine`, one per entry.
 QStringList schemaStatementsFor(DbEngine engine);
+// The report search's own index table (part of the schema; created on its own in an older file).
+QStringList searchIndexStatementsFor(DbEngine engine);
 
 // The statements that create the tables of the save records and of the phone page's accounts when
 // they are missing. They are made when first needed (the first save that records who saved, the

@@ -7,6 +7,7 @@
 #include "reports/detail_grid_store.h"
 #include "reports/detail_row_store.h"
 #include "reports/report_store.h"
+#include "search/search_index_store.h"
 
 #include <QSqlQuery>
 
@@ -77,6 +78,8 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
             step = QStringLiteral("T_ReportSaveRecord");
             writeSaveRecord(db, report.NikkeiID, *record);
         }
+        step = QStringLiteral("T_ReportSearch");
+        indexReport(db, report.NikkeiID);
         step = QStringLiteral("T_ConstructionSitelog");
         saved = reportFingerprint(db, report.NikkeiID);
     } catch (const DbError &e) {
