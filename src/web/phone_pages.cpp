@@ -221,6 +221,8 @@ QByteArray reportPage(const ReportPageInput &in)
                          "<input type=\"hidden\" name=\"digest\" value=\"%3\">")
               .arg(attr(r.ExecutionManagementNumber), QString::number(r.NikkeiID),
                    QString::fromLatin1(in.report.digest.toHex()));
+    if (in.notice == NoticeKind::OverLimit)
+        body += QStringLiteral("<div class=\"conflict\"><button type=\"submit\" name=\"overlimit\" value=\"1\" class=\"primary\" id=\"overlimit\">このまま登録</button></div>");
     if (in.notice == NoticeKind::Conflict)
         body += QStringLiteral("<div class=\"conflict\"><button type=\"submit\" name=\"overwrite\" value=\"1\" "
                                "class=\"primary\" id=\"overwrite\">この画面の内容で上書き</button>"

@@ -23,7 +23,7 @@ QByteArray projectsPage(const QVector<PhoneProject> &projects, const QString &us
 QByteArray messagePage(const QString &title, const QString &message, const QString &href, const QString &linkText,
                        const QString &user = QString(), const QString &csrf = QString());
 
-enum class NoticeKind { None, Info, Error, Conflict };
+enum class NoticeKind { None, Info, Error, Conflict, OverLimit };
 
 struct ReportPageInput {
     PhoneProject project;

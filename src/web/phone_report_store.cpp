@@ -1,6 +1,7 @@
 #include "web/phone_report_store.h"
 
 #include "db/db.h"
+#include "labour_check/day_bookings_store.h"
 #include "reports/detail_families.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_fingerprint.h"
@@ -197,7 +198,7 @@ Report withPhoneFields(Report base, const Report &phone)
 }  // namespace
 
 PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &report, bool overwrite,
-                                const SaveRecord &record)
+                                const SaveRecord &record, bool overLimitAccepted)
 {
     PhoneSaveResult result;
     Transaction tx(db);
@@ -229,6 +230,22 @@ PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &repor
         result.outcome = PhoneSaveOutcome::Refused;
         result.message = headerFaultMessage(fault);
         return result;
+    }
+    if (!overLimitAccepted) {
+        // The day's other reports are read now, inside the save: what another phone saved a moment
+        // ago counts.
+        std::vector<ReportLabourRow> rows = reportLabourRows(DetailFamily::Mrk, own);
+        for (const ReportLabourRow &r : reportLabourRows(DetailFamily::Outsourcing, sub))
+            rows.push_back(r);
+        const std::vector<WorkerDay> over = workersOverLimit(db, header.WorkingDate, phone.NikkeiID, rows);
+        if (!over.empty()) {
+            QStringList lines;
+            for (const WorkerDay &d : over)
+                lines << overLimitLine(d);
+            result.outcome = PhoneSaveOutcome::OverLimit;
+            result.message = lines.join(QLatin1Char('\n'));
+            return result;
+        }
     }
     if (phone.NikkeiID == 0) {
         // Someone (another phone, the office) made this day's report meanwhile.

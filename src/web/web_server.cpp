@@ -8,6 +8,7 @@
 #include "reports/detail_grid_store.h"
 #include "reports/report_suggestion_store.h"
 #include "reports/weather.h"
+#include "labour_check/day_limit.h"
 #include "web/phone_pages.h"
 #include "web/phone_report_store.h"
 #include "web/web_accounts.h"
@@ -573,12 +574,14 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         return;
     }
     const bool overwrite = param(form, "overwrite") == QLatin1String("1");
+    const bool overLimitAccepted = param(form, "overlimit") == QLatin1String("1");
     PhoneSaveResult result;
     try {
         // One writer at a time on the file: its lock is taken by the first write, and two
         // transactions that both read first would refuse each other.
         const WriteAccess access = writeAccess();
-        result = savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone});
+        result = savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone},
+                                 overLimitAccepted);
     } catch (const DbError &e) {
         std::fprintf(stderr, "sitelog --serve: %s\n", e.text().toUtf8().constData());
         again(503, NoticeKind::Error,
@@ -611,6 +614,13 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         return;
     case PhoneSaveOutcome::Refused:
         again(422, NoticeKind::Error, result.message);
+        return;
+    case PhoneSaveOutcome::OverLimit:
+        again(409, NoticeKind::OverLimit,
+              QStringLiteral("この日報を登録すると、1日の就業時間が%1時間を超える作業員がいます。\n"
+                             "このまま登録しますか？（しない場合は時間を直して、もう一度 登　録 を押してください）\n")
+                      .arg(DayHourLimit)
+                  + result.message);
         return;
     case PhoneSaveOutcome::ChangedElsewhere:
         again(409, NoticeKind::Conflict,

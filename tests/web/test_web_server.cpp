@@ -554,3 +554,31 @@ TEST_F(WebServerTest, ANamedCertificateIsUsedAndItsFingerprintKnown)
 }
 
 }  // namespace
+
+namespace {
+TEST_F(WebServerTest, ADayOverTheLimitIsAskedBeforeItIsSaved)
+{
+    start();
+    // 佐藤 worked four hours on another project that day already.
+    addProject(t, QStringLiteral("K-002"));
+    const int other = addReport(t, QStringLiteral("K-002"), QDate(2024, 5, 7));
+    t.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, Laborer,"
+                          " RomuId, NormalTime) VALUES (?, 'K-002', ?, '世話役', '佐藤', 1, 4)"),
+           {other, QDate(2024, 5, 7)});
+    auto phone = loggedIn();
+    const QString page = text(phone->get("/report?project=K-001"));
+    Form form = reportForm(*phone, page);
+    httplib::Result r = phone->postReport(form);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 409);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("1日の就業時間が8時間を超える作業員がいます")));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("佐藤")));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("id=\"overlimit\"")));
+    EXPECT_EQ(reportCount(), 1) << "nothing saved";
+
+    set(form, "overlimit", "1");
+    r = phone->postReport(form);
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(reportCount(), 2);
+}
+}  // namespace
