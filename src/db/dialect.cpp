@@ -97,6 +97,9 @@ QStringList schemaStatementsFor(DbEngine engine)
       << QStringLiteral("CREATE INDEX IX_Machinery_Project ON T_UsingHeavyMachinery (ExecutionManagementNumber)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Date ON T_UsingHeavyMachinery (WorkingDate)");
     s << searchIndexStatementsFor(engine);
+    // On a server the office's role may not create tables later; a file gets them when first needed.
+    if (engine == DbEngine::Postgres)
+        s << accountTableStatements(engine);
     return s;
 }
 

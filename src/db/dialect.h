@@ -19,8 +19,8 @@ QStringList schemaStatementsFor(DbEngine engine);
 QStringList searchIndexStatementsFor(DbEngine engine);
 
 // The statements that create the tables of the save records and of the phone page's accounts when
-// they are missing. They are made when first needed (the first save that records who saved, the
-// first account), so a database without them works as before.
+// they are missing: part of a new database; a file made by an earlier version gets them when
+// first needed.
 QStringList accountTableStatements(DbEngine engine);
 
 // The tables of the program, in the order rows are copied (projects before their reports).

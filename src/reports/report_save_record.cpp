@@ -27,8 +27,13 @@ bool hasRecordTable(const QSqlDatabase &db)
 
 void writeSaveRecord(const QSqlDatabase &db, int nikkeiId, const SaveRecord &record)
 {
-    if (!hasRecordTable(db))
+    if (!hasRecordTable(db)) {
+        // A server's tables are made by its owner (--init-db); the office's role may not create
+        // any, and a save must not fail for want of the record.
+        if (engineOf(db) == DbEngine::Postgres)
+            return;
         runQuery(db, accountTableStatements(engineOf(db)).first());
+    }
     runQuery(db, QStringLiteral("DELETE FROM T_ReportSaveRecord WHERE NikkeiID = ?"), {nikkeiId});
     runQuery(
         db,

@@ -15,8 +15,9 @@ struct SaveRecord {
     SaveVia via = SaveVia::Office;
 };
 
-// Replaces the report's record, making the table first on a database without it. Part of the
-// caller's transaction (the save itself). Throws DbError.
+// Replaces the report's record, making the table first on a file without it (a server database
+// made by an earlier version keeps no records). Part of the caller's transaction (the save
+// itself). Throws DbError.
 void writeSaveRecord(const QSqlDatabase &db, int nikkeiId, const SaveRecord &record);
 
 // The report's record, or nothing when it has none (saved before records were kept, or never

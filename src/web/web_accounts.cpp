@@ -53,6 +53,14 @@ QString userNameFault(const QString &name)
 
 void ensureAccountTables(const QSqlDatabase &db)
 {
+    // Only what is missing: the office's role on a server may not create tables.
+    QSqlQuery q = engineOf(db) == DbEngine::Postgres
+        ? runQuery(db, QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
+                                      " AND lower(table_name) IN ('t_reportsaverecord', 't_webuser')"))
+        : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                      " AND lower(name) IN ('t_reportsaverecord', 't_webuser')"));
+    if (q.next() && q.value(0).toInt() == 2)
+        return;
     Transaction tx(db);
     for (const QString &statement : accountTableStatements(engineOf(db)))
         runQuery(db, statement);

@@ -215,6 +215,11 @@ def main():
         browser.find_element(By.ID, "save").click()
         wait.until(EC.staleness_of(message))
         message = wait.until(EC.presence_of_element_located((By.ID, "message")))
+        # The sample workers work on other sites too: a day over the limit is asked first.
+        if "時間を超える作業員がいます" in message.text:
+            browser.find_element(By.ID, "overlimit").click()
+            wait.until(EC.staleness_of(message))
+            message = wait.until(EC.presence_of_element_located((By.ID, "message")))
         if "正常に登録されました" not in message.text:
             fail("not saved: " + message.text)
 
