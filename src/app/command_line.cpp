@@ -4,6 +4,7 @@
 #include "app/demo_command.h"
 #include "app/password_change.h"
 #include "app/print_test_command.h"
+#include "app/web_commands.h"
 
 #include "db/database_copy.h"
 #include "db/schema.h"
@@ -168,6 +169,10 @@ const QList<CommandLineOption> &commandLineOptions()
         {"--change-password", "", "データベースファイルを新しいパスワードで暗号化し直します（先にバックアップ。パスワードは端末で2回尋ねます）", changePasswordOption},
         {"--demo-db", "[--years 年数] [--sites 現場数]", "サンプルデータ入りの新しいデータベースを設定の場所に作成します（既定: 1年分、3現場。既にあるものは上書きしません）", demoDbOption},
         {"--print-test", "ファイル.pdf", "印刷の書体で1ページの PDF を書き出します（画面なしで印刷とフォントを確かめるため）", printTestOption, true},
+        {"--serve", "[--port 番号] [--host アドレス] [--cert 証明書 --key 秘密鍵]", "現場のスマートフォン用の日報ページを HTTPS で提供します（既定: ポート 8443、初回に自己署名の証明書を作成）", serveOption},
+        {"--add-user", "ユーザー名", "現場用ページのユーザーを作成します（パスワードは端末で2回尋ねます）", addUserOption},
+        {"--remove-user", "ユーザー名", "現場用ページのユーザーを削除します", removeUserOption},
+        {"--list-users", "", "現場用ページのユーザーを一覧表示します", listUsersOption},
     };
     return options;
 }

@@ -83,6 +83,9 @@ QStringList schemaStatementsFor(DbEngine engine)
     s << programIndexStatements();
     s << searchIndexStatementsFor(engine);
     s << photoSchemaStatements(engine);
+    // On a server the office's role may not create tables later; a file gets them when first needed.
+    if (engine == DbEngine::Postgres)
+        s << accountTableStatements(engine);
     return s;
 }
 
@@ -131,6 +134,20 @@ QStringList programIndexStatements()
       << QStringLiteral("CREATE INDEX IX_Machinery_Project ON T_UsingHeavyMachinery (ExecutionManagementNumber)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Date ON T_UsingHeavyMachinery (WorkingDate)");
     return s;
+}
+
+QStringList accountTableStatements(DbEngine engine)
+{
+    const Types t = typesFor(engine);
+    // Who saved a report last and when (local time as "yyyy-MM-dd HH:mm:ss"), and from where: the
+    // office's windows or the phone page. One row per report.
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS T_ReportSaveRecord ("
+                           " NikkeiID %2 NOT NULL PRIMARY KEY, SavedBy %1, SavedAt %1, SavedVia %1)")
+                .arg(t.text, t.integer),
+            // The accounts of the phone page: a name and a salted, slow password hash.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS T_WebUser ("
+                           " UserName %1 NOT NULL PRIMARY KEY, PasswordHash %1 NOT NULL, CreatedAt %1)")
+                .arg(t.text)};
 }
 
 QStringList searchIndexStatementsFor(DbEngine engine)

@@ -20,6 +20,11 @@ QStringList programIndexStatements();
 // The report search's own index table (part of the schema; created on its own in an older file).
 QStringList searchIndexStatementsFor(DbEngine engine);
 
+// The statements that create the tables of the save records and of the phone page's accounts when
+// they are missing: part of a new database; a file made by an earlier version gets them when
+// first needed.
+QStringList accountTableStatements(DbEngine engine);
+
 // The tables of the program, in the order rows are copied (projects before their reports).
 const QStringList &programTables();
 

@@ -24,6 +24,8 @@
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
 #include "reports/report_suggestion_store.h"
+#include "reports/report_save_record.h"
+#include "common/clock.h"
 #include "reports/weather.h"
 
 #include <QAction>
@@ -553,6 +555,11 @@ QWidget *TF_Nippou::buildButtons()
     bt_NextDay = button("bt_NextDay", QStringLiteral("翌日"));
     bt_NippouPrint = button("bt_NippouPrint", QStringLiteral("印刷"));
     h->addStretch(1);
+    // The status line: who saved the report last, when, and from where.
+    lb_SaveRecord = new QLabel(bottom);
+    lb_SaveRecord->setObjectName(QStringLiteral("lb_SaveRecord"));
+    lb_SaveRecord->setAccessibleName(QStringLiteral("最終登録"));
+    h->addWidget(lb_SaveRecord);
     bt_Close = button("bt_Close", QStringLiteral("終　了"));
     bt_PreviousDay->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
     bt_NextDay->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
@@ -748,6 +755,7 @@ void TF_Nippou::FormShow()
         }
         loadHeader(id);
     }
+    showSaveRecord();
     SuryouSUM();
     for (int i = 0; i < 4; ++i)
         setDetailGridTitles(m_grids[i], kFamilies[i]);
@@ -811,6 +819,18 @@ void TF_Nippou::loadDetails()
             m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + id);
         }
     }
+}
+
+void TF_Nippou::showSaveRecord()
+{
+    QString caption;
+    try {
+        if (!e_NikkeiID->text().isEmpty())
+            caption = saveRecordCaption(readSaveRecord(m_db, e_NikkeiID->text().toInt()));
+    } catch (const DbError &) {
+        // Only the status line stays empty.
+    }
+    lb_SaveRecord->setText(caption);
 }
 
 void TF_Nippou::showWeatherPicture(const QString &weather)
@@ -901,6 +921,11 @@ bool TF_Nippou::NikkeiCheckFlg()
 namespace {
 // The user chose to keep the report on screen unsaved.
 struct SaveKeptOnScreen {};
+
+SaveRecord officeRecord()
+{
+    return {officeUserName(), Clock::now(), SaveVia::Office};
+}
 }  // namespace
 
 bool TF_Nippou::Registration(bool MoveDay)
@@ -936,7 +961,7 @@ bool TF_Nippou::Registration(bool MoveDay)
         const QVector<ReportPhoto> photos = pg_Photos->photosToSave();
         const QVector<ReportPhoto> *photoList = pg_Photos->available() ? &photos : nullptr;
         try {
-            m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest, onRows, photoList);
+            m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest, onRows, photoList, officeRecord());
         } catch (const ReportChangedElsewhere &) {
             // Someone else saved this report after it was loaded here: the user decides. Escape
             // (キャンセル) keeps everything on screen and saves nothing.
@@ -945,7 +970,7 @@ bool TF_Nippou::Registration(bool MoveDay)
                                "この画面の内容で上書きしますか？\n"
                                "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
             if (answer == Prompter::SaveAnswer::Yes)
-                m_loadedDigest = saveReport(m_db, report, details, QByteArray(), onRows, photoList);
+                m_loadedDigest = saveReport(m_db, report, details, QByteArray(), onRows, photoList, officeRecord());
             else if (answer == Prompter::SaveAnswer::No)
                 reload = true;
             else
@@ -972,6 +997,7 @@ bool TF_Nippou::Registration(bool MoveDay)
     if (saved) {
         m_loadedDate = report.WorkingDate;
         pg_Photos->markSaved();
+        showSaveRecord();
         SuryouSUM();
         if (!MoveDay)
             m_prompter.information(QStringLiteral("正常に登録されました"));

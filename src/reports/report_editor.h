@@ -136,6 +136,7 @@ private:
     QWidget *buildMemos();
     QWidget *buildPages();
     QWidget *buildButtons();
+    void showSaveRecord();
     void showWeatherPicture(const QString &weather);
     void loadHeader(const QString &id);
     void loadDetails();
@@ -191,6 +192,7 @@ public:
     QDoubleSpinBox *C_Suryou = nullptr;
     DropDownComboBox *C_Tani = nullptr;
     QLabel *lb_RuikeiSUM = nullptr;
+    QLabel *lb_SaveRecord = nullptr;
     TimeEdit *tp_WorkingStart = nullptr;
     TimeEdit *tp_WorkingEnd = nullptr;
     QCheckBox *chk_OverWorking = nullptr;

@@ -69,7 +69,8 @@ QString detailFault(const QVector<DetailRows> &details)
 }
 
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded, const RowProgress &progress, const QVector<ReportPhoto> *photos)
+                      const QByteArray &loaded, const RowProgress &progress, const QVector<ReportPhoto> *photos,
+                      const std::optional<SaveRecord> &record)
 {
     // Values that cannot be stored refuse the save before anything is written.
     if (!std::isfinite(report.Suryou))
@@ -99,6 +100,14 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
         if (photos) {
             step = QStringLiteral("T_ReportPhoto");
             saveReportPhotos(db, report, *photos);
+        }
+        if (record) {
+            step = QStringLiteral("T_ReportSaveRecord");
+            writeSaveRecord(db, report.NikkeiID, *record);
+        }
+        if (record) {
+            step = QStringLiteral("T_ReportSaveRecord");
+            writeSaveRecord(db, report.NikkeiID, *record);
         }
         step = QStringLiteral("T_ReportSearch");
         indexReport(db, report.NikkeiID);

@@ -7,11 +7,13 @@
 #include "reports/detail_grid_store.h"
 #include "reports/photo_store.h"
 #include "reports/report.h"
+#include "reports/report_save_record.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 // What the header check finds first, in the order it tests.
 enum class HeaderFault {
@@ -63,6 +65,11 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
                       const QVector<ReportPhoto> *photos = nullptr);
 // The first fault of the detail lists (detailRowFault), or an empty text.
 QString detailFault(const QVector<DetailRows> &details);
+//
+// With `record`, who saved it and when is written too, in the same unit of work.
+QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
+                      const QByteArray &loaded = QByteArray(),
+                      const std::optional<SaveRecord> &record = std::nullopt);
 
 // The cumulative quantity of a work type (工種, 種別, 細別) over a project's stored reports, per
 // unit. With several units the second in ascending order counts, with one that one, with none the

@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 #include "reports/report_opener.h"
 
+#include "reports/report_save_record.h"
 #include "reports/report_save_store.h"
 #include "support/fault_injector.h"
 
@@ -664,6 +665,25 @@ TEST_F(ReportEditor, ASaveOfAReportSomeoneElseDeletedIsRefusedAndCreatesNothing)
     EXPECT_FALSE(readReport(db(), id));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer WHERE NikkeiID = ?"), {id}).toInt(), 0);
     EXPECT_TRUE(readReport(db(), other));
+}
+
+TEST_F(ReportEditor, TheStatusLineSaysWhoSavedTheReportLastAndFromWhere)
+{
+    const int id = addFullReport(QDate(2024, 5, 1), QStringLiteral("晴"), 1);
+    // Saved from a phone before the office opens it.
+    writeSaveRecord(db(), id,
+                    {QStringLiteral("現場 太郎"), QDateTime(QDate(2024, 5, 1), QTime(17, 42)), SaveVia::Phone});
+    open(id);
+    EXPECT_EQ(child<QLabel>("lb_SaveRecord")->text(),
+              QStringLiteral("最終登録: 2024/05/01 17:42　現場 太郎（現場の端末）"));
+
+    qputenv("USER", "office-user");
+    click("bt_Registration");
+    const std::optional<SaveRecord> record = readSaveRecord(db(), id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->savedBy, QStringLiteral("office-user"));
+    EXPECT_EQ(record->via, SaveVia::Office);
+    EXPECT_TRUE(child<QLabel>("lb_SaveRecord")->text().contains(QStringLiteral("office-user（事務所）")));
 }
 
 TEST_F(ReportEditor, EnteringTheWorkMemoFromTheKeyboardPutsTheCursorAfterItsText)

@@ -1,0 +1,274 @@
+#include "web/phone_report_store.h"
+
+#include "db/db.h"
+#include "labour_check/day_bookings_store.h"
+#include "reports/detail_families.h"
+#include "reports/detail_grid_store.h"
+#include "reports/report_fingerprint.h"
+#include "reports/report_save_store.h"
+#include "reports/report_store.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+PhoneProject projectOf(QSqlQuery &q)
+{
+    return {readText(q.value(0)), readText(q.value(1)), readText(q.value(2))};
+}
+
+// Grid rows of a labour family to entries and back. Column positions come from the family's
+// description, so the order of the stored columns is known in one place only.
+LabourEntry entryOf(DetailFamily family, const QStringList &row)
+{
+    const DetailTable &t = detailTable(family);
+    auto cell = [&](const QString &name) {
+        const int c = int(t.columns.indexOf(name));
+        return c >= 0 && c < row.size() ? row.at(c) : QString();
+    };
+    return {family == DetailFamily::Outsourcing ? cell(QStringLiteral("Outsourcing_Type")) : QString(),
+            family == DetailFamily::Outsourcing ? cell(QStringLiteral("VendorName")) : QString(),
+            cell(QStringLiteral("LaborType")),
+            cell(QStringLiteral("Laborer")),
+            cell(QStringLiteral("NormalTime")),
+            cell(QStringLiteral("OverTime")),
+            cell(QStringLiteral("ShinyaTime")),
+            cell(QStringLiteral("StartTime")),
+            cell(QStringLiteral("EndTime"))};
+}
+
+QStringList rowOf(DetailFamily family, const LabourEntry &e)
+{
+    const DetailTable &t = detailTable(family);
+    QStringList row(t.columnCount());
+    auto set = [&](const char *name, const QString &value) {
+        const int c = int(t.columns.indexOf(QLatin1String(name)));
+        if (c >= 0)
+            row[c] = value;
+    };
+    if (family == DetailFamily::Outsourcing) {
+        set("Outsourcing_Type", e.outsourcingType);
+        set("VendorName", e.vendor);
+    }
+    set("LaborType", e.laborType);
+    set("Laborer", e.laborer);
+    // Hours as the editor's grid holds them; an empty one is stored as 0.
+    set("NormalTime", e.normal.isEmpty() ? QStringLiteral("0") : e.normal);
+    set("OverTime", e.over.isEmpty() ? QStringLiteral("0") : e.over);
+    set("ShinyaTime", e.night.isEmpty() ? QStringLiteral("0") : e.night);
+    set("StartTime", e.start);
+    set("EndTime", e.end);
+    return row;
+}
+
+QVector<LabourEntry> entriesOf(const QSqlDatabase &db, DetailFamily family, int id, const QString &project)
+{
+    QVector<LabourEntry> out;
+    for (const QStringList &row : selectDetailRows(db, family, id, project))
+        out.push_back(entryOf(family, row));
+    return out;
+}
+
+std::optional<int> reportIdOn(const QSqlDatabase &db, const QString &project, const QDate &day)
+{
+    QSqlQuery q =
+        runQuery(db,
+                 QStringLiteral("SELECT NikkeiID FROM T_ConstructionSitelog WHERE ExecutionManagementNumber = ?"
+                                " AND WorkingDate = ? ORDER BY NikkeiID"),
+                 {project, day});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toInt();
+}
+
+}  // namespace
+
+QVector<PhoneProject> runningProjects(const QSqlDatabase &db)
+{
+    QVector<PhoneProject> out;
+    QSqlQuery q = runQuery(db, QStringLiteral("SELECT ExecutionManagementNumber, ConstructionSubject, ClientName"
+                                              " FROM T_ConstructionInformation WHERE KojiEnd = 0"
+                                              " ORDER BY ExecutionManagementNumber"));
+    while (q.next())
+        out.push_back(projectOf(q));
+    return out;
+}
+
+std::optional<PhoneProject> runningProject(const QSqlDatabase &db, const QString &number)
+{
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT ExecutionManagementNumber, ConstructionSubject, ClientName"
+                                          " FROM T_ConstructionInformation WHERE KojiEnd = 0"
+                                          " AND ExecutionManagementNumber = ?"),
+                           {number});
+    if (!q.next())
+        return std::nullopt;
+    return projectOf(q);
+}
+
+PhoneReport loadPhoneReport(const QSqlDatabase &db, const QString &project, const QDate &day,
+                            const QString &author)
+{
+    PhoneReport r;
+    const std::optional<int> id = reportIdOn(db, project, day);
+    std::optional<Report> stored;
+    if (id) {
+        r.digest = reportFingerprint(db, *id);
+        stored = readReport(db, *id);
+    }
+    if (stored) {
+        r.header = *stored;
+        r.own = entriesOf(db, DetailFamily::Mrk, *id, project);
+        r.subcontracted = entriesOf(db, DetailFamily::Outsourcing, *id, project);
+    } else {
+        r.digest.clear();
+        r.header = firstReport(project, day);
+    }
+    if (r.header.InputMan.trimmed().isEmpty())
+        r.header.InputMan = author;
+    return r;
+}
+
+namespace {
+QVector<LabourEntry> usualWorkers(const QSqlDatabase &db, const QString &project, int limit, bool subcontracted)
+{
+    // The project's last 60 reports tell who works there now.
+    const QString table = subcontracted ? QStringLiteral("T_OutsourcingLaborer") : QStringLiteral("T_MrkLaborer");
+    const QString columns = subcontracted
+                                ? QStringLiteral("d.Outsourcing_Type, d.VendorName, d.LaborType, d.Laborer")
+                                : QStringLiteral("'', '', d.LaborType, d.Laborer");
+    const QString groups = subcontracted
+                               ? QStringLiteral("d.Outsourcing_Type, d.VendorName, d.LaborType, d.Laborer")
+                               : QStringLiteral("d.LaborType, d.Laborer");
+    QSqlQuery q = runQuery(
+        db,
+        QStringLiteral("SELECT %1, count(*) AS n FROM %2 d WHERE d.NikkeiID IN ("
+                       " SELECT s.NikkeiID FROM T_ConstructionSitelog s WHERE s.ExecutionManagementNumber = ?"
+                       " ORDER BY s.WorkingDate DESC, s.NikkeiID DESC LIMIT 60)"
+                       " AND d.Laborer IS NOT NULL AND d.Laborer <> ''"
+                       " GROUP BY %3 ORDER BY n DESC, %3 LIMIT ?")
+            .arg(columns, table, groups),
+        {project, limit});
+    QVector<LabourEntry> out;
+    while (q.next())
+        out.push_back({readText(q.value(0)), readText(q.value(1)), readText(q.value(2)), readText(q.value(3)),
+                       QStringLiteral("8"), QString(), QString(), QString(), QString()});
+    return out;
+}
+}  // namespace
+
+QVector<LabourEntry> usualOwnWorkers(const QSqlDatabase &db, const QString &project, int limit)
+{
+    return usualWorkers(db, project, limit, false);
+}
+
+QVector<LabourEntry> usualSubcontractedWorkers(const QSqlDatabase &db, const QString &project, int limit)
+{
+    return usualWorkers(db, project, limit, true);
+}
+
+bool hoursTextValid(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,2}(\\.[0-9]{1,2})?$"));
+    if (!form.match(text).hasMatch())
+        return false;
+    return text.toDouble() <= 24.0;
+}
+
+namespace {
+// The stored (or new) header with what the phone edits put over it.
+Report withPhoneFields(Report base, const Report &phone)
+{
+    if (base.WorkingDate != phone.WorkingDate)
+        base.WorkingPlanDate = phone.WorkingDate.addDays(1);  // as the editor does when the date changes
+    base.WorkingDate = phone.WorkingDate;
+    base.Weather = phone.Weather;
+    base.InputMan = phone.InputMan;
+    base.Kousyu = phone.Kousyu;
+    base.Syubetu = phone.Syubetu;
+    base.Saibetu = phone.Saibetu;
+    base.Suryou = phone.Suryou;
+    base.Tani = phone.Tani;
+    base.WorkDetail = phone.WorkDetail;
+    base.NextWorkSchedule = phone.NextWorkSchedule;
+    return base;
+}
+}  // namespace
+
+PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &report, bool overwrite,
+                                const SaveRecord &record, bool overLimitAccepted)
+{
+    PhoneSaveResult result;
+    Transaction tx(db);
+    const Report &phone = report.header;
+    QVector<DetailRows> details;
+    QVector<QStringList> own, sub;
+    for (const LabourEntry &e : report.own)
+        own.push_back(rowOf(DetailFamily::Mrk, e));
+    for (const LabourEntry &e : report.subcontracted)
+        sub.push_back(rowOf(DetailFamily::Outsourcing, e));
+    details.push_back({DetailFamily::Mrk, own});
+    details.push_back({DetailFamily::Outsourcing, sub});
+
+    Report header;
+    if (phone.NikkeiID == 0) {
+        header = withPhoneFields(firstReport(phone.ExecutionManagementNumber, phone.WorkingDate), phone);
+    } else {
+        // Read (and on the server lock) the stored report before its other lists are copied.
+        const std::optional<Report> stored =
+            reportFingerprint(db, phone.NikkeiID).isEmpty() ? std::nullopt : readReport(db, phone.NikkeiID);
+        if (!stored || stored->ExecutionManagementNumber != phone.ExecutionManagementNumber) {
+            result.outcome = PhoneSaveOutcome::DeletedElsewhere;
+            return result;
+        }
+        header = withPhoneFields(*stored, phone);
+    }
+    const HeaderFault fault = checkReportHeader(header);
+    if (fault != HeaderFault::None) {
+        result.outcome = PhoneSaveOutcome::Refused;
+        result.message = headerFaultMessage(fault);
+        return result;
+    }
+    if (!overLimitAccepted) {
+        // The day's other reports are read now, inside the save: what another phone saved a moment
+        // ago counts.
+        std::vector<ReportLabourRow> rows = reportLabourRows(DetailFamily::Mrk, own);
+        for (const ReportLabourRow &r : reportLabourRows(DetailFamily::Outsourcing, sub))
+            rows.push_back(r);
+        const std::vector<WorkerDay> over = workersOverLimit(db, header.WorkingDate, phone.NikkeiID, rows);
+        if (!over.empty()) {
+            QStringList lines;
+            for (const WorkerDay &d : over)
+                lines << overLimitLine(d);
+            result.outcome = PhoneSaveOutcome::OverLimit;
+            result.message = lines.join(QLatin1Char('\n'));
+            return result;
+        }
+    }
+    if (phone.NikkeiID == 0) {
+        // Someone (another phone, the office) made this day's report meanwhile.
+        if (!overwrite && reportIdOn(db, header.ExecutionManagementNumber, header.WorkingDate)) {
+            result.outcome = PhoneSaveOutcome::ChangedElsewhere;
+            return result;
+        }
+        header.NikkeiID = NikkeiInsert(db, header);
+    } else {
+        // The lists the phone does not show stay as they are.
+        for (DetailFamily f : {DetailFamily::ExistsQualification, DetailFamily::UsingHeavyMachine})
+            details.push_back({f, selectDetailRows(db, f, header.NikkeiID, header.ExecutionManagementNumber)});
+    }
+    try {
+        result.digest = saveReport(db, header, details, overwrite ? QByteArray() : report.digest, {}, nullptr, record);
+    } catch (const ReportChangedElsewhere &) {
+        result.outcome = PhoneSaveOutcome::ChangedElsewhere;
+        return result;
+    } catch (const ReportDeletedElsewhere &) {
+        result.outcome = PhoneSaveOutcome::DeletedElsewhere;
+        return result;
+    }
+    tx.commit();
+    result.nikkeiId = header.NikkeiID;
+    return result;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// What the phone page reads and writes: the running projects, a project's report of a day with
+// its two labour lists, the project's usual workers, and the save of what the phone sent, through
+// the same stores, checks, transaction and colleague check as the editor's save.
+
+#include "reports/report.h"
+#include "reports/report_save_record.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+struct PhoneProject {
+    QString number;
+    QString subject;
+    QString client;
+};
+
+// Projects not marked finished, by number. Throws DbError.
+QVector<PhoneProject> runningProjects(const QSqlDatabase &db);
+// The running project with this number, or nothing. Throws DbError.
+std::optional<PhoneProject> runningProject(const QSqlDatabase &db, const QString &number);
+
+// One entry of a labour list as the phone shows it. Own-company entries leave the first two empty.
+struct LabourEntry {
+    QString outsourcingType;  // 工事種別 (subcontracted only)
+    QString vendor;           // 業者名 (subcontracted only)
+    QString laborType;
+    QString laborer;
+    QString normal, over, night;  // hours as typed
+    QString start, end;           // kept as stored; the phone does not edit them
+    bool operator==(const LabourEntry &) const = default;
+};
+
+struct PhoneReport {
+    Report header;  // NikkeiID 0: not stored yet
+    QVector<LabourEntry> own;
+    QVector<LabourEntry> subcontracted;
+    QByteArray digest;  // the report as loaded (empty for a new one)
+};
+
+// The project's report of `day` (the first one when there are several), or a new one as the
+// editor's 日報の追加 makes it (dated `day`, empty, not stored until it is saved), with `author`
+// as its author when it has none. Throws DbError.
+PhoneReport loadPhoneReport(const QSqlDatabase &db, const QString &project, const QDate &day,
+                            const QString &author);
+
+// The workers of the project's latest reports, most often booked first (at most `limit`), for
+// one-tap adding. Throws DbError.
+QVector<LabourEntry> usualOwnWorkers(const QSqlDatabase &db, const QString &project, int limit = 12);
+QVector<LabourEntry> usualSubcontractedWorkers(const QSqlDatabase &db, const QString &project, int limit = 12);
+
+// Checks one hour text: "" (none) or a number from 0 to 24 with at most two decimals.
+bool hoursTextValid(const QString &text);
+
+enum class PhoneSaveOutcome { Saved, Refused, OverLimit, ChangedElsewhere, DeletedElsewhere };
+struct PhoneSaveResult {
+    PhoneSaveOutcome outcome = PhoneSaveOutcome::Saved;
+    QString message;  // Refused: the editor's message for the header check that failed;
+                      // OverLimit: one line per worker whose day would go over the limit
+    int nikkeiId = 0;
+    QByteArray digest;
+};
+
+// Saves what the phone sent. Of the header the phone sends the date, weather, author, work type,
+// quantity, unit and the two memos; the rest (working hours, overtime, and the planned day unless
+// the date moved) and the qualified-person and machinery lists stay as stored. The editor's header
+// check runs on the result (Refused with its message). A new report (NikkeiID 0) is added
+// with its lists in one unit of work; when another report of that project and day was stored
+// meanwhile, nothing is written (ChangedElsewhere). With `overwrite` the colleague check is
+// skipped. Throws DbError or DetailValueError with nothing changed.
+// Unless `overLimitAccepted`, a save that would take a worker's day over the limit (the rule of the
+// duplicate check) writes nothing and gives OverLimit.
+PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &report, bool overwrite,
+                                const SaveRecord &record, bool overLimitAccepted = false);

@@ -1,0 +1,47 @@
+#pragma once
+// The phone page's HTTPS server (`sitelog --serve`): cpp-httplib over OpenSSL, a pool of worker
+// threads each with its own connection to the program's database, sessions, CSRF tokens and the
+// login brake. Runs without a display.
+
+#include "db/data_module.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+struct WebServerOptions {
+    DbSettings database;
+    QString host = QStringLiteral("0.0.0.0");
+    int port = 8443;  // 0: any free port (tests)
+    QString certPath;
+    QString keyPath;
+    QString weatherFolder;  // the weather icons (天気 beside the program)
+    std::chrono::seconds sessionIdle{30 * 60};
+    std::chrono::seconds sessionLifetime{12 * 60 * 60};
+    int loginFailuresAllowed = 5;
+    std::chrono::seconds loginWindow{5 * 60};
+    size_t maxRequestBytes = 256 * 1024;
+    int threads = 64;  // connections served at once (a phone keeps one open for a few seconds)
+};
+
+class WebServer {
+public:
+    explicit WebServer(WebServerOptions options);
+    ~WebServer();
+    WebServer(const WebServer &) = delete;
+    WebServer &operator=(const WebServer &) = delete;
+
+    // Loads the certificate and binds the port; false with a Japanese message when it cannot.
+    bool bind(QString *error);
+    int port() const;
+    // Serves until stop() (blocks the calling thread).
+    void run();
+    // Serves on a thread of its own; stop() ends it.
+    void start();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

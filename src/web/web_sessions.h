@@ -1,0 +1,63 @@
+#pragma once
+// Logged-in phones and the brake on guessed passwords. Both live in the server's memory only: a
+// restart logs everybody out, which is what an office expects of a restart.
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// A random token of `bytes` bytes as lower-case hex, from the system's secure random source.
+std::string randomToken(int bytes = 32);
+// Compares two secrets in constant time.
+bool sameSecret(const std::string &a, const std::string &b);
+
+struct Session {
+    std::string user;
+    std::string csrf;  // every form of this session carries it
+    std::chrono::steady_clock::time_point created;
+    std::chrono::steady_clock::time_point lastSeen;
+};
+
+class SessionStore {
+public:
+    using Clock = std::chrono::steady_clock;
+    // A session ends `idle` after its last request, and `lifetime` after the login at the latest.
+    SessionStore(std::chrono::seconds idle, std::chrono::seconds lifetime) : m_idle(idle), m_lifetime(lifetime) {}
+
+    // A new session for `user`; gives its token (the cookie's value).
+    std::string create(const std::string &user);
+    // The session of a token, touched; nothing when there is none or it has expired (then it is gone).
+    std::optional<Session> find(const std::string &token);
+    void remove(const std::string &token);
+    std::chrono::seconds lifetime() const { return m_lifetime; }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, Session> m_sessions;
+    std::chrono::seconds m_idle, m_lifetime;
+};
+
+// After `failures` failed logins within `window` from one address or for one user name, further
+// attempts are refused until the window has passed since the first of them.
+class LoginLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+    LoginLimiter(int failures, std::chrono::seconds window) : m_failures(failures), m_window(window) {}
+
+    // Seconds to wait before `key` may try again; 0 when it may try now.
+    int waitSeconds(const std::string &key);
+    void failed(const std::string &key);
+    void succeeded(const std::string &key);
+
+private:
+    struct Entry {
+        int count = 0;
+        Clock::time_point first;
+    };
+    std::mutex m_mutex;
+    std::map<std::string, Entry> m_entries;
+    int m_failures;
+    std::chrono::seconds m_window;
+};

@@ -1,0 +1,584 @@
+// The phone page through real HTTPS requests on loopback: login, sessions, CSRF tokens, the login
+// brake, every kind of bad input (refused with a message, nothing changed), the security headers,
+// a save that the windows' stores read back, and a save racing the editor's on the same report.
+#include "support/fixtures.h"
+
+#include "common/clock.h"
+#include "common/comma_text.h"
+#include "reports/detail_grid_store.h"
+#include "reports/report_fingerprint.h"
+#include "reports/report_save_record.h"
+#include "reports/report_save_store.h"
+#include "reports/report_store.h"
+#include "web/web_accounts.h"
+#include "web/web_certificate.h"
+#include "web/web_server.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <thread>
+
+namespace {
+
+using Form = std::vector<std::pair<std::string, std::string>>;
+
+std::string encode(const Form &form)
+{
+    std::string body;
+    for (const auto &[k, v] : form) {
+        if (!body.empty())
+            body += '&';
+        body += QUrl::toPercentEncoding(QString::fromStdString(k)).toStdString() + '='
+                + QUrl::toPercentEncoding(QString::fromStdString(v)).toStdString();
+    }
+    return body;
+}
+
+QString text(const httplib::Result &r)
+{
+    return r ? QString::fromStdString(r->body) : QString();
+}
+
+// A phone's browser: keeps its cookies and the last form token it was given.
+class Phone {
+public:
+    explicit Phone(int port) : m_client("127.0.0.1", port)
+    {
+        m_client.enable_server_certificate_verification(false);
+        m_client.set_read_timeout(60, 0);
+    }
+
+    httplib::Result get(const std::string &path)
+    {
+        httplib::Result r = m_client.Get(path.c_str(), headers());
+        keep(r);
+        return r;
+    }
+
+    httplib::Result post(const std::string &path, const Form &form,
+                         const char *type = "application/x-www-form-urlencoded")
+    {
+        return postRaw(path, encode(form), type);
+    }
+
+    // The report form goes as the page sends it: multipart.
+    httplib::Result postReport(const Form &form)
+    {
+        httplib::MultipartFormDataItems items;
+        for (const auto &[k, v] : form)
+            items.push_back({k, v, "", ""});
+        httplib::Result r = m_client.Post("/report", headers(), items);
+        keep(r);
+        return r;
+    }
+
+    httplib::Result postRaw(const std::string &path, const std::string &body, const char *type)
+    {
+        httplib::Result r = m_client.Post(path.c_str(), headers(), body, type);
+        keep(r);
+        return r;
+    }
+
+    httplib::Result login(const std::string &user, const std::string &password)
+    {
+        get("/login");
+        return post("/login", {{"csrf", csrf}, {"user", user}, {"password", password}});
+    }
+
+    std::map<std::string, std::string> cookies;
+    std::string csrf;
+
+private:
+    httplib::Headers headers() const
+    {
+        std::string c;
+        for (const auto &[k, v] : cookies)
+            c += (c.empty() ? "" : "; ") + k + "=" + v;
+        return c.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", c}};
+    }
+
+    void keep(const httplib::Result &r)
+    {
+        if (!r)
+            return;
+        for (const auto &[k, v] : r->headers) {
+            if (k != "Set-Cookie")
+                continue;
+            const std::string pair = v.substr(0, v.find(';'));
+            const std::string name = pair.substr(0, pair.find('='));
+            const std::string value = pair.substr(pair.find('=') + 1);
+            if (v.find("Max-Age=0") != std::string::npos)
+                cookies.erase(name);
+            else
+                cookies[name] = value;
+        }
+        static const QRegularExpression token(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""));
+        const QRegularExpressionMatch m = token.match(text(r));
+        if (m.hasMatch())
+            csrf = m.captured(1).toStdString();
+    }
+
+    httplib::SSLClient m_client;
+};
+
+QString field(const QString &page, const char *name)
+{
+    const QRegularExpression re(QStringLiteral("name=\"%1\" value=\"([^\"]*)\"").arg(QLatin1String(name)));
+    return re.match(page).captured(1);
+}
+
+class WebServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setFixed(QDateTime(QDate(2024, 5, 7), QTime(17, 30)));
+        addProject(t, QStringLiteral("K-001"));
+        addProject(t, QStringLiteral("K-900"), 1);  // finished
+        ensureAccountTables(t.db());
+        addUser(t.db(), QStringLiteral("yamada"), QStringLiteral("genba-pass1"));
+        certPath = t.folder() + QStringLiteral("/web.crt");
+        keyPath = t.folder() + QStringLiteral("/web.key");
+        makeSelfSignedCertificate(certPath, keyPath, {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")});
+    }
+
+    void TearDown() override
+    {
+        if (server)
+            server->stop();
+        Clock::setFixed(QDateTime());
+    }
+
+    void start(const std::function<void(WebServerOptions &)> &adjust = {})
+    {
+        WebServerOptions o;
+        o.database = t.settings();
+        o.host = QStringLiteral("127.0.0.1");
+        o.port = 0;
+        o.certPath = certPath;
+        o.keyPath = keyPath;
+        o.threads = 4;
+        o.maxRequestBytes = 64 * 1024;
+        if (adjust)
+            adjust(o);
+        server = std::make_unique<WebServer>(o);
+        QString error;
+        ASSERT_TRUE(server->bind(&error)) << error.toStdString();
+        server->start();
+    }
+
+    std::unique_ptr<Phone> loggedIn()
+    {
+        auto phone = std::make_unique<Phone>(server->port());
+        const httplib::Result r = phone->login("yamada", "genba-pass1");
+        EXPECT_TRUE(r && r->status == 303) << (r ? r->status : -1);
+        return phone;
+    }
+
+    // The form of today's report of K-001 as the page gives it, with a day's values filled in.
+    Form reportForm(Phone &phone, const QString &page)
+    {
+        return {{"csrf", phone.csrf},
+                {"project", "K-001"},
+                {"id", field(page, "id").toStdString()},
+                {"digest", field(page, "digest").toStdString()},
+                {"date", "2024-05-07"},
+                {"weather", "晴のち曇"},
+                {"inputman", "山田"},
+                {"kousyu", "配管工"},
+                {"syubetu", "据付"},
+                {"saibetu", "φ150"},
+                {"suryou", "12.5"},
+                {"tani", "m"},
+                {"workdetail", "配管据付\r\n後片付け"},
+                {"nextwork", "試験"},
+                {"own_type", "世話役"},
+                {"own_name", "佐藤"},
+                {"own_normal", "8"},
+                {"own_over", "1.5"},
+                {"own_night", ""},
+                {"own_start", ""},
+                {"own_end", ""},
+                {"own_type", "普通作業員"},
+                {"own_name", "鈴木"},
+                {"own_normal", "８"},
+                {"own_over", ""},
+                {"own_night", ""},
+                {"own_start", ""},
+                {"own_end", ""},
+                // The empty entry every page carries is no row.
+                {"own_type", ""},
+                {"own_name", ""},
+                {"own_normal", ""},
+                {"own_over", ""},
+                {"own_night", ""},
+                {"own_start", ""},
+                {"own_end", ""},
+                {"sub_otype", "配管"},
+                {"sub_vendor", "田中設備"},
+                {"sub_type", "配管工"},
+                {"sub_name", "田中"},
+                {"sub_normal", "7.5"},
+                {"sub_over", ""},
+                {"sub_night", ""},
+                {"sub_start", ""},
+                {"sub_end", ""}};
+    }
+
+    static void set(Form &form, const std::string &name, const std::string &value, int nth = 0)
+    {
+        for (auto &[k, v] : form)
+            if (k == name && nth-- == 0) {
+                v = value;
+                return;
+            }
+        form.emplace_back(name, value);
+    }
+
+    int reportCount() { return t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionSitelog")).toInt(); }
+    int labourCount() { return t.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer")).toInt(); }
+
+    TempDatabase t;
+    QString certPath, keyPath;
+    std::unique_ptr<WebServer> server;
+};
+
+TEST_F(WebServerTest, PhoneWritesTodaysReportThatTheStoresReadBack)
+{
+    start();
+    auto phone = loggedIn();
+    const QString projects = text(phone->get("/"));
+    EXPECT_TRUE(projects.contains(QStringLiteral("K-001")));
+    EXPECT_FALSE(projects.contains(QStringLiteral("K-900"))) << "finished projects are not offered";
+
+    // No report today yet: a new one, with the logged-in user as its author, not stored yet.
+    httplib::Result r = phone->get("/report?project=K-001");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    const QString page = text(r);
+    EXPECT_EQ(field(page, "id"), QStringLiteral("0"));
+    EXPECT_TRUE(page.contains(QStringLiteral("value=\"yamada\"")));
+    EXPECT_EQ(reportCount(), 0);
+
+    r = phone->postReport(reportForm(*phone, page));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 303) << text(r).toStdString();
+    EXPECT_TRUE(
+        text(phone->get(r->get_header_value("Location"))).contains(QStringLiteral("正常に登録されました")));
+
+    const QVector<Report> reports = selectReports(t.db(), QStringLiteral("K-001"), SortByDate);
+    ASSERT_EQ(reports.size(), 1);
+    const Report &saved = reports.first();
+    EXPECT_EQ(saved.WorkingDate, QDate(2024, 5, 7));
+    EXPECT_EQ(saved.WorkingPlanDate, QDate(2024, 5, 8));
+    EXPECT_EQ(saved.Weather, QStringLiteral("晴のち曇"));
+    EXPECT_EQ(saved.InputMan, QStringLiteral("山田"));
+    EXPECT_EQ(saved.Suryou, 12.5);
+    EXPECT_EQ(saved.WorkingStart, QTime(8, 0));
+    EXPECT_EQ(commaTextToLines(saved.WorkDetail),
+              (QStringList{QStringLiteral("配管据付"), QStringLiteral("後片付け")}));
+    const QVector<QStringList> own = selectDetailRows(t.db(), DetailFamily::Mrk, saved.NikkeiID);
+    ASSERT_EQ(own.size(), 2);
+    EXPECT_EQ(own[0].mid(3, 6),
+              (QStringList{QStringLiteral("世話役"), QStringLiteral("佐藤"), QStringLiteral("1"),
+                           QStringLiteral("8.00"), QStringLiteral("1.50"), QStringLiteral("0.00")}));
+    EXPECT_EQ(own[1].at(4), QStringLiteral("鈴木"));
+    EXPECT_EQ(own[1].at(6), QStringLiteral("8.00")) << "full-width digits from a phone's keyboard";
+    const QVector<QStringList> sub = selectDetailRows(t.db(), DetailFamily::Outsourcing, saved.NikkeiID);
+    ASSERT_EQ(sub.size(), 1);
+    EXPECT_EQ(sub[0].at(8), QStringLiteral("8.00")) << "subcontracted hours are whole, as the editor stores them";
+
+    const std::optional<SaveRecord> record = readSaveRecord(t.db(), saved.NikkeiID);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->savedBy, QStringLiteral("yamada"));
+    EXPECT_EQ(record->via, SaveVia::Phone);
+    EXPECT_EQ(record->savedAt, QDateTime(QDate(2024, 5, 7), QTime(17, 30)));
+
+    // Opened again, it is the stored report, and saving it again keeps one report.
+    const QString again = text(phone->get("/report?project=K-001"));
+    EXPECT_EQ(field(again, "id"), QString::number(saved.NikkeiID));
+    EXPECT_TRUE(again.contains(QStringLiteral("value=\"佐藤\"")));
+    r = phone->postReport(reportForm(*phone, again));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(reportCount(), 1);
+    EXPECT_EQ(labourCount(), 2);
+}
+
+TEST_F(WebServerTest, FormsWithoutTheirTokenOrSessionChangeNothing)
+{
+    start();
+    Phone stranger(server->port());
+    httplib::Result r = stranger.get("/");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(r->get_header_value("Location"), "/login");
+    // A login without the login page's token (a form of another site).
+    r = stranger.post("/login", {{"user", "yamada"}, {"password", "genba-pass1"}});
+    EXPECT_EQ(r->status, 403);
+    EXPECT_TRUE(stranger.cookies.count("__Host-sitelog_session") == 0);
+
+    auto phone = loggedIn();
+    const QString page = text(phone->get("/report?project=K-001"));
+    Form form = reportForm(*phone, page);
+    for (const std::string &token : {std::string(), std::string(64, 'a')}) {
+        set(form, "csrf", token);
+        r = phone->postReport(form);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403);
+        EXPECT_TRUE(text(r).contains(QStringLiteral("何も登録していません")));
+    }
+    // Another phone's session with this phone's token.
+    Phone other(server->port());
+    set(form, "csrf", phone->csrf);
+    r = other.postReport(form);
+    EXPECT_EQ(r->status, 403);
+    EXPECT_EQ(reportCount(), 0);
+
+    // After logging out, the old session cookie opens nothing.
+    const auto oldCookies = phone->cookies;
+    r = phone->post("/logout", {{"csrf", phone->csrf}});
+    EXPECT_EQ(r->status, 303);
+    phone->cookies = oldCookies;
+    EXPECT_EQ(phone->get("/")->status, 303);
+}
+
+TEST_F(WebServerTest, SessionsExpire)
+{
+    start([](WebServerOptions &o) { o.sessionIdle = std::chrono::seconds(1); });
+    auto phone = loggedIn();
+    ASSERT_EQ(phone->get("/")->status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    httplib::Result r = phone->get("/");
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(r->get_header_value("Location"), "/login");
+}
+
+TEST_F(WebServerTest, LoginsAreRateLimited)
+{
+    start([](WebServerOptions &o) { o.loginFailuresAllowed = 3; });
+    Phone phone(server->port());
+    for (int i = 0; i < 3; ++i) {
+        const httplib::Result r = phone.login("yamada", "wrong");
+        EXPECT_EQ(r->status, 401);
+        EXPECT_TRUE(text(r).contains(QStringLiteral("ユーザー名またはパスワードが違います。")));
+    }
+    // Even the right password waits now; an unknown name is answered like a wrong password.
+    httplib::Result r = phone.login("yamada", "genba-pass1");
+    EXPECT_EQ(r->status, 429);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("しばらくログインできません")));
+    EXPECT_EQ(phone.cookies.count("__Host-sitelog_session"), 0u);
+}
+
+TEST_F(WebServerTest, BadInputIsRefusedWithAMessageAndChangesNothing)
+{
+    start();
+    auto phone = loggedIn();
+    const QString page = text(phone->get("/report?project=K-001"));
+    // A stored report of the day first, so that "nothing changed" is about rows that exist.
+    ASSERT_EQ(phone->postReport(reportForm(*phone, page))->status, 303);
+    const QString stored = text(phone->get("/report?project=K-001"));
+    const QByteArray before = reportFingerprint(t.db(), field(stored, "id").toInt());
+
+    struct Case {
+        const char *what;
+        std::function<void(Form &)> change;
+        int status;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"malformed date", [](Form &f) { set(f, "date", "2024-02-30"); }, 400,
+         QStringLiteral("作業日が正しくありません")},
+        {"date in another form", [](Form &f) { set(f, "date", "2024/05/07"); }, 400,
+         QStringLiteral("作業日が正しくありません")},
+        {"hours over a day", [](Form &f) { set(f, "own_normal", "25"); }, 400,
+         QStringLiteral("自社労務 1行目: 就業時間が正しくありません")},
+        {"hours not a number", [](Form &f) { set(f, "own_over", "1h", 1); }, 400,
+         QStringLiteral("自社労務 2行目: 残業時間が正しくありません")},
+        {"negative hours", [](Form &f) { set(f, "sub_normal", "-1"); }, 400,
+         QStringLiteral("外注労務 1行目: 就業時間が正しくありません")},
+        {"hours without a worker", [](Form &f) { set(f, "own_name", "", 1); }, 400,
+         QStringLiteral("自社労務 2行目: 労務者を入力してください。")},
+        {"weather not offered", [](Form &f) { set(f, "weather", "晴れ'; DROP TABLE T_MrkLaborer; --"); }, 400,
+         QStringLiteral("天気は一覧から選んでください。")},
+        {"quantity not a number", [](Form &f) { set(f, "suryou", "1e9"); }, 400,
+         QStringLiteral("数量は数字で入力してください")},
+        {"author too long", [](Form &f) { set(f, "inputman", std::string(101, 'a')); }, 400,
+         QStringLiteral("記入者が長すぎます")},
+        {"lists out of step", [](Form &f) { f.emplace_back("own_name", "余分"); }, 400,
+         QStringLiteral("画面の情報が正しくありません")},
+        {"report id not a number", [](Form &f) { set(f, "id", "1 OR 1=1"); }, 400,
+         QStringLiteral("画面の情報が正しくありません")},
+        {"unknown project", [](Form &f) { set(f, "project", "K-404"); }, 404,
+         QStringLiteral("この工事はありません")},
+        {"finished project", [](Form &f) { set(f, "project", "K-900"); }, 404,
+         QStringLiteral("この工事はありません")},
+        {"editor's header check", [](Form &f) { set(f, "inputman", ""); }, 422,
+         QStringLiteral("記入者を入力して下さい。")},
+        {"no weather", [](Form &f) { set(f, "weather", ""); }, 422, QStringLiteral("天気を入力して下さい。")},
+    };
+    for (const Case &c : cases) {
+        Form form = reportForm(*phone, stored);
+        c.change(form);
+        const httplib::Result r = phone->postReport(form);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+        EXPECT_TRUE(text(r).contains(c.message)) << c.what << ": " << text(r).left(3000).toStdString();
+        EXPECT_EQ(reportFingerprint(t.db(), field(stored, "id").toInt()), before) << c.what;
+    }
+
+    // Wrong content types and oversized requests are refused before anything is read.
+    httplib::Result r = phone->postRaw("/report", "{\"csrf\":\"x\"}", "application/json");
+    EXPECT_EQ(r->status, 415);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("何も登録していません")));
+    Form big = reportForm(*phone, stored);
+    set(big, "workdetail", std::string(70 * 1024, 'x'));
+    r = phone->postReport(big);
+    EXPECT_EQ(r->status, 413);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("大きすぎます")));
+    EXPECT_EQ(phone->get("/report?project=K-001&date=2024-13-01")->status, 400);
+    EXPECT_EQ(phone->get("/report?project=K-404")->status, 404);
+    EXPECT_EQ(reportFingerprint(t.db(), field(stored, "id").toInt()), before);
+    EXPECT_EQ(reportCount(), 1);
+}
+
+TEST_F(WebServerTest, EveryResponseCarriesTheSecurityHeaders)
+{
+    start();
+    auto phone = loggedIn();
+    std::vector<httplib::Result> responses;
+    responses.push_back(phone->get("/"));
+    responses.push_back(phone->get("/login"));
+    responses.push_back(phone->get("/nowhere"));
+    responses.push_back(phone->get("/static/app.js"));
+    responses.push_back(phone->postRaw("/report", "x", "text/plain"));
+    responses.push_back(phone->postReport({{"workdetail", std::string(70 * 1024, 'x')}}));
+    for (const httplib::Result &r : responses) {
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos)
+            << r->status;
+        EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << r->status;
+        EXPECT_EQ(r->get_header_value("X-Frame-Options"), "DENY") << r->status;
+        EXPECT_EQ(r->get_header_value("Referrer-Policy"), "no-referrer") << r->status;
+        EXPECT_FALSE(r->get_header_value("Strict-Transport-Security").empty()) << r->status;
+    }
+    // The session cookie cannot be read by a script, goes over HTTPS only and stays on this site.
+    Phone fresh(server->port());
+    fresh.get("/login");
+    const httplib::Result login =
+        fresh.post("/login", {{"csrf", fresh.csrf}, {"user", "yamada"}, {"password", "genba-pass1"}});
+    bool found = false;
+    for (const auto &[k, v] : login->headers)
+        if (k == "Set-Cookie" && v.rfind("__Host-sitelog_session=", 0) == 0) {
+            found = true;
+            for (const char *part : {"HttpOnly", "Secure", "SameSite=Strict", "Max-Age="})
+                EXPECT_NE(v.find(part), std::string::npos) << part;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(WebServerTest, ASaveRacingTheEditorsIsTold)
+{
+    start();
+    const int id = addReport(t, QStringLiteral("K-001"), QDate(2024, 5, 7));
+    auto phone = loggedIn();
+    const QString page = text(phone->get("/report?project=K-001"));
+    ASSERT_EQ(field(page, "id"), QString::number(id));
+
+    // The office saves the report while the phone has it open, as the editor does.
+    const QByteArray officeLoaded = reportFingerprint(t.db(), id);
+    Report office = *readReport(t.db(), id);
+    office.InputMan = QStringLiteral("事務所の入力");
+    office.Weather = QStringLiteral("雨");
+    office.Kousyu = QStringLiteral("土工");
+    saveReport(t.db(), office,
+               {{DetailFamily::Mrk,
+                 {{QString(), QString(), QString(), QStringLiteral("世話役"), QStringLiteral("事務所の人"),
+                   QString(), QStringLiteral("8")}}}},
+               officeLoaded, SaveRecord{QStringLiteral("office"), Clock::now(), SaveVia::Office});
+
+    Form form = reportForm(*phone, page);
+    httplib::Result r = phone->postReport(form);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 409);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("この日報は、開いた後に他の人が登録し直しました。")));
+    EXPECT_EQ(readReport(t.db(), id)->InputMan, QStringLiteral("事務所の入力"));
+    EXPECT_EQ(readSaveRecord(t.db(), id)->via, SaveVia::Office);
+    // What was typed is on the page again, with the choice to overwrite.
+    EXPECT_TRUE(text(r).contains(QStringLiteral("value=\"佐藤\"")));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("id=\"overwrite\"")));
+
+    set(form, "overwrite", "1");
+    r = phone->postReport(form);
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(readReport(t.db(), id)->InputMan, QStringLiteral("山田"));
+    EXPECT_EQ(labourCount(), 2);
+
+    // The other way round: the editor, holding the digest of before the phone's save, is told.
+    EXPECT_THROW(
+        saveReport(t.db(), office, {}, reportFingerprint(t.db(), id).isEmpty() ? QByteArray() : officeLoaded),
+        ReportChangedElsewhere);
+
+    // Two phones making the same new day: the second is told instead of adding a second report.
+    t.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog"));
+    t.exec(QStringLiteral("DELETE FROM T_MrkLaborer"));
+    t.exec(QStringLiteral("DELETE FROM T_OutsourcingLaborer"));
+    auto second = loggedIn();
+    const QString first = text(phone->get("/report?project=K-001"));
+    const QString other = text(second->get("/report?project=K-001"));
+    EXPECT_EQ(phone->postReport(reportForm(*phone, first))->status, 303);
+    r = second->postReport(reportForm(*second, other));
+    EXPECT_EQ(r->status, 409);
+    EXPECT_EQ(reportCount(), 1);
+}
+
+TEST_F(WebServerTest, ANamedCertificateIsUsedAndItsFingerprintKnown)
+{
+    const QString fingerprint = certificateFingerprint(certPath);
+    EXPECT_EQ(fingerprint.size(), 32 * 3 - 1);
+    start();
+    Phone phone(server->port());
+    EXPECT_EQ(phone.get("/login")->status, 200);
+    // A key that is not there: the server says so instead of starting.
+    QString wrongKey = t.folder() + QStringLiteral("/missing.key");
+    WebServerOptions o;
+    o.database = t.settings();
+    o.certPath = certPath;
+    o.keyPath = wrongKey;
+    WebServer broken(o);
+    QString error;
+    EXPECT_FALSE(broken.bind(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("証明書または鍵を読めません")));
+}
+
+}  // namespace
+
+namespace {
+TEST_F(WebServerTest, ADayOverTheLimitIsAskedBeforeItIsSaved)
+{
+    start();
+    // 佐藤 worked four hours on another project that day already.
+    addProject(t, QStringLiteral("K-002"));
+    const int other = addReport(t, QStringLiteral("K-002"), QDate(2024, 5, 7));
+    t.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, Laborer,"
+                          " RomuId, NormalTime) VALUES (?, 'K-002', ?, '世話役', '佐藤', 1, 4)"),
+           {other, QDate(2024, 5, 7)});
+    auto phone = loggedIn();
+    const QString page = text(phone->get("/report?project=K-001"));
+    Form form = reportForm(*phone, page);
+    httplib::Result r = phone->postReport(form);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 409);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("1日の就業時間が8時間を超える作業員がいます")));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("佐藤")));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("id=\"overlimit\"")));
+    EXPECT_EQ(reportCount(), 1) << "nothing saved";
+
+    set(form, "overlimit", "1");
+    r = phone->postReport(form);
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(reportCount(), 2);
+}
+}  // namespace
