@@ -59,17 +59,14 @@ struct ReportDeletedElsewhere {};
 // written as they go; its false cancels the save (SaveCancelled, nothing stored).
 //
 // With `photos`, the report's site photos are written as that list holds them, in the same unit
-// of work (saveReportPhotos); without, they stay as stored.
+// of work (saveReportPhotos); without, they stay as stored. With `record`, who saved it and when
+// is written too, in the same unit of work.
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
                       const QByteArray &loaded = QByteArray(), const RowProgress &progress = {},
-                      const QVector<ReportPhoto> *photos = nullptr);
+                      const QVector<ReportPhoto> *photos = nullptr,
+                      const std::optional<SaveRecord> &record = std::nullopt);
 // The first fault of the detail lists (detailRowFault), or an empty text.
 QString detailFault(const QVector<DetailRows> &details);
-//
-// With `record`, who saved it and when is written too, in the same unit of work.
-QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded = QByteArray(),
-                      const std::optional<SaveRecord> &record = std::nullopt);
 
 // The cumulative quantity of a work type (工種, 種別, 細別) over a project's stored reports, per
 // unit. With several units the second in ascending order counts, with one that one, with none the

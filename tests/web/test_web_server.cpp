@@ -497,7 +497,7 @@ TEST_F(WebServerTest, ASaveRacingTheEditorsIsTold)
                {{DetailFamily::Mrk,
                  {{QString(), QString(), QString(), QStringLiteral("世話役"), QStringLiteral("事務所の人"),
                    QString(), QStringLiteral("8")}}}},
-               officeLoaded, SaveRecord{QStringLiteral("office"), Clock::now(), SaveVia::Office});
+               officeLoaded, {}, nullptr, SaveRecord{QStringLiteral("office"), Clock::now(), SaveVia::Office});
 
     Form form = reportForm(*phone, page);
     httplib::Result r = phone->postReport(form);
