@@ -96,7 +96,10 @@ DbError connectionLostError(const QSqlDatabase &db, const QString &detail)
     address.user = db.userName();
     address.databaseName = db.databaseName();
     QString text =
-        failureExplanation(DbFailure::ConnectionLost) + QStringLiteral("\n接続先: ") + address.displayName();
+        failureExplanation(DbFailure::ConnectionLost)
+        + QStringLiteral(
+            "工事日報管理は接続をつなぎ直します。入力した内容は画面に残っているので、もう一度お試しください。")
+        + QStringLiteral("\n接続先: ") + address.displayName();
     if (!detail.trimmed().isEmpty())
         text += QStringLiteral("\n詳細: ") + detail.trimmed();
     return DbError::ofKind(DbFailure::ConnectionLost, text);

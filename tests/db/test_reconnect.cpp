@@ -79,6 +79,25 @@ TEST(Reconnect, AnEndedServerConnectionIsOpenedAgainAndTheSaveRunOnce)
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(projects(db), 1);
 
+    // A single write is not run again by itself (whether it reached the server is not known), but
+    // told in Japanese; the connection is open again for the next one.
+    endServerProcess(db, t.settings());
+    try {
+        runQuery(db, QStringLiteral(
+                         "INSERT INTO T_ConstructionInformation (ExecutionManagementNumber) VALUES ('P-9')"));
+        ADD_FAILURE() << "written on a connection that had ended";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbFailure::ConnectionLost);
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("データベースサーバーとの接続が切れました")))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("つなぎ直します")));
+        EXPECT_TRUE(e.text().contains(QStringLiteral("\n接続先: ") + t.settings().displayName()))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("\n詳細: ")))
+            << "the client library's text only as the detail";
+    }
+    EXPECT_EQ(projects(db), 1);
+
     // A save that fails for another reason is not run again.
     runs = 0;
     EXPECT_THROW(runReconnecting(db,
