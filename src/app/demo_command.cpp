@@ -5,6 +5,7 @@
 #include "db/data_module.h"
 #include "db/db.h"
 #include "db/demo_data.h"
+#include "search/search_index_store.h"
 
 #include <QDir>
 #include <cstdio>
@@ -59,6 +60,13 @@ int demoDbOption(const QStringList &arguments)
                 err(QStringLiteral("  %1%\n").arg(shownPercent));
             }
         });
+        {
+            // The report search's index, so the first start needs not build it.
+            err(QStringLiteral("日報検索の索引を作成しています\n"));
+            DataModule module(settings, QStringLiteral("demo_search_index"));
+            module.open();
+            buildSearchIndex(module.db());
+        }
         std::printf("%s", qPrintable(QStringLiteral("サンプルデータのデータベースを作成しました: %1\n"
                                                     "  工事 %2 件、日報 %3 件、自社労務 %4 行、外注労務 %5 行、資格者 %6 行、重機 %7 行\n")
                                          .arg(shown)

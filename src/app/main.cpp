@@ -9,6 +9,7 @@
 #include "common/message_prompter.h"
 #include "common/window_helpers.h"
 #include "projects/main_window.h"
+#include "search/search_index_window.h"
 
 int main(int argc, char **argv)
 {
@@ -33,6 +34,9 @@ int main(int argc, char **argv)
     // Without a database the program still opens, with an empty project list; its data buttons
     // then say that there is no database and which setting to check.
     openDatabaseAtStartup(dataModule, prompter);
+    // A database from an earlier version gets the report search's index now (quick when it has it).
+    if (dataModule.isOpen() && dataModule.notice().isEmpty())
+        prepareSearchIndex(dataModule.db(), prompter);
 
     TF_Main mainWindow(dataModule.db(), prompter);
     maximizeFillingScreen(&mainWindow);

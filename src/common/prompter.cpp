@@ -13,6 +13,11 @@ Prompter::SaveAnswer Prompter::overwriteQuestion(const QString &text, const QStr
     return saveQuestion(text, caption);
 }
 
+bool Prompter::cautionQuestion(const QString &text, const QString &caption, const QString &detail)
+{
+    return deleteQuestion(text, caption, detail);
+}
+
 Prompter::SaveAnswer Prompter::saveQuestion(const QString &text, const QString &caption)
 {
     return question(text, caption) ? SaveAnswer::Yes : SaveAnswer::No;

@@ -32,6 +32,10 @@ public:
     // deletes, and Escape answers No. `detail` names what would be deleted (the box's
     // informative text, under the question). True for Yes.
     virtual bool deleteQuestion(const QString &text, const QString &caption, const QString &detail);
+    // Question whose Yes goes ahead with something the user is warned about (a save that books a
+    // worker beyond a day's hours): the same box as deleteQuestion, いいえ the default and Escape
+    // No, so Enter alone goes back; `detail` says what the warning is about. True for Yes.
+    virtual bool cautionQuestion(const QString &text, const QString &caption, const QString &detail);
     // Question whose No throws the user's edits away (save before closing?): はい, いいえ and
     // キャンセル. Escape and the box's close button answer キャンセル, so that a key pressed by
     // habit never discards anything; the caller then keeps its window open.

@@ -2,12 +2,16 @@
 
 #include "common/date_edit.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPushButton>
+#include <QShortcut>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTextEdit>
@@ -44,6 +48,9 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w->window() != m_window || w != QApplication::focusWidget())
         return false;
+    // A push button is pressed by Enter (enterPressesButtons), not passed over.
+    if (qobject_cast<QPushButton *>(w))
+        return false;
     for (QWidget *p = w; p && p != m_window; p = p->parentWidget()) {
         if (m_except.contains(p) || qobject_cast<QPlainTextEdit *>(p) || qobject_cast<QTextEdit *>(p)
             || qobject_cast<QAbstractItemView *>(p))
@@ -56,16 +63,221 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
                 return true;
             break;
         }
-    // The next control in tab order that takes keyboard focus, as Tab would choose it.
-    for (QWidget *next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
-        if (next->window() == m_window && next->isVisible() && next->isEnabled()
-            && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
-            next->setFocus(Qt::TabFocusReason);
-            break;
-        }
-    }
+    moveFocusOn(w);
     return true;
 }
+
+bool moveFocusOn(QWidget *from, bool forward)
+{
+    // The next control in tab order that takes keyboard focus, as Tab would choose it.
+    QWidget *window = from->window();
+    const auto takesTab = [window](QWidget *w) {
+        return w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+               && !w->focusProxy();
+    };
+    for (QWidget *next = forward ? from->nextInFocusChain() : from->previousInFocusChain(); next && next != from;
+         next = forward ? next->nextInFocusChain() : next->previousInFocusChain()) {
+        // A control inside the list itself (its viewport, an open editor) is no way out.
+        if (from->isAncestorOf(next))
+            continue;
+        if (takesTab(next)) {
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Catches the Tab keys of a read-only list before the list moves its current cell with them.
+class TabLeavesList : public QObject {
+public:
+    explicit TabLeavesList(QAbstractItemView *view) : QObject(view), m_view(view)
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!tab || (mods & Qt::AltModifier))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Ctrl+Tab belongs to the list, not to a window's shortcut.
+            event->accept();
+            return true;
+        }
+        const bool backward = key->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+        moveFocusOn(m_view, !backward);
+        return true;
+    }
+
+private:
+    QAbstractItemView *m_view;
+};
+
+class ListKeys : public QObject {
+public:
+    ListKeys(QAbstractItemView *view, std::function<void()> onEnter, std::function<void()> onDelete)
+        : QObject(view), m_view(view), m_onEnter(std::move(onEnter)), m_onDelete(std::move(onDelete))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view || event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        const std::function<void()> *action = nullptr;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            action = &m_onEnter;
+        else if (key->key() == Qt::Key_Delete)
+            action = &m_onDelete;
+        if (!action || !*action)
+            return false;
+        if (!key->isAutoRepeat())
+            (*action)();
+        return true;
+    }
+
+private:
+    QAbstractItemView *m_view;
+    std::function<void()> m_onEnter;
+    std::function<void()> m_onDelete;
+};
+
+// Presses the focused push button on Enter, in whatever window it is.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
+            return false;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || button != QApplication::focusWidget() || !button->isEnabled() || !button->isVisible())
+            return false;
+        if (key->isAutoRepeat())
+            return true;
+        button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
+void leaveListWithTab(QAbstractItemView *view)
+{
+    view->setTabKeyNavigation(false);
+    new TabLeavesList(view);
+}
+
+void listKeys(QAbstractItemView *view, std::function<void()> onEnter, std::function<void()> onDelete)
+{
+    new ListKeys(view, std::move(onEnter), std::move(onDelete));
+}
+
+void enterPressesButtons()
+{
+    static QPointer<EnterPressesButton> filter;
+    if (filter || !qApp)
+        return;
+    filter = new EnterPressesButton(qApp);
+    qApp->installEventFilter(filter);
+}
+
+void giveShortcut(QAbstractButton *button, const QKeySequence &key)
+{
+    // Owned by the button: a hidden or disabled button does not take the key.
+    auto *shortcut = new QShortcut(key, button);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isVisible() && button->isEnabled())
+            button->click();
+    });
+    nameKeyInTooltip(button, key);
+}
+
+void nameKeyInTooltip(QAbstractButton *button, const QKeySequence &key)
+{
+    const QString text = key.toString(QKeySequence::NativeText);
+    if (button->toolTip().isEmpty())
+        button->setToolTip(text);
+    else if (!button->toolTip().contains(text))
+        button->setToolTip(button->toolTip() + QStringLiteral("（") + text + QStringLiteral("）"));
+}
+
+namespace keys {
+QKeySequence registration()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_S);
+}
+QKeySequence newItem()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_N);
+}
+QKeySequence addRow()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
+}
+QKeySequence edit()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+}
+QKeySequence remove()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+}
+QKeySequence open()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_O);
+}
+QKeySequence print()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_P);
+}
+QKeySequence run()
+{
+    return QKeySequence(Qt::Key_F5);
+}
+QKeySequence exportXlsx()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X);
+}
+QKeySequence exportPdf()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+}
+QKeySequence close()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_W);
+}
+QKeySequence cancel()
+{
+    return QKeySequence(Qt::Key_Escape);
+}
+QKeySequence confirm()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Return);
+}
+}  // namespace keys
 
 void maximizeFillingScreen(QWidget *window, QWidget *parent)
 {

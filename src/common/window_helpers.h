@@ -7,7 +7,10 @@
 #include <QSet>
 #include <functional>
 
+class QAbstractButton;
+class QAbstractItemView;
 class QDialog;
+class QKeySequence;
 class QLabel;
 class QWidget;
 
@@ -39,6 +42,50 @@ private:
     QSet<QWidget *> m_except;
     bool m_enabled = true;
 };
+
+// Moves the focus from `from` to the next (or previous) control in tab order that takes focus,
+// as Tab and Shift+Tab choose it; true when one was found.
+bool moveFocusOn(QWidget *from, bool forward = true);
+
+// For a list that shows results and is not edited: Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab
+// leave it for the next or previous control instead of moving from cell to cell, so the keyboard
+// is never trapped in the list.
+void leaveListWithTab(QAbstractItemView *view);
+
+// Enter (Return or keypad Enter) and Delete on a list, for lists whose entries open and delete:
+// `onEnter` opens the current entry, `onDelete` deletes it (after asking); either may be empty.
+void listKeys(QAbstractItemView *view, std::function<void()> onEnter, std::function<void()> onDelete);
+
+// Enter (Return or keypad Enter) on a focused push button presses it, in every window of the
+// program (the Enter-moves-on habit is for input boxes). Installed once on the application;
+// calling it again does nothing.
+void enterPressesButtons();
+
+// Gives a button its keyboard shortcut: the key presses the button (only while the button is
+// visible and enabled, so a page that is not shown does not answer) and the button's tooltip
+// names the key. The keys are the same for the same action in every window; see the README.
+void giveShortcut(QAbstractButton *button, const QKeySequence &key);
+
+// Names in the button's tooltip a key that the window itself already answers with that button
+// (Escape for a dialog's cancel button, Enter on a list).
+void nameKeyInTooltip(QAbstractButton *button, const QKeySequence &key);
+
+// The program's keys for actions that several windows share.
+namespace keys {
+QKeySequence registration();  // 登録 (save): Ctrl+S
+QKeySequence newItem();       // 新規登録, 日報の追加: Ctrl+N
+QKeySequence addRow();        // 追加 of a row in a detail list: Ctrl+Shift+N
+QKeySequence edit();          // 修正: Ctrl+Shift+E
+QKeySequence remove();        // 削除: Ctrl+Shift+D
+QKeySequence open();          // open the selected entry (工事日報入力, 選択): Ctrl+O
+QKeySequence print();         // 印刷: Ctrl+P
+QKeySequence run();           // 実行, 抽出: F5
+QKeySequence exportXlsx();    // エクセルへ出力: Ctrl+Shift+X
+QKeySequence exportPdf();     // PDFへ出力, PDF保存: Ctrl+Shift+P
+QKeySequence close();         // 終了, 閉じる: Ctrl+W
+QKeySequence cancel();        // 取り消し, キャンセル: Esc
+QKeySequence confirm();       // OK, 複写: Ctrl+Return
+}  // namespace keys
 
 // Maximises a window and also gives it the whole available screen (of `parent`'s screen, or the
 // primary one), so it fills the screen where no window manager maximises it.

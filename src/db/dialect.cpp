@@ -96,7 +96,23 @@ QStringList schemaStatementsFor(DbEngine engine)
       << QStringLiteral("CREATE INDEX IX_Machinery_Nikkei ON T_UsingHeavyMachinery (NikkeiID)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Project ON T_UsingHeavyMachinery (ExecutionManagementNumber)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Date ON T_UsingHeavyMachinery (WorkingDate)");
+    s << searchIndexStatementsFor(engine);
     return s;
+}
+
+QStringList searchIndexStatementsFor(DbEngine engine)
+{
+    const Types t = typesFor(engine);
+    // One row per report: its project, its day, and per searchable field the field's lines in the
+    // folded form the search compares (plain text: the folding already ignores case).
+    return {
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS T_ReportSearch ("
+            " NikkeiID INTEGER NOT NULL PRIMARY KEY, ExecutionManagementNumber %1, WorkingDate %2,"
+            " WorkText TEXT, PlanText TEXT, KindText TEXT, AuthorText TEXT, OwnText TEXT, VendorText TEXT)")
+            .arg(t.text, t.date),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS IX_ReportSearch_Project ON T_ReportSearch (ExecutionManagementNumber)")};
 }
 
 bool hasProgramTables(const QSqlDatabase &db)

@@ -15,6 +15,8 @@ DbEngine engineOf(const QSqlDatabase &db);
 
 // The statements that create the six tables and their indexes on `engine`, one per entry.
 QStringList schemaStatementsFor(DbEngine engine);
+// The report search's own index table (part of the schema; created on its own in an older file).
+QStringList searchIndexStatementsFor(DbEngine engine);
 
 // The tables of the program, in the order rows are copied (projects before their reports).
 const QStringList &programTables();

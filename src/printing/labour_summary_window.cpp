@@ -15,6 +15,8 @@
 #include "printing/summary_store.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QStandardPaths>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -76,6 +78,7 @@ TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     SG_Kousyu->setDefaultRowHeight(24);
     SG_Kousyu->setFocusCellColor(QColor(0, 255, 255));  // aqua
     SG_Kousyu->setCurrentCell(0, 1);
+    leaveListWithTab(SG_Kousyu);
 
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("pn_Bottom"));
@@ -100,14 +103,26 @@ TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     layout->addWidget(SG_Kousyu, 1);
     layout->addWidget(bottom);
 
+    giveShortcut(B_RomuSQL, keys::run());
+    giveShortcut(bt_Print, keys::print());
+    giveShortcut(bt_Close, keys::close());
+    enterPressesButtons();
     connect(B_RomuSQL, &QPushButton::clicked, this, [this] { B_RomuSQLClick(); });
+    // An empty list takes the titles of the mode chosen; a list shown keeps the titles of what
+    // its columns hold until the next run.
+    connect(ckb_ByPersonal, &QCheckBox::toggled, this, [this](bool byPerson) {
+        bool empty = true;
+        for (const QStringList &row : m_summary.table.rows)
+            for (const QString &text : row)
+                empty = empty && text.isEmpty();
+        if (empty)
+            showTable(emptyLabourTable(SG_Kousyu->rowCount() - TStrColGrid::fixedRows, byPerson));
+    });
     connect(bt_Print, &QPushButton::clicked, this, [this] { bt_PrintClick(); });
     connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
 
     // Enter moves to the next control; on a button it presses the button.
     m_enterMoves = new EnterMovesFocus(this);
-    for (QPushButton *b : {B_RomuSQL, bt_Print, bt_Close})
-        m_enterMoves->exclude(b);
     // The grid only shows results and has nothing to edit, so Enter leaves it as it leaves every
     // other control (the window-wide rule leaves grids alone, where Enter edits a cell).
     SG_Kousyu->installEventFilter(this);
@@ -157,7 +172,7 @@ void TF_RoumuSUM::showTable(const SummaryTable &table)
 
 void TF_RoumuSUM::AllClear()
 {
-    showTable(emptyLabourTable(SG_Kousyu->rowCount() - TStrColGrid::fixedRows));
+    showTable(emptyLabourTable(SG_Kousyu->rowCount() - TStrColGrid::fixedRows, ckb_ByPersonal->isChecked()));
 }
 
 void TF_RoumuSUM::B_RomuSQLClick()
@@ -200,10 +215,12 @@ QString TF_RoumuSUM::printKikan() const
 void TF_RoumuSUM::bt_PrintClick()
 {
     // What the grid holds now, with the period as the pickers show it now.
-    // The preview offers printing and zoom only.
+    // The preview offers printing, zoom and PDF保存.
     const LabourReport report{printKikan(), m_summary.table, Clock::today()};
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     printing::showPrintPreview(this, m_prompter, printing::paginate(labourLayout(report)),
-                               QStringLiteral("自社労務時数"), QString());
+                               QStringLiteral("自社労務時数"),
+                               QDir(desktop).filePath(QStringLiteral("自社労務時数.pdf")));
 }
 
 void TF_RoumuSUM::bt_CloseClick()

@@ -161,11 +161,14 @@ private:
         if (!fits(list.header.height + firstRow))
             newPage();
         place(list.header);
-        for (const Band &row : list.rows) {
+        for (int r = 0; r < list.rows.size(); ++r) {
+            const Band &row = list.rows[r];
             if (!fits(row.height)) {
                 newPage();
                 if (list.repeatHeader)
                     place(list.header);
+                if (r < list.continuation.size() && !list.continuation[r].isEmpty())
+                    place(list.continuation[r]);
             }
             place(row);
         }

@@ -65,6 +65,9 @@ struct ListSection {
     bool repeatHeader = false;  // the header again at the top of every page the list continues on
     bool startOnNewPage = false;
     bool printWhenEmpty = true;  // header and footer print also when the list has no rows
+    // Per row (may be shorter than rows): a band placed at the top of a new page, under the
+    // repeated header, when the list breaks just before that row (a group's heading repeated).
+    QVector<Band> continuation;
 };
 
 inline const QString PageNumberField = QStringLiteral("[Page#]");

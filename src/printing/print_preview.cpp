@@ -4,6 +4,7 @@
 #include "common/window_helpers.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -62,11 +63,23 @@ void showPrintPreview(QWidget *parent, Prompter &prompter, const PaginatedReport
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&report](QPrinter *device) { printPages(*device, report); });
     QToolBar *toolbar = dialog.findChild<QToolBar *>();
+    // The preview's own print button answers to the program's print key too.
+    if (toolbar) {
+        const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+        for (QAction *action : toolbar->actions())
+            if (action->text() == print && action->shortcut().isEmpty()) {
+                action->setShortcut(keys::print());
+                action->setToolTip(print + QStringLiteral("（") + keys::print().toString(QKeySequence::NativeText)
+                                   + QStringLiteral("）"));
+            }
+    }
     if (toolbar && !suggestedPdfPath.isEmpty()) {
         toolbar->addSeparator();
         QAction *pdf = toolbar->addAction(QStringLiteral("PDF保存"));
         pdf->setObjectName(QStringLiteral("act_SavePdf"));
-        pdf->setToolTip(QStringLiteral("PDFファイルに保存します"));
+        pdf->setShortcut(keys::exportPdf());
+        pdf->setToolTip(QStringLiteral("PDFファイルに保存します（%1）")
+                            .arg(keys::exportPdf().toString(QKeySequence::NativeText)));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&]() {
             exportPdf(prompter, report, title, suggestedPdfPath);
         });

@@ -32,6 +32,44 @@ Cell fittedCell(double x, double y, double h, const QString &text, double pointS
     return textCell(x, y, w, h, text, pointSize);
 }
 
+// A fitted cell that never reaches past the band's right edge into the page margin (where a printer
+// may cut it): when it does not fit at `x` it ends at the band's edge, right-aligned.
+Cell fittedCellWithin(double x, double y, double h, const QString &text, double pointSize, double bandRight)
+{
+    Cell c = fittedCell(x, y, h, text, pointSize);
+    if (c.rect.right() > bandRight) {
+        c.rect.moveRight(bandRight);
+        c.align = HAlign::Right;
+    }
+    return c;
+}
+
+// The closing month as printed beside the list's title.
+QString closingMonthText(const QDate &closingDate)
+{
+    return QStringLiteral("出力締切月　%1年%2月").arg(closingDate.year()).arg(closingDate.month());
+}
+
+// The work type's row of each block, for the rows after it up to the block's total row: a block
+// continued on the next page starts again with it. -1 for rows outside a block and for the head
+// row itself.
+QVector<int> workTypeBlockHeads(const TextTable &table)
+{
+    QVector<int> heads(table.rowCount(), -1);
+    int head = -1;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QStringList &row = table.rows[r];
+        if (!row.value(0).isEmpty()) {
+            head = r;
+            continue;
+        }
+        heads[r] = head;
+        if (row.value(1) == QStringLiteral("合　計"))
+            head = -1;
+    }
+    return heads;
+}
+
 // Every cell of the printed table is right-aligned, the title row too.
 TextTable rightAligned(TextTable t)
 {
@@ -72,18 +110,32 @@ QString workTypeFileName()
 ReportLayout workTypeLayout(const WorkTypeReport &report)
 {
     ReportLayout layout = summaryPage();
+    const double bandRight = layout.bandWidth();
     layout.title.height = 6;
     layout.title.cells << fittedCell(3.5, 0, 6, report.projectTitle, 12);
     layout.pageHeader.height = 25;
-    layout.pageHeader.cells << fittedCell(5.3, 3.9, 6, QStringLiteral("一 覧 印 刷 ( 工 種 別 ）"), 12)
-                            << fittedCell(161.2, 3.3, 5, QStringLiteral("印刷日　") + report.printDate.toString(DateFormat),
-                                          10);
+    const Cell heading = fittedCell(5.3, 3.9, 6, QStringLiteral("一 覧 印 刷 ( 工 種 別 ）"), 12);
+    layout.pageHeader.cells << heading;
+    // The month the list is closed at, beside the title on every page.
+    if (report.closingDate.isValid())
+        layout.pageHeader.cells << fittedCell(heading.rect.right() + 6, 3.9, 6,
+                                              closingMonthText(report.closingDate), 12);
+    layout.pageHeader.cells << fittedCellWithin(
+        161.2, 3.3, 5, QStringLiteral("印刷日　") + report.printDate.toString(DateFormat), 10, bandRight);
     CrossTabStyle style;
     style.font = CellFont{Face::Gothic, 9, false};
     style.rowHeight = 5.8;
     style.minColumnWidth = style.maxColumnWidth = 35.2;
     style.titleAlign = HAlign::Right;
     addCrossTab(layout, report.table, style);
+    // A block continued on the next page starts with its work type's row again.
+    const QVector<int> heads = workTypeBlockHeads(report.table);
+    for (ListSection &section : layout.lists) {
+        section.continuation.resize(section.rows.size());
+        for (int r = 0; r < section.rows.size() && r < heads.size(); ++r)
+            if (heads[r] >= 0)
+                section.continuation[r] = section.rows[heads[r]];
+    }
     return layout;
 }
 
@@ -96,7 +148,10 @@ bool writeWorkTypeXlsx(const WorkTypeReport &report, const QString &path, QStrin
 {
     XlsxOptions options;
     options.sheetName = workTypeFileName();
-    options.titleLines = {report.projectTitle, QStringLiteral("一 覧 印 刷 ( 工 種 別 ）"),
+    options.titleLines = {report.projectTitle,
+                          report.closingDate.isValid() ? QStringLiteral("一 覧 印 刷 ( 工 種 別 ）　")
+                                                             + closingMonthText(report.closingDate)
+                                                       : QStringLiteral("一 覧 印 刷 ( 工 種 別 ）"),
                           QStringLiteral("印刷日　") + report.printDate.toString(DateFormat)};
     options.fontSize = 9;
     // The printed cells are 35.2 mm wide: about 18 characters of the sheet's standard width.
@@ -111,11 +166,11 @@ ReportLayout labourLayout(const LabourReport &report)
 {
     ReportLayout layout = summaryPage();
     layout.title.height = 6;
-    layout.title.cells << fittedCell(162.4, 0, 6, QStringLiteral("印刷日　") + report.printDate.toString(DateFormat),
-                                     10);
+    const double bandRight = layout.bandWidth();
+    layout.title.cells << fittedCellWithin(
+        162.4, 0, 6, QStringLiteral("印刷日　") + report.printDate.toString(DateFormat), 10, bandRight);
     layout.pageHeader.height = 25;
     // The period ends at the band's right edge, under the print date, however long it is.
-    const double bandRight = layout.bandWidth();
     layout.pageHeader.cells << fittedCell(5.3, 3.9, 6, QStringLiteral("全 現 場 労 務 費 印 刷"), 12)
                             << textCell(bandRight - 120, 3.3, 120, 6, report.printKikan, 12, HAlign::Right);
     CrossTabStyle style;

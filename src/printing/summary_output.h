@@ -17,6 +17,7 @@ struct WorkTypeReport {
     QString projectTitle;  // on the first page, above the page header
     TextTable table;
     QDate printDate;       // "印刷日　yyyy/MM/dd" on every page
+    QDate closingDate = {};  // "出力締切月　yyyy年M月" beside the title on every page (when valid)
 };
 
 // A4 portrait, 10 mm margins; the cells 35.2 × 5.8 mm, right-aligned, 9 pt.

@@ -134,9 +134,15 @@ QStringList labourTitles()
             QStringLiteral("残業時間"), QStringLiteral("深夜時間")};
 }
 
-SummaryTable emptyLabourTable(int dataRows)
+QStringList labourByPersonTitles()
 {
-    SummaryTable t = withTitles(labourTitles());
+    return {QStringLiteral("氏　名"), QStringLiteral("工事名"), QStringLiteral("就業時間"),
+            QStringLiteral("残業時間"), QStringLiteral("深夜時間")};
+}
+
+SummaryTable emptyLabourTable(int dataRows, bool byPerson)
+{
+    SummaryTable t = withTitles(byPerson ? labourByPersonTitles() : labourTitles());
     t.padTo(dataRows);
     return t;
 }
@@ -190,7 +196,7 @@ SummaryTable labourByProjectTable(const std::vector<ProjectLabour> &projects)
 
 SummaryTable labourByPersonTable(const LabourByPerson &byPerson)
 {
-    SummaryTable t = withTitles(labourTitles());
+    SummaryTable t = withTitles(labourByPersonTitles());
     if (!byPerson.anyProject) {
         t.notices << NoData;
         t.complete = false;

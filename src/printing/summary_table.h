@@ -49,10 +49,13 @@ SummaryTable workTypeTable(const WorkTypeList &list);
 
 // Titles: "工事名", "氏　名", "就業時間", "残業時間", "深夜時間".
 QStringList labourTitles();
+// Titles of the list by worker, whose first two columns hold the worker and then the project:
+// "氏　名", "工事名", "就業時間", "残業時間", "深夜時間".
+QStringList labourByPersonTitles();
 // The data rows the labour grid starts with (below its title row).
 constexpr int labourInitialDataRows = 3;
 // An empty table of `dataRows` rows (what the grid holds before a run, or after a refused one).
-SummaryTable emptyLabourTable(int dataRows = labourInitialDataRows);
+SummaryTable emptyLabourTable(int dataRows = labourInitialDataRows, bool byPerson = false);
 // Per project: one row per worker (the title on the first), then "合　計" with the project's sums.
 // A project without hours leaves no total row, and its title is taken away again, so the next
 // project starts on the same row.

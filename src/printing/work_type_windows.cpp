@@ -54,6 +54,7 @@ TF_KousyuPrint::TF_KousyuPrint(QSqlDatabase db, Prompter &prompter, const QStrin
     SG_KousyuBETU->setDefaultRowHeight(24);
     SG_KousyuBETU->setFocusCellColor(QColor(0, 255, 255));  // aqua
     SG_KousyuBETU->setCurrentCell(0, 1);
+    leaveListWithTab(SG_KousyuBETU);
     pc_Detail->addTab(SG_KousyuBETU, QStringLiteral("詳　細"));
 
     auto *bottom = new QWidget(this);
@@ -79,6 +80,10 @@ TF_KousyuPrint::TF_KousyuPrint(QSqlDatabase db, Prompter &prompter, const QStrin
     layout->addWidget(pc_Detail, 1);
     layout->addWidget(bottom);
 
+    giveShortcut(bt_ExcelOut, keys::exportXlsx());
+    giveShortcut(bt_PDFOut, keys::exportPdf());
+    giveShortcut(bt_Close, keys::close());
+    enterPressesButtons();
     connect(bt_ExcelOut, &QPushButton::clicked, this, [this] { bt_ExcelOutClick(); });
     connect(bt_PDFOut, &QPushButton::clicked, this, [this] { bt_PDFOutClick(); });
     connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
@@ -151,7 +156,7 @@ void TF_KousyuPrint::exportList(Format format)
         path += suffix;
 
     // The list as the grid shows it, with the project's title and today's date.
-    const WorkTypeReport report{m_projectTitle, m_summary.table, Clock::today()};
+    const WorkTypeReport report{m_projectTitle, m_summary.table, Clock::today(), m_closingDate};
     QString error;
     bool written = false;
     {
@@ -206,6 +211,9 @@ TF_NippouRuikeiSelect::TF_NippouRuikeiSelect(QSqlDatabase db, Prompter &prompter
     layout->addSpacing(12);
     layout->addLayout(buttons);
 
+    giveShortcut(OKBtn, keys::confirm());
+    nameKeyInTooltip(CancelBtn, keys::cancel());
+    enterPressesButtons();
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 

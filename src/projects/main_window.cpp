@@ -8,7 +8,13 @@
 #include "projects/project_forms.h"
 #include "projects/project_store.h"
 #include "reports/report_list_window.h"
+#include "reports/report_opener.h"
 #include "spreadsheet/duplicate_windows.h"
+#include "common/clock.h"
+#include "search/list_filter.h"
+#include "search/report_calendar.h"
+#include "search/report_calendar_window.h"
+#include "search/report_search_window.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -187,6 +194,7 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     buildWindow();
     setWindowState(Qt::WindowMaximized);
+    enterPressesButtons();
 
     RecordSet &rows = m_list.rows();
     connect(&rows, &RecordSet::currentRowChanged, this, [this](int row) {
@@ -202,7 +210,9 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
         const QHeaderView *header = m_grid->horizontalHeader();
         if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < m_list.rows().columnCount())
             m_list.rows().sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        e_FilterChange();
     });
+    connect(&rows, &QAbstractItemModel::layoutChanged, this, [this] { e_FilterChange(); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { gridCurrentChanged(current.isValid() ? current.row() : -1); });
 
@@ -220,6 +230,21 @@ void TF_Main::buildWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildTopPanel());
+
+    // Narrows the list as one types: project number, title, client, site agent.
+    auto *filterBar = new QHBoxLayout;
+    filterBar->setContentsMargins(6, 4, 6, 4);
+    e_Filter = new QLineEdit(this);
+    e_Filter->setObjectName(QStringLiteral("e_Filter"));
+    e_Filter->setClearButtonEnabled(true);
+    e_Filter->setPlaceholderText(QStringLiteral("工事番号・件名・客先・現場代理人"));
+    e_Filter->setMinimumWidth(320);
+    setInputMethod(e_Filter, true);
+    filterBar->addWidget(buddyLabel(QStringLiteral("絞り込み(&F)"), e_Filter, this));
+    filterBar->addWidget(e_Filter);
+    filterBar->addStretch(1);
+    connect(e_Filter, &QLineEdit::textChanged, this, [this] { e_FilterChange(); });
+    layout->addLayout(filterBar);
 
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
@@ -253,6 +278,11 @@ void TF_Main::buildWindow()
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_grid->verticalHeader()->viewport(),
             qOverload<>(&QWidget::update));
     applyColumnLayout();
+    // The list is read, not edited: Tab leaves it, Enter opens the project's reports as
+    // "工事日報入力" does, Delete asks as "工事削除" does.
+    leaveListWithTab(m_grid);
+    listKeys(
+        m_grid, [this] { bt_KojiSELECTClick(); }, [this] { bt_KojiDleteClick(); });
     middle->addWidget(m_grid, 1);
     middle->addWidget(buildRightPanel());
     layout->addLayout(middle, 1);
@@ -296,7 +326,9 @@ QWidget *TF_Main::buildTopPanel()
 
     m_showEnd = new QCheckBox(QStringLiteral("終了した工事も表示する。"), panel);
     m_showEnd->setObjectName(QStringLiteral("chk_ShowEnd"));
+    // Not a tab stop; from the keyboard its key ticks or clears it.
     m_showEnd->setFocusPolicy(Qt::ClickFocus);
+    giveShortcut(m_showEnd, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     QFont cf = m_showEnd->font();
     cf.setBold(true);
     m_showEnd->setFont(cf);
@@ -328,6 +360,9 @@ QWidget *TF_Main::buildRightPanel()
     m_agent = detailBox(QStringLiteral("dbe_FieldAgent"), content);
     m_start = detailBox(QStringLiteral("dbe_Koji_Start"), content);
     m_end = detailBox(QStringLiteral("dbe_Koji_End"), content);
+    m_missingDays = detailBox(QStringLiteral("dbe_MissingDays"), content);
+    m_missingDays->setToolTip(
+        QStringLiteral("工期の初日から今日（工期が終わっていれば末日）までの稼働日で、日報のない日数"));
     m_biko = new QPlainTextEdit(content);
     m_biko->setObjectName(QStringLiteral("DBM_Biko"));
     m_biko->setReadOnly(true);
@@ -353,6 +388,7 @@ QWidget *TF_Main::buildRightPanel()
     grid->addWidget(m_end, r, 3);
     m_end->setAccessibleName(QStringLiteral("工期（竣工）"));
     ++r;
+    addRow(QStringLiteral("未入力日数"), m_missingDays);
     addRow(QStringLiteral("備　　　考"), m_biko);
     grid->setRowStretch(r, 1);
     scroll->setWidget(content);
@@ -362,6 +398,7 @@ QWidget *TF_Main::buildRightPanel()
     select->setObjectName(QStringLiteral("bt_KojiSELECT"));
     select->setMinimumHeight(48);
     connect(select, &QPushButton::clicked, this, &TF_Main::bt_KojiSELECTClick);
+    giveShortcut(select, keys::open());
     outer->addWidget(select);
     m_rightPanel = panel;
     return panel;
@@ -373,22 +410,33 @@ QWidget *TF_Main::buildBottomPanel()
     panel->setObjectName(QStringLiteral("pn_Bottom"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto *grid = new QGridLayout(panel);
-    const auto button = [&](const char *name, const QString &caption, void (TF_Main::*handler)()) {
+    const auto button = [&](const char *name, const QString &caption, void (TF_Main::*handler)(),
+                            const QKeySequence &key) {
         auto *b = new QPushButton(caption, panel);
+        giveShortcut(b, key);
         b->setObjectName(QLatin1String(name));
         b->setMinimumHeight(40);
         b->setMinimumWidth(150);
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };
-    grid->addWidget(button("bt_KojiNew", QStringLiteral("工事新規登録"), &TF_Main::bt_KojiNewClick), 0, 0);
-    grid->addWidget(button("bt_KojiEdit", QStringLiteral("工事修正登録"), &TF_Main::bt_KojiEditClick), 0, 1);
-    grid->addWidget(button("bt_LaborCost", QStringLiteral("自社労務時数"), &TF_Main::bt_LaborCostClick), 0, 2);
+    grid->addWidget(
+        button("bt_KojiNew", QStringLiteral("工事新規登録"), &TF_Main::bt_KojiNewClick, keys::newItem()), 0, 0);
+    grid->addWidget(
+        button("bt_KojiEdit", QStringLiteral("工事修正登録"), &TF_Main::bt_KojiEditClick, keys::edit()), 0, 1);
+    grid->addWidget(button("bt_LaborCost", QStringLiteral("自社労務時数"), &TF_Main::bt_LaborCostClick,
+                           QKeySequence(Qt::CTRL | Qt::Key_L)),
+                    0, 2);
     grid->addWidget(button("bt_LaborDuplication", QStringLiteral("労務重複データ確認"),
-                           &TF_Main::bt_LaborDuplicationClick), 0, 3);
+                           &TF_Main::bt_LaborDuplicationClick, QKeySequence(Qt::CTRL | Qt::Key_J)),
+                    0, 3);
+    grid->addWidget(button("bt_NippouSearch", QStringLiteral("日報検索"), &TF_Main::bt_NippouSearchClick,
+                           QKeySequence(Qt::CTRL | Qt::Key_F)),
+                    1, 0);
     grid->setColumnStretch(4, 1);
-    grid->addWidget(button("bt_Close", QStringLiteral("終　　了"), &TF_Main::bt_CloseClick), 0, 5);
-    grid->addWidget(button("bt_KojiDlete", QStringLiteral("工事削除"), &TF_Main::bt_KojiDleteClick), 1, 5);
+    grid->addWidget(button("bt_Close", QStringLiteral("終　　了"), &TF_Main::bt_CloseClick, keys::close()), 0, 5);
+    grid->addWidget(
+        button("bt_KojiDlete", QStringLiteral("工事削除"), &TF_Main::bt_KojiDleteClick, keys::remove()), 1, 5);
     return panel;
 }
 
@@ -482,6 +530,18 @@ void TF_Main::showCurrentRow(int)
     m_end->setText(text("End"));
     m_biko->setPlainText(text("Biko").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_companyName->setText(text("CompanyName"));
+    m_missingDays->clear();
+    if (m_list.rows().currentRow() >= 0 && m_db.isOpen()) {
+        try {
+            const int missing = missingReportDays(m_db, text("ExecutionManagementNumber"),
+                                                  m_list.rows().current(QStringLiteral("Start")).toDate(),
+                                                  m_list.rows().current(QStringLiteral("End")).toDate(),
+                                                  Clock::today(), TF_NippouCalendar::loadSettings());
+            m_missingDays->setText(QStringLiteral("%1日").arg(missing));
+        } catch (const DbError &) {
+            // Only a count beside the details: the list itself reports database trouble.
+        }
+    }
 }
 
 void TF_Main::selectGridRow(int row)
@@ -548,7 +608,11 @@ void TF_Main::chk_ShowEndClick()
     m_list.setShowFinished(m_showEnd->isChecked());
     if (!databaseReady())
         return;
+    // The project the user is on stays selected when it is still listed.
+    const QString number = currentProjectNumber();
     HyoushiShow();
+    if (!number.isEmpty())
+        goBackTo(number);
 }
 
 namespace {
@@ -628,7 +692,22 @@ void TF_Main::bt_LaborDuplicationClick()
 {
     if (!databaseReady())
         return;
-    TF_Repetition check(m_db, m_prompter, this);
+    // An entry of the result list opens its report in the editor.
+    const auto openReport = [this](const QString &projectNumber, int nikkeiId) {
+        QString company;
+        try {
+            const QStringList columns = projectListColumns();
+            const qsizetype numberAt = columns.indexOf(ColNumber);
+            const qsizetype companyAt = columns.indexOf(QStringLiteral("CompanyName"));
+            for (const QVariantList &row : ::HyoushiShow(m_db, true))
+                if (row.value(numberAt).toString() == projectNumber)
+                    company = row.value(companyAt).toString();
+        } catch (const DbError &) {
+            // The editor then names its first page "自社労務", as for a project without a company.
+        }
+        openReportInEditor(m_db, m_prompter, projectNumber, nikkeiId, company, this);
+    };
+    TF_Repetition check(m_db, m_prompter, this, openReport);
     check.exec();
 }
 
@@ -687,4 +766,39 @@ void TF_Main::bt_KojiDleteClick()
 void TF_Main::bt_CloseClick()
 {
     close();
+}
+
+void TF_Main::bt_NippouSearchClick()
+{
+    if (!databaseReady())
+        return;
+    TF_NippouSearch search(m_db, m_prompter, currentProjectNumber(), currentProjectTitle(), this);
+    search.exec();
+    goBackTo(currentProjectNumber());
+}
+
+void TF_Main::e_FilterChange()
+{
+    if (!e_Filter)
+        return;
+    const RecordSet &rows = m_list.rows();
+    const int columns[] = {rows.columnIndex(QStringLiteral("ExecutionManagementNumber")),
+                           rows.columnIndex(QStringLiteral("ConstructionSubject")),
+                           rows.columnIndex(QStringLiteral("ClientName")),
+                           rows.columnIndex(QStringLiteral("FieldAgent"))};
+    const QString filter = e_Filter->text();
+    int firstShown = -1;
+    for (int r = 0; r < rows.count(); ++r) {
+        QStringList texts;
+        for (int c : columns)
+            if (c >= 0)
+                texts << RecordSet::displayText(rows.value(r, c));
+        const bool shown = matchesFilter(texts, filter);
+        m_grid->setRowHidden(r, !shown);
+        if (shown && firstShown < 0)
+            firstShown = r;
+    }
+    const int current = rows.currentRow();
+    if (firstShown >= 0 && (current < 0 || m_grid->isRowHidden(current)))
+        m_list.rows().setCurrentRow(firstShown);
 }

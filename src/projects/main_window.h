@@ -44,6 +44,9 @@ private slots:
     void bt_LaborDuplicationClick();
     void bt_KojiDleteClick();
     void bt_CloseClick();
+    void bt_NippouSearchClick();
+    // Hides the rows that do not match the filter box; the current row stays when it matches.
+    void e_FilterChange();
 
 private:
     void buildWindow();
@@ -86,4 +89,6 @@ private:
     QLineEdit *m_end = nullptr;
     QPlainTextEdit *m_biko = nullptr;
     QWidget *m_rightPanel = nullptr;
+    QLineEdit *e_Filter = nullptr;
+    QLineEdit *m_missingDays = nullptr;  // dbe_MissingDays: working days without a report
 };

@@ -123,6 +123,9 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
         buttons->addWidget(b);
     }
     outer->addLayout(buttons);
+    giveShortcut(bt_Registration, keys::registration());
+    nameKeyInTooltip(bt_Cancel, keys::cancel());
+    enterPressesButtons();
     setMinimumWidth(520);
 
     QWidget *order[] = {e_ExecutionManagementNumber, e_TargetEquipmentName, cb_ClientName,

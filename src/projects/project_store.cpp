@@ -195,7 +195,8 @@ QStringList projectDeletionTables()
             QStringLiteral("T_MrkLaborer"),
             QStringLiteral("T_OutsourcingLaborer"),
             QStringLiteral("T_ExistsQualificationPerson"),
-            QStringLiteral("T_UsingHeavyMachinery")};
+            QStringLiteral("T_UsingHeavyMachinery"),
+            QStringLiteral("T_ReportSearch")};
 }
 
 void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNumber)

@@ -6,6 +6,7 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
+#include "labour_check/day_booking_line.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_suggestion_store.h"
 
@@ -21,6 +22,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
+#include <algorithm>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -95,7 +97,15 @@ std::optional<DetailFamily> detailFamilyOfGrid(const TStrColGrid *grid)
 
 void fitDetailGrid(TStrColGrid *grid, DetailFamily family)
 {
-    AutoSizeColumnSG(grid, 100, detailTable(family).hiddenColumns());
+    // Hours and times take the width of their title and values only, so every column of a list
+    // fits beside the edit panel on a 1280 × 720 screen; names and texts get at least 90 pixels.
+    const DetailTable &table = detailTable(family);
+    AutoSizeColumnSG(grid, 0, table.hiddenColumns());
+    for (int c = 0; c < table.columnCount() && c < grid->colCount(); ++c) {
+        const DetailColumnKind kind = table.gridColumns[c].kind;
+        if (!table.gridColumns[c].hidden && kind != DetailColumnKind::Hours && kind != DetailColumnKind::Time)
+            grid->setColWidth(c, std::max(grid->colWidth(c), 90));
+    }
 }
 
 TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent)
@@ -300,7 +310,21 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
     // Only "追　加" is reached with Tab: after the last box, Enter or Tab lands on it.
     m_edit->setFocusPolicy(Qt::ClickFocus);
     m_delete->setFocusPolicy(Qt::ClickFocus);
+    // Only the panel on the page shown answers to these keys.
+    giveShortcut(m_add, keys::addRow());
+    giveShortcut(m_edit, keys::edit());
+    giveShortcut(m_delete, keys::remove());
     layout->addLayout(buttons, row++, 0, 1, 2);
+    // The worker's hours of the day in other reports, told while the entry is typed.
+    m_dayBookings = new DayBookingLine(
+        m_db, family, m_grid, m_vendor,
+        findChild<QComboBox *>(mrk ? QStringLiteral("cb_MRK_Laborer") : QStringLiteral("cb_Outsourcing_Laborer")),
+        [this] {
+            const DetailRowContext c = m_context();
+            return BookingContext{c.nikkeiId.toInt(), c.workingDate};
+        },
+        [this](int r) { return detailRowFilled(m_grid, r); }, this);
+    layout->addWidget(m_dayBookings, row++, 0, 1, 2);
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(1, 1);
 
@@ -458,6 +482,7 @@ void DetailEditPanel::addClick()
         insRows(m_grid, sel.top(), sel.bottom() - sel.top() + 1);
     }
     writeRow(m_grid->row());
+    m_dayBookings->entryWritten(m_grid->row());
     if (m_grid->row() == m_grid->rowCount() - 1)
         m_grid->setRowCount(m_grid->rowCount() + 1);
     m_grid->setCurrentCell(m_grid->col(), m_grid->row() + 1);
@@ -469,6 +494,7 @@ void DetailEditPanel::editClick()
     if (m_grid->row() < TStrColGrid::fixedRows || !checkEntry())
         return;
     writeRow(m_grid->row());
+    m_dayBookings->entryWritten(m_grid->row());
     firstBox()->setFocus();
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class DayBookingLine;
 class Prompter;
 class QAbstractButton;
 class QComboBox;
@@ -93,6 +94,8 @@ public:
     QWidget *lastControl() const;
     // The panel's controls in tab order: the boxes, the hours, the times, "追　加".
     QList<QWidget *> tabChain() const;
+    // The line under the panel about the worker's other bookings of the day, with the row marks.
+    DayBookingLine *dayBookings() const { return m_dayBookings; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -124,6 +127,7 @@ private:
     QAbstractButton *m_add = nullptr;
     QAbstractButton *m_edit = nullptr;
     QAbstractButton *m_delete = nullptr;
+    DayBookingLine *m_dayBookings = nullptr;
     int m_firstHourColumn = 0;
     int m_firstTimeColumn = 0;
     int m_romuColumn = 0;

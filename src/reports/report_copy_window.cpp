@@ -5,6 +5,7 @@
 #include "common/number_text.h"
 #include "common/prompter.h"
 #include "common/str_col_grid.h"
+#include "common/window_helpers.h"
 #include "db/db.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_store.h"
@@ -18,10 +19,12 @@
 
 namespace {
 
-// Columns of the list; a twelfth cell per row, beyond the last column, keeps the planned work.
+// Columns of the list; cells beyond the last column keep the planned work (11) and the work memo
+// as stored (12), which the copy takes; column 10 shows the memo's lines joined by "／".
 const char *const kTitles[] = {"製番", "日計ID", "作業日", "記入者", "天　候", "工　種",
                                "種　別", "細　別", "数　量", "単　位", "作業内容", "作業内容"};
 constexpr int kColumns = 11;
+constexpr int kStoredWorkDetail = 12;
 
 }  // namespace
 
@@ -57,6 +60,7 @@ TF_NippouCOPY::TF_NippouCOPY(QSqlDatabase db, Prompter &prompter, const QString 
     SG_NippouCOPY->setColCount(kColumns);
     SG_NippouCOPY->setRowCount(5);  // the title row and four empty rows
     SG_NippouCOPY->setCurrentCell(0, 1);
+    leaveListWithTab(SG_NippouCOPY);
     root->addWidget(SG_NippouCOPY, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -67,12 +71,14 @@ TF_NippouCOPY::TF_NippouCOPY(QSqlDatabase db, Prompter &prompter, const QString 
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton *b : {bt_Copy, BitBtn2}) {
         b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::ClickFocus);
         b->setMinimumSize(120, 36);
         buttons->addWidget(b);
     }
-    bt_Copy->setToolTip(QStringLiteral("Enter"));
-    BitBtn2->setToolTip(QStringLiteral("Esc"));
+    // Enter on the list copies as well.
+    giveShortcut(bt_Copy, keys::confirm());
+    nameKeyInTooltip(bt_Copy, QKeySequence(Qt::Key_Return));
+    nameKeyInTooltip(BitBtn2, keys::cancel());
+    enterPressesButtons();
     root->addLayout(buttons);
     resize(1000, 560);
 
@@ -109,8 +115,9 @@ void TF_NippouCOPY::FormShow()
                             r.Saibetu,
                             plainNumber(r.Suryou),
                             r.Tani,
-                            r.WorkDetail,
-                            r.NextWorkSchedule};
+                            commaTextToLines(r.WorkDetail).join(QStringLiteral("／")),
+                            r.NextWorkSchedule,
+                            r.WorkDetail};
     if (!rows.isEmpty()) {
         g->setRows(1, rows);
         // Once the design rows are used up the list ends with one empty row.
@@ -118,6 +125,37 @@ void TF_NippouCOPY::FormShow()
             g->setRowCount(g->rowCount() + 1);
     }
     AutoSizeColumnSG(g, 100, copyListHiddenColumns());
+}
+
+void TF_NippouCOPY::selectLatestOtherThan(int nikkeiId, const QDate &date)
+{
+    // The latest report other than the one on screen, on or before its day (usually the day
+    // before); when there is none before it, the latest other one.
+    TStrColGrid *g = SG_NippouCOPY;
+    int best = -1, bestBefore = -1;
+    QDate bestDate, bestBeforeDate;
+    int bestId = 0, bestBeforeId = 0;
+    for (int row = 1; row < g->rowCount(); ++row) {
+        bool ok = false;
+        const int id = g->cell(1, row).toInt(&ok);
+        if (!ok || id == nikkeiId)
+            continue;
+        const QDate d = QDate::fromString(g->cell(2, row), QStringLiteral("yyyy/MM/dd"));
+        const auto later = [&](const QDate &than, int thanId) { return d > than || (d == than && id > thanId); };
+        if (best < 0 || later(bestDate, bestId)) {
+            best = row;
+            bestDate = d;
+            bestId = id;
+        }
+        if ((!date.isValid() || d <= date) && (bestBefore < 0 || later(bestBeforeDate, bestBeforeId))) {
+            bestBefore = row;
+            bestBeforeDate = d;
+            bestBeforeId = id;
+        }
+    }
+    const int row = bestBefore >= 0 ? bestBefore : best;
+    if (row >= 0)
+        g->setCurrentCell(g->col(), row);
 }
 
 void TF_NippouCOPY::bt_CopyClick()
@@ -130,7 +168,7 @@ void TF_NippouCOPY::bt_CopyClick()
     copy.Kousyu = cell(5);
     copy.Syubetu = cell(6);
     copy.Saibetu = cell(7);
-    copy.workDetail = commaTextToLines(cell(10));
+    copy.workDetail = commaTextToLines(cell(kStoredWorkDetail));
     copy.nextWorkSchedule = commaTextToLines(cell(11));
     // An empty row (the last one) copies empty lists.
     bool ok = false;

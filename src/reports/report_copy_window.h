@@ -5,6 +5,7 @@
 
 #include "reports/report_save_store.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
@@ -38,6 +39,9 @@ public:
                   std::function<void(const CopiedReport &)> paste, QWidget *parent = nullptr);
 
     void FormShow();
+    // Makes the latest report other than `nikkeiId` current (on or before `date` where there is
+    // one), so Enter never copies the report on screen onto itself.
+    void selectLatestOtherThan(int nikkeiId, const QDate &date);
     void bt_CopyClick();
     void SG_NippouCOPYDblClick();
     void BitBtn2Click();

@@ -9,6 +9,9 @@
 #include "common/window_helpers.h"
 #include "db/db.h"
 #include "db/reconnect.h"
+#include "labour_check/day_booking_line.h"
+#include "labour_check/day_bookings_store.h"
+#include "labour_check/over_limit_question.h"
 #include "printing/daily_report_preview.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_copy_window.h"
@@ -84,6 +87,31 @@ DropDownComboBox *makeCombo(const char *name, bool inputMethod, QWidget *parent)
     return box;
 }
 
+// Entered from the keyboard (Enter or Tab from the field before), a memo puts its cursor after
+// its text, so what is typed next continues it; a click still puts the cursor where it clicks.
+class MemoCursorToEnd : public QObject {
+public:
+    explicit MemoCursorToEnd(QPlainTextEdit *memo) : QObject(memo), m_memo(memo)
+    {
+        memo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_memo && event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason)
+                m_memo->moveCursor(QTextCursor::End);
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit *m_memo;
+};
+
 QPlainTextEdit *makeMemo(const char *name, QWidget *parent)
 {
     auto *memo = new QPlainTextEdit(parent);
@@ -91,6 +119,7 @@ QPlainTextEdit *makeMemo(const char *name, QWidget *parent)
     // Enter starts a new line; Tab moves on as in every other field.
     memo->setTabChangesFocus(true);
     setInputMethod(memo, true);
+    new MemoCursorToEnd(memo);
     return memo;
 }
 
@@ -269,21 +298,14 @@ void TF_Nippou::buildWindow()
     connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
 
     // The buttons are no tab stops; from the keyboard they answer to these keys.
-    const struct {
-        QPushButton *button;
-        QKeySequence key;
-    } shortcuts[] = {
-        {bt_Registration, QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {bt_Add, QKeySequence(Qt::CTRL | Qt::Key_N)},
-        {bt_PreviousDay, QKeySequence(Qt::ALT | Qt::Key_Left)},
-        {bt_NextDay, QKeySequence(Qt::ALT | Qt::Key_Right)},
-        {bt_NippouPrint, QKeySequence(Qt::CTRL | Qt::Key_P)},
-    };
-    for (const auto &s : shortcuts) {
-        auto *shortcut = new QShortcut(s.key, this);
-        connect(shortcut, &QShortcut::activated, s.button, &QPushButton::click);
-        s.button->setToolTip(s.key.toString(QKeySequence::NativeText));
-    }
+    enterPressesButtons();
+    giveShortcut(bt_Registration, keys::registration());
+    giveShortcut(bt_Add, keys::newItem());
+    giveShortcut(bt_Copy, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    giveShortcut(bt_PreviousDay, QKeySequence(Qt::ALT | Qt::Key_Left));
+    giveShortcut(bt_NextDay, QKeySequence(Qt::ALT | Qt::Key_Right));
+    giveShortcut(bt_NippouPrint, keys::print());
+    giveShortcut(bt_Close, keys::close());
     // The overtime box is no tab stop either: Alt+O ticks it and goes on to the overtime start,
     // or clears it and goes back to the working end.
     const QKeySequence overtimeKey(Qt::ALT | Qt::Key_O);
@@ -475,7 +497,8 @@ QWidget *TF_Nippou::buildPages()
         if (i < 2) {
             auto *panel = new DetailEditPanel(pages[i].family, grid, m_db, m_prompter,
                                               [this] { return detailContext(); }, page);
-            panel->setFixedWidth(260);
+            // Narrow enough that the list beside it shows all its columns at 1280 × 720.
+            panel->setFixedWidth(230);
             (i == 0 ? pl_MRK : pl_Outsourcing) = panel;
             h->addWidget(panel);
         }
@@ -925,9 +948,19 @@ void TF_Nippou::SuryouSUM()
     }
 }
 
+bool TF_Nippou::overLimitAccepted()
+{
+    // The labour as it will be stored: the report's stored rows are replaced, not added to.
+    std::vector<ReportLabourRow> rows;
+    for (DetailFamily family : {DetailFamily::Mrk, DetailFamily::Outsourcing})
+        for (const ReportLabourRow &row : reportLabourRows(family, filledGridRows(grid(family))))
+            rows.push_back(row);
+    return ::overLimitAccepted(m_db, m_prompter, Dtp_WorkingDate->date(), e_NikkeiID->text().toInt(), rows);
+}
+
 void TF_Nippou::bt_RegistrationClick()
 {
-    if (NikkeiCheckFlg())
+    if (NikkeiCheckFlg() && overLimitAccepted())
         Registration(false);
 }
 
@@ -1000,7 +1033,7 @@ void TF_Nippou::bt_CloseClick()
     if (answer == Prompter::SaveAnswer::Cancel)
         return;
     if (answer == Prompter::SaveAnswer::Yes) {
-        if (!NikkeiCheckFlg())
+        if (!NikkeiCheckFlg() || !overLimitAccepted())
             return;
         // A failed save keeps the window open with everything typed.
         if (!Registration(false))
@@ -1022,6 +1055,7 @@ void TF_Nippou::bt_CopyClick()
     }
     TF_NippouCOPY copy(m_db, m_prompter, m_list.projectNumber(), m_list.sortOrder(),
                        [this](const CopiedReport &c) { pasteCopiedReport(c); }, this);
+    copy.selectLatestOtherThan(nikkeiId().toInt(), Dtp_WorkingDate->date());
     copy.exec();
 }
 
@@ -1071,6 +1105,9 @@ void TF_Nippou::bt_NippouPrintClick()
 void TF_Nippou::Dtp_WorkingDateChange()
 {
     dtp_WorkingPlanDate->setDate(Dtp_WorkingDate->date().addDays(1));
+    // Another day has other bookings: the labour pages look again.
+    for (DetailEditPanel *panel : {pl_MRK, pl_Outsourcing})
+        panel->dayBookings()->dayChanged();
 }
 
 void TF_Nippou::checkTimes(QTimeEdit *changed)

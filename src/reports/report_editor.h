@@ -73,6 +73,9 @@ public:
     void SGGridClear();
     // Checks the header before a save the user asked for; false after the message (focus moved).
     bool NikkeiCheckFlg();
+    // Before a save the user asked for: when the report takes a worker's day over the hours'
+    // limit, asks whether to save as typed (the default goes back). True when the save may go on.
+    bool overLimitAccepted();
     // Saves the report on screen (header and the four detail lists) in one transaction. With
     // MoveDay false the success message is shown. False when the save failed (nothing changed, the
     // message shown).

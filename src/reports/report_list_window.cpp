@@ -6,11 +6,16 @@
 #include "common/prompter.h"
 #include "common/window_helpers.h"
 #include "spreadsheet/attendance_window.h"
+#include "db/db.h"
+#include "common/clock.h"
+#include "search/date_jump.h"
+#include "search/report_calendar_window.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +100,7 @@ TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QStr
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     maximizeFillingScreen(this, parent);
+    enterPressesButtons();
     buildWindow();
     dbg_NikkeiItiran->setFocus();
 }
@@ -138,6 +144,22 @@ void TF_NikkeiItiran::buildWindow()
     E_NikkeiID = hiddenBox("E_NikkeiID", QStringLiteral("削除する日計表ID"), pn_Top);
 
     top->addWidget(m_caption, 1);
+    // Typing a date moves the list to that day.
+    e_JumpDate = new QLineEdit(pn_Top);
+    e_JumpDate->setObjectName(QStringLiteral("e_JumpDate"));
+    e_JumpDate->setPlaceholderText(QStringLiteral("2024/05/07"));
+    e_JumpDate->setMinimumWidth(140);
+    e_JumpDate->setMaximumWidth(160);
+    lb_JumpDate = new QLabel(pn_Top);
+    lb_JumpDate->setObjectName(QStringLiteral("lb_JumpDate"));
+    top->addWidget(buddyLabel(QStringLiteral("日付へ移動(&J)"), e_JumpDate, pn_Top));
+    top->addWidget(e_JumpDate);
+    top->addWidget(lb_JumpDate);
+    connect(e_JumpDate, &QLineEdit::textEdited, this, [this] { e_JumpDateChange(); });
+    connect(e_JumpDate, &QLineEdit::returnPressed, this, [this] {
+        e_JumpDateChange();
+        dbg_NikkeiItiran->setFocus();
+    });
     top->addWidget(Rg_Sort);
     for (QWidget *w : {static_cast<QWidget *>(DB_NikkeiID), static_cast<QWidget *>(DB_ExecutionManagementNumber),
                        static_cast<QWidget *>(e_ExecutionManagementNumber), static_cast<QWidget *>(E_NikkeiID)})
@@ -154,10 +176,18 @@ void TF_NikkeiItiran::buildWindow()
     dbg_NikkeiItiran->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbg_NikkeiItiran->verticalHeader()->setVisible(false);
     dbg_NikkeiItiran->setModel(&records);
-    // A double click on a report, or Enter on it, opens it as "選　択" does.
+    dbg_NikkeiItiran->setItemDelegateForColumn(int(ReportColumn::WorkingDate),
+                                               new WeekdayDateDelegate(dbg_NikkeiItiran));
+    // A double click on a report, or Enter on it, opens it as "選　択" does; Delete asks as
+    // "削　除" does. Tab leaves the list for the buttons and the order choice.
     connect(dbg_NikkeiItiran, &QAbstractItemView::activated, this, [this] {
         if (bt_SELECT->isEnabled())
             bt_SELECTClick();
+    });
+    leaveListWithTab(dbg_NikkeiItiran);
+    listKeys(dbg_NikkeiItiran, nullptr, [this] {
+        if (bt_DELETE->isEnabled())
+            bt_DELETEClick();
     });
     // Display order of the grid; the list's other columns (quantity, unit, overtime flag) are
     // not shown.
@@ -180,9 +210,16 @@ void TF_NikkeiItiran::buildWindow()
     bt_Dezura = button("bt_Dezura", QStringLiteral("出面出力"), bottom);
     bt_KousyuPrint = button("bt_KousyuPrint", QStringLiteral("実工数量出力"), bottom);
     bt_DELETE = button("bt_DELETE", QStringLiteral("削　除"), bottom);
+    bt_Calendar = button("bt_Calendar", QStringLiteral("日報カレンダー"), bottom);
     bt_Close = button("bt_Close", QStringLiteral("閉じる"), bottom);
-    for (QPushButton *b : {bt_SELECT, bt_Dezura, bt_KousyuPrint, bt_DELETE})
+    for (QPushButton *b : {bt_SELECT, bt_Dezura, bt_KousyuPrint, bt_DELETE, bt_Calendar})
         buttons->addWidget(b);
+    giveShortcut(bt_SELECT, keys::open());
+    giveShortcut(bt_Dezura, QKeySequence(Qt::CTRL | Qt::Key_T));
+    giveShortcut(bt_KousyuPrint, QKeySequence(Qt::CTRL | Qt::Key_K));
+    giveShortcut(bt_DELETE, keys::remove());
+    giveShortcut(bt_Calendar, QKeySequence(Qt::CTRL | Qt::Key_M));
+    giveShortcut(bt_Close, keys::close());
     buttons->addStretch(1);
     buttons->addWidget(bt_Close);
     root->addWidget(bottom);
@@ -203,6 +240,7 @@ void TF_NikkeiItiran::buildWindow()
     connect(bt_KousyuPrint, &QPushButton::clicked, this, [this] { bt_KousyuPrintClick(); });
     connect(bt_DELETE, &QPushButton::clicked, this, [this] { bt_DELETEClick(); });
     connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
+    connect(bt_Calendar, &QPushButton::clicked, this, [this] { bt_CalendarClick(); });
 }
 
 QString TF_NikkeiItiran::selectedNikkeiId() const
@@ -393,4 +431,57 @@ void TF_NikkeiItiran::bt_DELETEClick()
 void TF_NikkeiItiran::bt_CloseClick()
 {
     close();
+}
+
+void TF_NikkeiItiran::e_JumpDateChange()
+{
+    RecordSet &records = m_list->records();
+    const QDate current = m_list->currentReport().WorkingDate;
+    const QDate day =
+        parseJumpDate(e_JumpDate->text(), current.isValid() ? current.year() : Clock::today().year());
+    if (!day.isValid()) {
+        lb_JumpDate->clear();
+        return;
+    }
+    bool exact = false;
+    const int row = rowForDate(records, int(ReportColumn::WorkingDate), day, &exact);
+    if (row < 0) {
+        lb_JumpDate->setText(QStringLiteral("日報がありません"));
+        return;
+    }
+    records.setCurrentRow(row);
+    lb_JumpDate->setText(
+        exact ? QString()
+              : QStringLiteral("%1の日報はありません（近い日：%2）")
+                    .arg(dateWithWeekday(day),
+                         dateWithWeekday(records.value(row, int(ReportColumn::WorkingDate)).toDate())));
+}
+
+void TF_NikkeiItiran::bt_CalendarClick()
+{
+    TF_NippouCalendar calendar(m_db, m_prompter, m_projectNumber, m_projectTitle,
+                               m_list->currentReport().WorkingDate, this);
+    if (calendar.exec() != QDialog::Accepted)
+        return;
+    QString id;
+    if (calendar.choice() == TF_NippouCalendar::Choice::OpenReport) {
+        id = QString::number(calendar.chosenNikkeiId());
+    } else if (calendar.choice() == TF_NippouCalendar::Choice::AddReport) {
+        try {
+            id = QString::number(NikkeiInsert(m_db, firstReport(m_projectNumber, calendar.chosenDate())));
+        } catch (const DbError &e) {
+            m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
+            return;
+        }
+    } else {
+        return;
+    }
+    // Re-read, so a report added here or meanwhile elsewhere is listed, then open it.
+    FormShow(id);
+    if (m_list->currentNikkeiId() != id) {
+        m_prompter.information(
+            QStringLiteral("この日報はもうありません。別のパソコンなどで削除された可能性があります。"));
+        return;
+    }
+    bt_SELECTClick();
 }

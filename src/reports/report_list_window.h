@@ -73,6 +73,10 @@ public:
     void bt_KousyuPrintClick();
     void bt_DELETEClick();
     void bt_CloseClick();
+    // 日報カレンダー: opens the month calendar and then the report or the new report chosen there.
+    void bt_CalendarClick();
+    // The jump box: a whole date typed moves the list to that day's report (or the nearest one).
+    void e_JumpDateChange();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -110,4 +114,7 @@ private:
     QPushButton *bt_KousyuPrint = nullptr;
     QPushButton *bt_DELETE = nullptr;
     QPushButton *bt_Close = nullptr;
+    QLineEdit *e_JumpDate = nullptr;
+    QLabel *lb_JumpDate = nullptr;
+    QPushButton *bt_Calendar = nullptr;
 };

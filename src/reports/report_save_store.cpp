@@ -7,6 +7,7 @@
 #include "reports/detail_grid_store.h"
 #include "reports/detail_row_store.h"
 #include "reports/report_store.h"
+#include "search/search_index_store.h"
 
 #include <QSqlQuery>
 
@@ -73,6 +74,8 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
                     insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
                                      report.WorkingDate, d.rows);
         }
+        step = QStringLiteral("T_ReportSearch");
+        indexReport(db, report.NikkeiID);
         step = QStringLiteral("T_ConstructionSitelog");
         saved = reportFingerprint(db, report.NikkeiID);
     } catch (const DbError &e) {

@@ -1,5 +1,7 @@
 #include "reports/report_store.h"
 
+#include "search/search_index_store.h"
+
 #include "db/db.h"
 #include "db/dialect.h"
 #include "common/prompter.h"
@@ -56,10 +58,16 @@ int NikkeiInsert(const QSqlDatabase &db, const Report &report)
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    return int(insertReturningId(db,
-                                 QStringLiteral("INSERT INTO T_ConstructionSitelog (%1) VALUES (%2)")
-                                     .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                                 writtenValues(report), QStringLiteral("NikkeiID")));
+    // The report and its row in the search index go in together.
+    Transaction tx(db);
+    const int id =
+        int(insertReturningId(db,
+                              QStringLiteral("INSERT INTO T_ConstructionSitelog (%1) VALUES (%2)")
+                                  .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                              writtenValues(report), QStringLiteral("NikkeiID")));
+    indexReport(db, id);
+    tx.commit();
+    return id;
 }
 
 int insertFirstReport(const QSqlDatabase &db, const QString &projectNumber, const QDateTime &now)
@@ -139,7 +147,10 @@ bool reportExists(const QSqlDatabase &db, int nikkeiId)
 
 void deleteReportRow(const QSqlDatabase &db, int nikkeiId)
 {
+    Transaction tx(db);
     runQuery(db, QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {nikkeiId});
+    unindexReport(db, nikkeiId);
+    tx.commit();
 }
 
 void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)
@@ -152,6 +163,8 @@ void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)
             step = t.table;
             deleteDetailRows(db, t.family, nikkeiId);
         }
+        step = QStringLiteral("T_ReportSearch");
+        unindexReport(db, nikkeiId);
     } catch (const DbError &e) {
         throw DbError(QStringLiteral("%1: %2").arg(step, e.text()));
     }

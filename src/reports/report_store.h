@@ -1,7 +1,7 @@
 #pragma once
 // Daily report header rows (T_ConstructionSitelog): insert, read, update, list, count, delete.
-// None of these routines starts a transaction of its own, except deleteReportWithDetails, whose
-// guard nests into the caller's transaction when there is one.
+// Routines that write more than one row (a report with its search index row) guard their steps
+// with a transaction that nests into the caller's when there is one.
 
 #include "reports/report.h"
 #include "reports/row_presence.h"
@@ -18,8 +18,8 @@
 class Prompter;
 
 // Adds one report row with the report's values and returns the NikkeiID the database assigned
-// (the report's own NikkeiID is ignored). Times keep only hours and minutes. One statement: it is
-// written whole or not at all. Throws DbError.
+// (the report's own NikkeiID is ignored). Times keep only hours and minutes. The report and its
+// search index row are written whole or not at all. Throws DbError.
 int NikkeiInsert(const QSqlDatabase &db, const Report &report);
 
 // The first report of a project (firstReport values), dated `now`'s day. Returns its id. Throws DbError.
@@ -53,7 +53,7 @@ QVector<Report> selectReports(const QSqlDatabase &db, const QString &projectNumb
 // Whether a report row with this id exists. Throws DbError.
 bool reportExists(const QSqlDatabase &db, int nikkeiId);
 
-// Deletes the report row alone (its detail rows stay). Throws DbError.
+// Deletes the report row alone (its detail rows stay) with its search index row. Throws DbError.
 void deleteReportRow(const QSqlDatabase &db, int nikkeiId);
 
 // Deletes a report and its rows in the four detail tables as one unit of work (its own

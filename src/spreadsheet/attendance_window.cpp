@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/prompter.h"
+#include "common/window_helpers.h"
 #include "db/db.h"
 #include "spreadsheet/attendance_store.h"
 
@@ -122,6 +123,11 @@ void TF_DeduraSettei::buildWindow()
             tickParentOf(item);
     });
     connect(tv_Dedura, &AttendanceTree::nodeReleased, this, [this](QTreeWidgetItem *item) { tickParentOf(item); });
+    giveShortcut(bt_AllSelect, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    giveShortcut(bt_AllCancel, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    giveShortcut(B_DeduraSQL, keys::exportXlsx());
+    giveShortcut(bt_Close, keys::close());
+    enterPressesButtons();
     connect(bt_AllSelect, &QPushButton::clicked, this, [this] { bt_AllSelectClick(); });
     connect(bt_AllCancel, &QPushButton::clicked, this, [this] { bt_AllCancelClick(); });
     connect(B_DeduraSQL, &QPushButton::clicked, this, [this] { B_DeduraSQLClick(); });

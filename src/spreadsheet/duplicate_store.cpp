@@ -1,19 +1,17 @@
 #include "spreadsheet/duplicate_store.h"
 
 #include "db/db.h"
-#include "common/number_text.h"
 
 #include <QSqlQuery>
-#include <cmath>
 
 namespace {
 
 // The day totals that can count as more than the limit: a total of at most limit + 0.5 never
-// does (8.5 counts as 8), so the engine leaves those groups out and the exact rule, which settles
+// does (8.5 counts as 8), so the engine leaves those groups out and the shared rule, which settles
 // the total and rounds halves to even, decides on the few that are left.
 double prefilterLimit()
 {
-    return double(DuplicateHourLimit) + 0.5;
+    return dayTotalNeverOverLimit();
 }
 
 // One statement per table: the day totals of the period, joined back to the rows behind them.
@@ -25,7 +23,8 @@ void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end
 {
     QSqlQuery q = runForwardQuery(
         db,
-        QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM "
+        QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM, "
+                       "m.NikkeiID "
                        "FROM (SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM "
                        "      FROM T_MrkLaborer "
                        "      WHERE WorkingDate BETWEEN ? AND ? "
@@ -38,8 +37,8 @@ void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end
     while (nextRow(q)) {
         if (!exceedsDayLimit(readDouble(q.value(4))))
             continue;
-        onEntry({readDate(q.value(0)), readText(q.value(1)), own, readText(q.value(2)),
-                 readDouble(q.value(3))});
+        onEntry({readDate(q.value(0)), readText(q.value(1)), own, readText(q.value(2)), readDouble(q.value(3)),
+                 q.value(5).toInt()});
     }
 }
 
@@ -49,7 +48,7 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
     QSqlQuery q = runForwardQuery(
         db,
         QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.VendorName, m.Laborer, "
-                       "m.NormalTime, g.NSUM "
+                       "m.NormalTime, g.NSUM, m.NikkeiID "
                        "FROM (SELECT WorkingDate, VendorName, Laborer, SUM(NormalTime) AS NSUM "
                        "      FROM T_OutsourcingLaborer "
                        "      WHERE WorkingDate BETWEEN ? AND ? "
@@ -62,8 +61,8 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
     while (nextRow(q)) {
         if (!exceedsDayLimit(readDouble(q.value(5))))
             continue;
-        onEntry({readDate(q.value(0)), readText(q.value(1)), readText(q.value(2)),
-                 readText(q.value(3)), readDouble(q.value(4))});
+        onEntry({readDate(q.value(0)), readText(q.value(1)), readText(q.value(2)), readText(q.value(3)),
+                 readDouble(q.value(4)), q.value(6).toInt()});
     }
 }
 
@@ -72,15 +71,6 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
 QString ownCompanyName()
 {
     return QStringLiteral("自社");
-}
-
-bool exceedsDayLimit(double dayTotal)
-{
-    // Hours carry a few decimals at most, but their sum in binary floating point can land a hair
-    // beside the true value: 7.9 + 0.3 + 0.3 gives 8.500000000000002, which would count as 9.
-    // The total is settled to millionths first, so a day of exactly 8.5 hours always counts as 8.
-    const double settled = std::round(dayTotal * 1e6) / 1e6;
-    return roundHalfEven(settled) > DuplicateHourLimit;
 }
 
 void searchDuplicateLabour(const QSqlDatabase &db, const QDate &start, const QDate &end,

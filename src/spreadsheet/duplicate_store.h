@@ -8,6 +8,8 @@
 // subcontracted labour (T_OutsourcingLaborer) per vendor, worker and day; the two tables are
 // never added together. Overtime and late-night hours never count.
 
+#include "labour_check/day_limit.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -21,18 +23,21 @@ struct DuplicateEntry {
     QString company;   // "自社" for own-company labour, else the VendorName
     QString laborer;   // Laborer
     double hours = 0;  // NormalTime
+    int nikkeiId = 0;  // the report the row belongs to (NikkeiID), to open it from the list
 
-    bool operator==(const DuplicateEntry &) const = default;
+    // Entries list the same when what the list shows agrees; the report id is where the row lives.
+    bool operator==(const DuplicateEntry &o) const
+    {
+        return date == o.date && project == o.project && company == o.company && laborer == o.laborer
+               && hours == o.hours;
+    }
 };
 
 // The company text of own-company rows.
 QString ownCompanyName();  // "自社"
 
-// The day limit: a day total that counts as more than this many hours is listed.
-constexpr long long DuplicateHourLimit = 8;
-
-// True when a day total counts as more than the limit (8.5 counts as 8, 8.6 as 9).
-bool exceedsDayLimit(double dayTotal);
+// The day limit and the decision on a day total are the shared rule of labour_check/day_limit.h,
+// which the warning while a report is entered uses too.
 
 // Runs the search over the period `start`..`end` (both days included) and hands every entry to
 // `onEntry` as soon as it is read, in display order: all own-company entries first, then all

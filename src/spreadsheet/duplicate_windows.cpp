@@ -10,7 +10,16 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/background_connection.h"
+#include "printing/print_preview.h"
+#include "printing/summary_output.h"
+#include "printing/summary_progress.h"
+#include "spreadsheet/duplicate_output.h"
 #include "spreadsheet/duplicate_store.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QStandardPaths>
+#include <algorithm>
 
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -23,6 +32,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -35,10 +45,17 @@
 // ---------------------------------------------------------------------------------------------
 // TF_RepetitionData
 
-TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const QDate &start,
-                                     const QDate &end, QWidget *parent, BackgroundConnection *background)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_start(start), m_end(end),
-      m_background(background)
+TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const QDate &start, const QDate &end,
+                                     QWidget *parent, BackgroundConnection *background,
+                                     OpenReportFunction openReport)
+    : QDialog(parent),
+      m_db(std::move(db)),
+      m_prompter(prompter),
+      m_start(start),
+      m_end(end),
+      m_background(background),
+      m_openReport(std::move(openReport)),
+      m_hider(this)
 {
     setObjectName(QStringLiteral("F_RepetitionData"));
     setWindowTitle(QStringLiteral("労務重複データ"));
@@ -49,17 +66,55 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
     scg_Duplicates->setColCount(5);
     scg_Duplicates->setRowCount(5);  // the title row and four empty rows
     scg_Duplicates->setEditing(false);
+    // The whole current row is marked: Enter opens that entry's report.
+    scg_Duplicates->setRowSelect(true);
     scg_Duplicates->setCurrentCell(0, 1);
+    leaveListWithTab(scg_Duplicates);
+
+    // Enter or a double click on an entry opens its report; a click on a column title sorts.
+    listKeys(
+        scg_Duplicates, [this] { openCurrentReport(); }, nullptr);
+    scg_Duplicates->viewport()->installEventFilter(this);
+    QHeaderView *header = scg_Duplicates->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
 
     lb_Status = new QLabel(this);
     lb_Status->setObjectName(QStringLiteral("lb_Status"));
     lb_Status->setContentsMargins(6, 3, 6, 3);
 
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("pn_Bottom"));
+    auto *buttons = new QHBoxLayout(bottom);
+    auto button = [bottom](const char *name, const QString &caption, const QKeySequence &key) {
+        auto *b = new QPushButton(caption, bottom);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setMinimumSize(120, 36);
+        giveShortcut(b, key);
+        return b;
+    };
+    bt_Print = button("bt_Print", QStringLiteral("印　　刷"), keys::print());
+    bt_PDFOut = button("bt_PDFOut", QStringLiteral("PDFへ出力"), keys::exportPdf());
+    bt_ExcelOut = button("bt_ExcelOut", QStringLiteral("エクセルへ出力"), keys::exportXlsx());
+    bt_Close = button("bt_Close", QStringLiteral("閉じる"), keys::close());
+    buttons->addWidget(lb_Status, 1);
+    buttons->addWidget(bt_Print);
+    buttons->addWidget(bt_PDFOut);
+    buttons->addWidget(bt_ExcelOut);
+    buttons->addWidget(bt_Close);
+    connect(bt_Print, &QPushButton::clicked, this, [this] { bt_PrintClick(); });
+    connect(bt_PDFOut, &QPushButton::clicked, this, [this] { exportList(true); });
+    connect(bt_ExcelOut, &QPushButton::clicked, this, [this] { exportList(false); });
+    connect(bt_Close, &QPushButton::clicked, this, &QDialog::close);
+    enterPressesButtons();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scg_Duplicates);
-    layout->addWidget(lb_Status);
+    layout->addWidget(bottom);
 
     // A list to read at full size: maximised, with the button to restore it.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -103,7 +158,7 @@ void searchOnWorker(const QSqlDatabase &db, const QDate &start, const QDate &end
             if (worker.cancelled())
                 throw DbError(QStringLiteral("interrupted"));
             out.rows.append({keep(e.date.toString(QStringLiteral("yyyy/MM/dd"))), keep(e.project), keep(e.company),
-                             keep(e.laborer), keep(plainNumber(e.hours))});
+                             keep(e.laborer), keep(plainNumber(e.hours)), QString::number(e.nikkeiId)});
             found.store(int(out.rows.size()), std::memory_order_relaxed);
         });
     } catch (const DbError &e) {
@@ -205,12 +260,146 @@ bool TF_RepetitionData::FormShow()
     return true;
 }
 
+bool TF_RepetitionData::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double click on an entry opens its report (the grid takes the click as its own otherwise).
+    if (watched == scg_Duplicates->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QModelIndex at = scg_Duplicates->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && at.isValid()) {
+            scg_Duplicates->setCurrentCell(at.column(), at.row() + TStrColGrid::fixedRows);
+            openCurrentReport();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+int TF_RepetitionData::exec()
+{
+    return m_hider.exec();
+}
+
+void TF_RepetitionData::openCurrentReport()
+{
+    const int index = scg_Duplicates->row() - 1;
+    if (!m_openReport || index < 0 || index >= m_rows.size())
+        return;
+    const QStringList entry = m_rows.at(index);
+    bool ok = false;
+    const int id = entry.value(5).toInt(&ok);
+    if (!ok)
+        return;
+    // The list steps aside for the editor and comes back as it was, on the same entry.
+    const int row = scg_Duplicates->row();
+    m_hider.runHidden([this, entry, id, row] {
+        m_openReport(entry.value(1), id);
+        scg_Duplicates->setCurrentCell(scg_Duplicates->col(), row);
+    });
+}
+
+void TF_RepetitionData::sortByColumn(int column)
+{
+    if (column < 0 || column >= 5 || m_rows.isEmpty())
+        return;
+    m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
+    m_sortColumn = column;
+    // Hours compare as numbers; dates (yyyy/MM/dd), numbers and names as texts.
+    const auto less = [column](const QStringList &a, const QStringList &b) {
+        if (column == 4)
+            return a.value(4).toDouble() < b.value(4).toDouble();
+        return a.value(column) < b.value(column);
+    };
+    if (m_sortDescending)
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [&less](const QStringList &a, const QStringList &b) { return less(b, a); });
+    else
+        std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    scg_Duplicates->horizontalHeader()->setSortIndicatorShown(true);
+    scg_Duplicates->horizontalHeader()->setSortIndicator(column, m_sortDescending ? Qt::DescendingOrder
+                                                                                  : Qt::AscendingOrder);
+    showRows();
+    scg_Duplicates->setCurrentCell(scg_Duplicates->col(), 1);
+    scg_Duplicates->scrollToTop();
+}
+
+void TF_RepetitionData::showRows()
+{
+    scg_Duplicates->setRows(1, m_rows);
+}
+
+TF_RepetitionData::Shown TF_RepetitionData::shownList() const
+{
+    Shown shown;
+    for (int c = 0; c < 5; ++c)
+        shown.titles << scg_Duplicates->cell(c, 0);
+    for (const QStringList &row : m_rows)
+        shown.rows << row.mid(0, 5);
+    return shown;
+}
+
+namespace {
+
+DuplicateReport reportOf(const TF_RepetitionData::Shown &shown, const QDate &start, const QDate &end)
+{
+    DuplicateReport report;
+    report.start = start;
+    report.end = end;
+    report.table.titles = shown.titles;
+    report.table.rows = shown.rows;
+    report.table.alignments = {TextTable::Align::Left, TextTable::Align::Left, TextTable::Align::Left,
+                               TextTable::Align::Left, TextTable::Align::Right};
+    report.printDate = Clock::today();
+    return report;
+}
+
+}  // namespace
+
+void TF_RepetitionData::bt_PrintClick()
+{
+    const DuplicateReport report = reportOf(shownList(), m_start, m_end);
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    printing::showPrintPreview(this, m_prompter, printing::paginate(duplicateLayout(report)), duplicateListTitle(),
+                               QDir(desktop).filePath(duplicateFileName() + QStringLiteral(".pdf")));
+}
+
+void TF_RepetitionData::exportList(bool pdf)
+{
+    const QString suffix = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QString path = m_prompter.saveFile(pdf ? QStringLiteral("PDFへ出力") : QStringLiteral("エクセルへ出力"),
+                                       QDir(desktop).filePath(duplicateFileName() + suffix),
+                                       pdf ? QStringLiteral("PDF ファイル (*.pdf)")
+                                           : QStringLiteral("Excel ブック (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+    const DuplicateReport report = reportOf(shownList(), m_start, m_end);
+    QString error;
+    bool written = false;
+    {
+        ExportProgress progress(this, pdf ? QStringLiteral("PDFへ出力しています…")
+                                          : QStringLiteral("エクセルへ出力しています…"));
+        written = pdf ? writeDuplicatePdf(report, path, &error) : writeDuplicateXlsx(report, path, &error);
+    }
+    if (!written) {
+        m_prompter.information(QStringLiteral("ファイルに出力できませんでした。\n") + path + QLatin1Char('\n')
+                               + error);
+        return;
+    }
+    if (!openExportedFile(path))
+        m_prompter.information(QStringLiteral("ファイルに出力しました。\n") + path
+                               + QStringLiteral("\n（このファイルを開くアプリケーションが見つかりませんでした）"));
+}
+
 void TF_RepetitionData::fillList(QVector<QStringList> rows)
 {
     TStrColGrid *g = scg_Duplicates;
     // As entries added one by one would leave it: one empty row below the entries, and that row
     // current. The view starts at the first entries all the same.
     const int n = int(rows.size());
+    m_rows = rows;
     g->setRows(1, std::move(rows));
     g->setRowCount(std::max(g->rowCount(), n + 2));
     // A view scrolls to its current cell when it is first shown; this one opens at the top and
@@ -224,8 +413,12 @@ void TF_RepetitionData::fillList(QVector<QStringList> rows)
 // ---------------------------------------------------------------------------------------------
 // TF_Repetition
 
-TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_hider(this)
+TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *parent, OpenReportFunction openReport)
+    : QDialog(parent),
+      m_db(std::move(db)),
+      m_prompter(prompter),
+      m_openReport(std::move(openReport)),
+      m_hider(this)
 {
     setObjectName(QStringLiteral("F_Repetition"));
     setWindowTitle(QStringLiteral("労務重複データ確認"));
@@ -282,6 +475,9 @@ TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *paren
     connect(bt_duplication, &QPushButton::clicked, this, &TF_Repetition::bt_duplicationClick);
     connect(bt_close, &QPushButton::clicked, this, &TF_Repetition::bt_closeClick);
 
+    giveShortcut(bt_duplication, keys::run());
+    giveShortcut(bt_close, keys::close());
+    enterPressesButtons();
     // Enter moves from the first date to the second and on to "重複ﾃﾞｰﾀ抽出"; on a focused button
     // it presses that button (keyPressEvent).
     auto *enter = new EnterMovesFocus(this);
@@ -330,8 +526,8 @@ void TF_Repetition::bt_duplicationClick()
 
 void TF_Repetition::showResults()
 {
-    TF_RepetitionData data(m_db, m_prompter, dtp_duplicationStart->date(),
-                           dtp_duplicationEnd->date(), parentWidget(), m_background);
+    TF_RepetitionData data(m_db, m_prompter, dtp_duplicationStart->date(), dtp_duplicationEnd->date(),
+                           parentWidget(), m_background, m_openReport);
     // The list appears with its rows; a cancelled search shows none and the period comes back.
     if (data.FormShow())
         data.exec();

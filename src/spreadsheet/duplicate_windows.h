@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QDialog>
 #include <QSqlDatabase>
+#include <QStringList>
+#include <QVector>
+#include <functional>
 
 class BackgroundConnection;
 class Prompter;
@@ -15,6 +18,10 @@ class QLabel;
 class QPushButton;
 class TStrColGrid;
 
+// Opens a report in the editor and returns when the editor has closed: the report's project
+// number and id. The window that can open reports (the main window) provides it.
+using OpenReportFunction = std::function<void(const QString &projectNumber, int nikkeiId)>;
+
 // The result list: runs the search over its period when it is shown and lists every labour row
 // behind a day total above 8 regular hours. Created anew for every search and destroyed after.
 class TF_RepetitionData : public QDialog {
@@ -23,7 +30,8 @@ public:
     // `background`: a worker with its own connection that is already open (the period window's);
     // without one the search opens its own.
     TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const QDate &start, const QDate &end,
-                      QWidget *parent = nullptr, BackgroundConnection *background = nullptr);
+                      QWidget *parent = nullptr, BackgroundConnection *background = nullptr,
+                      OpenReportFunction openReport = nullptr);
 
     // The search: runs on a worker thread with a connection of its own while a progress window
     // (with 中止) keeps the windows painting, then fills the list in one go and says it is done.
@@ -31,21 +39,50 @@ public:
     // Runs once; showing the window runs it when nobody did before.
     bool FormShow();
 
+    // Opens the report of the list's current row in the editor, with this list hidden until the
+    // editor closes. An empty row opens nothing.
+    void openCurrentReport();
+    // Sorts the list by a column, ascending; the same column again sorts the other way round.
+    void sortByColumn(int column);
+    // The list as it is shown, for printing and export.
+    struct Shown {
+        QStringList titles;
+        QVector<QStringList> rows;
+    };
+    Shown shownList() const;
+
+    // Hiding a dialog ends its modal loop; the list is hidden while the editor is open.
+    int exec() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fillList(QVector<QStringList> rows);
+    void showRows();
+    void bt_PrintClick();
+    void exportList(bool pdf);
 
     QSqlDatabase m_db;
     Prompter &m_prompter;
     QDate m_start;
     QDate m_end;
     BackgroundConnection *m_background;
+    OpenReportFunction m_openReport;
     bool m_searched = false;
+    HideWhileChildRuns m_hider;
+    // The entries: the five shown texts, then the report's id.
+    QVector<QStringList> m_rows;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
 
     TStrColGrid *scg_Duplicates;
     QLabel *lb_Status;  // the period and the number of listed entries
+    QPushButton *bt_Print;
+    QPushButton *bt_PDFOut;
+    QPushButton *bt_ExcelOut;
+    QPushButton *bt_Close;
 };
 
 // The period window. "重複ﾃﾞｰﾀ抽出" hides it while the result list is open and shows it again
@@ -53,7 +90,8 @@ private:
 class TF_Repetition : public QDialog {
     Q_OBJECT
 public:
-    TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *parent = nullptr);
+    TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *parent = nullptr,
+                  OpenReportFunction openReport = nullptr);
 
     // Hiding a dialog ends its modal loop, so while the result list is open the loop is left and
     // entered again afterwards; exec() returns only when the period window is really closed.
@@ -73,6 +111,7 @@ private:
     QSqlDatabase m_db;
     Prompter &m_prompter;
     BackgroundConnection *m_background = nullptr;  // the searches' worker and connection
+    OpenReportFunction m_openReport;
     HideWhileChildRuns m_hider;
 
     QFrame *bv_period;

@@ -278,7 +278,7 @@ TEST_F(SummaryWindows, PdfAndXlsxHoldTheGridsRowsAndOpenAfterwards)
     // Three title lines, an empty row, then the six rows of the grid with every cell present.
     const std::map<QString, QString> cells = sheetCells(xlsx);
     EXPECT_EQ(cells.at(QStringLiteral("A1")), Title);
-    EXPECT_EQ(cells.at(QStringLiteral("A2")), QStringLiteral("一 覧 印 刷 ( 工 種 別 ）"));
+    EXPECT_EQ(cells.at(QStringLiteral("A2")), QStringLiteral("一 覧 印 刷 ( 工 種 別 ）　出力締切月　2024年9月"));
     EXPECT_EQ(cells.at(QStringLiteral("A3")), QStringLiteral("印刷日　2024/09/10"));
     const QList<QStringList> expected = {
         {QStringLiteral("工　種"), QStringLiteral("種　別"), QStringLiteral("細　別"), QStringLiteral("単　位"),
@@ -379,9 +379,13 @@ TEST_F(LabourWindow, RunsInBothModesAndTheGridOnlyGrows)
     EXPECT_EQ(g->GetCellAlignments(0, 2), taRightJustify);
     EXPECT_EQ(g->GetCellAlignments(3, 1), taRightJustify);
 
+    // By worker the first two columns hold the worker and then the project: so say the titles.
+    const QStringList personTitles = {QStringLiteral("氏　名"), QStringLiteral("工事名"),
+                                      QStringLiteral("就業時間"), QStringLiteral("残業時間"),
+                                      QStringLiteral("深夜時間")};
     run(w, QDate(2024, 5, 1), QDate(2024, 5, 31), true);
     EXPECT_EQ(gridRows(g), (QList<QStringList>{
-                               titles,
+                               personTitles,
                                {QStringLiteral("佐藤"), QStringLiteral("三号工事"), QStringLiteral("7.00"),
                                 QStringLiteral("1.00"), QStringLiteral("0.50")},
                                {"", QStringLiteral("計"), QStringLiteral("7.00"), QStringLiteral("1.00"),
@@ -390,6 +394,7 @@ TEST_F(LabourWindow, RunsInBothModesAndTheGridOnlyGrows)
                                {"", QStringLiteral("計"), QStringLiteral("16.00"), z, z},
                                {"", "", "", "", ""},
                            }));
+    EXPECT_EQ(w.summary().table.titles, personTitles);  // what prints and exports
     // The project mode's right-aligned total is not left behind in the name column.
     EXPECT_EQ(g->GetCellAlignments(0, 2), taLeftJustify);
 
@@ -451,14 +456,18 @@ TEST_F(LabourWindow, PrintoutHasThePeriodThePrintDateAndTheGridsRows)
 
     bool previewed = false;
     bool pdfButton = true;
+    bool printKey = false;
     whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
         previewed = true;
         pdfButton = d->findChild<QAction *>(QStringLiteral("act_SavePdf")) != nullptr;
+        for (QAction *action : d->findChildren<QAction *>())
+            printKey = printKey || action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_P);
         d->close();
     });
     child<QPushButton>(&w, "bt_Print")->click();
     EXPECT_TRUE(previewed);
-    EXPECT_FALSE(pdfButton);  // printing and zoom only
+    EXPECT_TRUE(pdfButton);  // PDF保存 as in the daily report's preview
+    EXPECT_TRUE(printKey);   // its print button answers to Ctrl+P
 }
 
 TEST_F(LabourWindow, EnterMovesToTheNextControl)
@@ -476,6 +485,12 @@ TEST_F(LabourWindow, EnterMovesToTheNextControl)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(&w, "B_RomuSQL"));
     EXPECT_TRUE(prompter.texts().isEmpty());
+    // Enter on the focused "実　行" runs it (the focus stays on the button).
+    child<QDateEdit>(&w, "dtp_start")->setDate(QDate(2024, 5, 1));
+    child<QDateEdit>(&w, "dtp_end")->setDate(QDate(2024, 5, 31));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(&w, "B_RomuSQL"));
+    EXPECT_EQ(child<TStrColGrid>(&w, "SG_Kousyu")->cell(1, 1), QStringLiteral("山田"));
     // Escape closes the window, as 閉じる does.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());

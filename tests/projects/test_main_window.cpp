@@ -10,6 +10,7 @@
 #include "support/scripted_prompter.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QTimer>
 #include <QDir>
@@ -118,6 +119,7 @@ TEST(MainWindow, FinishedProjectsAppearLimeGreenOnlyWhenAskedForAndSelectionWins
     auto *showEnd = child<QCheckBox>(w, "chk_ShowEnd");
     EXPECT_FALSE(showEnd->isChecked());
     EXPECT_EQ(showEnd->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(showEnd->toolTip(), QStringLiteral("Ctrl+Shift+F"));  // its key instead
     EXPECT_EQ(listedNumbers(w), (QStringList{"A", "C"}));
 
     // A column the user widened keeps its width when the list is re-read.
@@ -200,10 +202,16 @@ TEST(MainWindow, ColumnsFitTheWindowAndATitleClickSortsTheList)
     EXPECT_EQ(listedNumbers(w), (QStringList{"9", "10", "2"}));
     EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 2);
 
-    // The chosen order outlasts a re-read; the first row shown is then current.
+    // The chosen order outlasts a re-read; the project the user was on stays current.
     child<QCheckBox>(w, "chk_ShowEnd")->setChecked(false);
     EXPECT_EQ(listedNumbers(w), (QStringList{"10", "2"}));
-    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("10"));
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("2"));
+    // When it is no longer listed, the first row shown is current.
+    child<QCheckBox>(w, "chk_ShowEnd")->setChecked(true);
+    w.projectList().rows().setCurrentRow(
+        w.projectList().rows().find(QStringLiteral("ExecutionManagementNumber"), "9"));
+    child<QCheckBox>(w, "chk_ShowEnd")->setChecked(false);
+    EXPECT_EQ(w.currentProjectNumber(), listedNumbers(w).first());
 }
 
 TEST(MainWindow, AnEmptyListFitsItsColumnsToo)
@@ -430,4 +438,63 @@ TEST(MainWindow, OpensTheReportListOfTheCurrentProjectAndThePeriodTools)
     whenModal([&labourHours](QWidget *dlg) { labourHours = qobject_cast<TF_RoumuSUM *>(dlg) != nullptr; });
     QTest::mouseClick(child<QPushButton>(w, "bt_LaborCost"), Qt::LeftButton);
     EXPECT_TRUE(labourHours);
+}
+
+TEST(MainWindow, TheKeyboardLeavesTheListOpensAndDeletesFromItAndEveryButtonHasItsKey)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A"));
+    addProjectWithReports(t, QStringLiteral("D-1"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto *grid = child<QTableView>(w, "dbg_Main");
+    grid->setFocus();
+    w.projectList().rows().setCurrentRow(1);
+
+    // Tab leaves the list (for the report button beside it), Shift+Tab goes back before it;
+    // the current project stays.
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_NE(w.focusWidget(), grid);
+    EXPECT_FALSE(grid->isAncestorOf(w.focusWidget()));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(w.focusWidget(), grid);
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
+
+    // Enter on a project opens its report list as "工事日報入力" does.
+    QString opened;
+    whenModal([&opened](QWidget *dlg) {
+        if (auto *reports = qobject_cast<TF_NikkeiItiran *>(dlg))
+            opened = reports->projectNumber();
+    });
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringLiteral("D-1"));
+
+    // Delete asks as "工事削除" does; No keeps everything.
+    prompter.answers.enqueue(false);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete);
+    ASSERT_FALSE(prompter.entries.isEmpty());
+    EXPECT_EQ(prompter.entries.first().text, DeleteQuestion);
+    EXPECT_EQ(prompter.entries.first().caption, QStringLiteral("工事削除"));
+    EXPECT_EQ(listedNumbers(w), (QStringList{"A", "D-1"}));
+
+    // Every button names its key in its tooltip, and the key presses it.
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+    EXPECT_EQ(child<QPushButton>(w, "bt_KojiDlete")->toolTip(), QStringLiteral("Ctrl+Shift+D"));
+    prompter.entries.clear();
+    prompter.answers.enqueue(false);
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(prompter.entries.isEmpty());
+    EXPECT_EQ(prompter.entries.first().text, DeleteQuestion);
+    // The finished-projects box answers to its key and keeps the project selected.
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(child<QCheckBox>(w, "chk_ShowEnd")->isChecked());
+    EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
 }

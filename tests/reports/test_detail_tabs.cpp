@@ -204,6 +204,8 @@ TEST_F(DetailTabs, HoursAreStoredAsEachFamilyKeepsThemAndShownBackInOrder)
         child<QDoubleSpinBox>("nb_Outsourcing_NormalTime")->setValue(hours);
         click("bt__Outsourcing_Add");
     }
+    // Far more than a day's hours: the warning asks, and はい saves as typed.
+    prompter.answers.enqueue(true);
     click("bt_Registration");
     EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
     // ... but the save replaces all the report's rows, that one included.
@@ -360,6 +362,7 @@ TEST_F(DetailTabs, RowsCopiedAndPastedByKeyboardLandInTheirColumnsAndAreSaved)
         EXPECT_EQ(mrk()->colWidth(hidden), 0) << hidden;
     EXPECT_GE(mrk()->colWidth(4), 100);
 
+    prompter.answers.enqueue(true);  // 佐藤 twice 1,234.5 hours: saved as typed after the warning
     click("bt_Registration");
     EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
     EXPECT_EQ(stored(QStringLiteral("T_MrkLaborer"), id, QStringLiteral("RomuId, Laborer, NormalTime, StartTime")),

@@ -206,3 +206,53 @@ TEST_F(ReportCopy, EnterOnTheListCopiesAndCopiedTimesKeepTheWindowTextColour)
     }
     EXPECT_EQ(mrk->GetCellAlignments(4, 1), taLeftJustify);
 }
+
+TEST_F(ReportCopy, OpensOnTheLatestOtherReportWithTheWorkMemoDecodedAndEnterCopiesIt)
+{
+    // A third report, later than both: from the target (05/02) the list still starts on the day
+    // before, never on the report on screen.
+    Report later = firstReport(QStringLiteral("P1"), QDate(2024, 5, 9));
+    later.InputMan = QStringLiteral("後藤");
+    NikkeiInsert(db(), later);
+    open(target);
+    prompter.answers.enqueue(true);
+    int current = -1, sourceRow = -2;
+    QString memo;
+    withCopyWindow([&](TF_NippouCOPY &w) {
+        current = w.SG_NippouCOPY->row();
+        sourceRow = rowOf(w, source);
+        memo = w.SG_NippouCOPY->cell(10, sourceRow);
+        QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Return);
+    });
+    click("bt_Copy");
+    EXPECT_EQ(current, sourceRow);
+    EXPECT_EQ(memo, QStringLiteral("足場組立／資材搬入"));
+    // The copy takes the memo's lines as stored.
+    EXPECT_EQ(child<QPlainTextEdit>("m_WorkDetail")->toPlainText(), QStringLiteral("足場組立\n資材搬入"));
+    EXPECT_EQ(text("C_InputMan"), QStringLiteral("山田"));
+}
+
+TEST_F(ReportCopy, TheOldestReportOpensTheListOnTheLatestOther)
+{
+    open(source);
+    prompter.answers.enqueue(true);
+    int current = -1, targetRow = -2;
+    QWidget *afterTab = nullptr, *afterBacktab = nullptr;
+    withCopyWindow([&](TF_NippouCOPY &w) {
+        current = w.SG_NippouCOPY->row();
+        targetRow = rowOf(w, target);
+        // Tab and Shift+Tab leave the list for the buttons.
+        w.SG_NippouCOPY->setFocus();
+        QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Tab);
+        afterTab = w.focusWidget();
+        w.SG_NippouCOPY->setFocus();
+        QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Backtab, Qt::ShiftModifier);
+        afterBacktab = w.focusWidget();
+        EXPECT_EQ(w.SG_NippouCOPY->row(), targetRow);
+        QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+    });
+    click("bt_Copy");
+    EXPECT_EQ(current, targetRow);
+    EXPECT_TRUE(afterTab && afterTab->objectName() == QStringLiteral("bt_Copy"));
+    EXPECT_TRUE(afterBacktab && afterBacktab->objectName() == QStringLiteral("BitBtn2"));
+}

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "reports/report_opener.h"
 
 #include "reports/report_save_store.h"
 #include "support/fault_injector.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -70,7 +72,10 @@ TEST_F(ReportEditor, LoadingFillsEveryControlFromTheStoredReport)
                            "08:00", "17:00"}));
     EXPECT_EQ(mrk->colWidth(0), 0);  // the bookkeeping columns are hidden
     EXPECT_EQ(mrk->colWidth(5), 0);
-    EXPECT_GE(mrk->colWidth(4), 100);
+    EXPECT_GE(mrk->colWidth(4), 90);
+    // Hours and times are as wide as their title, not as a name.
+    EXPECT_LT(mrk->colWidth(6), 90);
+    EXPECT_GE(mrk->colWidth(6), mrk->fontMetrics().horizontalAdvance(mrk->cell(6, 0)));
     EXPECT_EQ(mrk->GetCellAlignments(6, 1), taRightJustify);
     EXPECT_EQ(mrk->GetCellFontColors(9, 1), QColor(Qt::blue));
     // The panel starts empty with a full day, ready for the next entry.
@@ -660,4 +665,70 @@ TEST_F(ReportEditor, ASaveOfAReportSomeoneElseDeletedIsRefusedAndCreatesNothing)
     EXPECT_FALSE(readReport(db(), id));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer WHERE NikkeiID = ?"), {id}).toInt(), 0);
     EXPECT_TRUE(readReport(db(), other));
+}
+
+TEST_F(ReportEditor, EnteringTheWorkMemoFromTheKeyboardPutsTheCursorAfterItsText)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    tdb.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET WorkDetail = ? WHERE NikkeiID = ?"),
+             {QStringLiteral("足場組立,資材搬入"), id});
+    open(id);
+    QApplication::setActiveWindow(editor.get());
+    auto *memo = child<QPlainTextEdit>("m_WorkDetail");
+    // Enter from the field before it moves the focus on as Tab does.
+    QWidget *before = memo->previousInFocusChain();
+    while (before && !(before->isEnabled() && before->isVisible() && (before->focusPolicy() & Qt::TabFocus)))
+        before = before->previousInFocusChain();
+    ASSERT_NE(before, nullptr);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(editor->focusWidget(), memo);
+    EXPECT_EQ(memo->textCursor().position(), memo->toPlainText().size());
+    // Typing goes on after the text, a new line below the last.
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "x");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("足場組立\n資材搬入\nx"));
+}
+
+TEST_F(ReportEditor, OpenedFromAnotherWindowTheEditorShowsThatReportAndSaysWhenItIsGone)
+{
+    addFullReport(QDate(2024, 5, 1));
+    const int wanted = addFullReport(QDate(2024, 5, 2));
+    addFullReport(QDate(2024, 5, 3));
+    QString shown;
+    whenModal<TF_Nippou>([&](TF_Nippou *e) {
+        shown = e->nikkeiId();
+        e->done(QDialog::Rejected);
+    });
+    openReportInEditor(db(), prompter, QStringLiteral("P1"), wanted, QStringLiteral("山田建設"), nullptr);
+    EXPECT_EQ(shown, QString::number(wanted));
+
+    prompter.clear();
+    openReportInEditor(db(), prompter, QStringLiteral("P1"), wanted + 100, QStringLiteral("山田建設"), nullptr);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("この日報は削除されています。")});
+}
+
+TEST_F(ReportEditor, AtTwelveEightyBySevenTwentyBothLabourListsShowEveryColumn)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    tdb.exec(QStringLiteral(
+                 "INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+                 "Outsourcing_Type, VendorName, LaborType, Laborer, RomuId, NormalTime, StartTime, EndTime) "
+                 "VALUES (?, 'P1', '2024-05-01', '機械・製缶工事', '西部警備保障', '交通誘導員', '高橋　勇気', 1, "
+                 "8, '08:00', '17:00')"),
+             {id});
+    open(id);
+    editor->setWindowState(Qt::WindowNoState);
+    editor->setGeometry(0, 0, 1280, 690);  // the screen less the title bar and the task bar
+    auto *pages = child<QTabWidget>("pgc_ConstructionSitelog");
+    for (const char *name : {"scg_MRK", "scg_Outsourcing"}) {
+        auto *grid = child<TStrColGrid>(name);
+        pages->setCurrentWidget(grid->parentWidget());
+        QApplication::processEvents();
+        int columns = 0;
+        for (int c = 0; c < grid->colCount(); ++c)
+            columns += grid->colWidth(c);
+        EXPECT_LE(columns, grid->viewport()->width()) << name;
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << name;
+    }
 }

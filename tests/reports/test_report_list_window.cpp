@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -280,4 +281,39 @@ TEST_F(ReportListWindow, HiddenForAChildWindowTheModalListComesBackReReadAndStay
     EXPECT_TRUE(sheetRound.modalAfter);
     EXPECT_EQ(sheetRound.selectedAfter, id(third));
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ReportListWindow, TheKeyboardLeavesTheListForTheOrderAndTheButtonsAndDeleteAsks)
+{
+    auto w = open(QStringLiteral("P1"));
+    QApplication::setActiveWindow(w.get());
+    auto *grid = child<QTableView>(*w, "dbg_NikkeiItiran");
+    clickRow(*w, 1);
+    grid->setFocus();
+
+    // Tab and Shift+Tab leave the list; going on with Tab reaches "削　除" and the order choice.
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_FALSE(grid == w->focusWidget() || grid->isAncestorOf(w->focusWidget()));
+    EXPECT_EQ(w->selectedNikkeiId(), id(second));
+    QSet<QString> reached;
+    for (int i = 0; i < 12 && w->focusWidget(); ++i) {
+        reached << w->focusWidget()->objectName();
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(reached.contains(QStringLiteral("bt_DELETE")));
+    EXPECT_TRUE(reached.contains(QStringLiteral("rb_SortByDate"))
+                || reached.contains(QStringLiteral("rb_SortByKousyu")));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(w->focusWidget(), grid);
+
+    // Delete on a report asks as "削　除" does.
+    grid->setFocus();
+    prompter.answers.enqueue(true);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    ASSERT_EQ(prompter.entries.size(), 1);
+    EXPECT_EQ(prompter.entries.front().text, kQuestion);
+    EXPECT_EQ(reports(second), 0);
+    EXPECT_EQ(ids(*w), QStringList({id(third), id(first)}).join(','));
+    EXPECT_EQ(child<QPushButton>(*w, "bt_DELETE")->toolTip(), QStringLiteral("Ctrl+Shift+D"));
 }

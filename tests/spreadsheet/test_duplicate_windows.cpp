@@ -2,6 +2,8 @@
 #include "spreadsheet/duplicate_windows.h"
 
 #include "common/str_col_grid.h"
+#include "printing/summary_output.h"
+#include "spreadsheet/duplicate_output.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
@@ -9,6 +11,9 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -368,4 +373,96 @@ TEST_F(DuplicateWindows, CancelledSearchShowsNoListAndBringsThePeriodBack)
     EXPECT_FALSE(listShown);
     EXPECT_TRUE(prompter.texts().isEmpty()) << "no 検索は終了しました。 for a search that did not end";
     EXPECT_TRUE(period.isVisible());
+}
+
+TEST_F(DuplicateWindows, AnEntryOpensItsReportTheTitlesSortAndTheListPrintsAndExports)
+{
+    own(QStringLiteral("K-002"), QDate(2024, 9, 3), QStringLiteral("山田太郎"), 5);  // report 1
+    own(QStringLiteral("K-001"), QDate(2024, 9, 3), QStringLiteral("山田太郎"), 4);  // report 2
+    own(QStringLiteral("K-003"), QDate(2024, 9, 2), QStringLiteral("佐藤次郎"), 6);  // report 3
+    own(QStringLiteral("K-001"), QDate(2024, 9, 2), QStringLiteral("佐藤次郎"), 3);  // report 4
+    QStringList opened;
+    bool listHiddenWhileOpen = false;
+    TF_RepetitionData *list = nullptr;
+    TF_RepetitionData w(tdb.db(), prompter, QDate(2024, 9, 1), QDate(2024, 9, 30), nullptr, nullptr,
+                        [&](const QString &project, int id) {
+                            opened << project + QLatin1Char('#') + QString::number(id);
+                            listHiddenWhileOpen = !list->isVisible();
+                        });
+    list = &w;
+    ASSERT_TRUE(w.FormShow());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto *g = child<TStrColGrid>(&w, "scg_Duplicates");
+    const auto column = [&](int c) {
+        QStringList out;
+        for (int r = 1; r < g->rowCount() && !g->cell(0, r).isEmpty(); ++r)
+            out << g->cell(c, r);
+        return out;
+    };
+    EXPECT_EQ(column(1), (QStringList{"K-003", "K-001", "K-002", "K-001"}));
+
+    // Enter on an entry opens its report; the list steps aside and comes back on the entry.
+    g->setFocus();
+    g->setCurrentCell(0, 1);
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{"K-003#3"});
+    EXPECT_TRUE(listHiddenWhileOpen);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(g->row(), 1);
+    // The empty row below the entries opens nothing.
+    g->setCurrentCell(0, 5);
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 1);
+
+    // A click on a title sorts by that column; again, the other way round.
+    QHeaderView *header = g->horizontalHeader();
+    const auto clickTitle = [&](int c) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(c) + 5, header->height() / 2));
+    };
+    clickTitle(1);
+    EXPECT_EQ(column(1), (QStringList{"K-001", "K-001", "K-002", "K-003"}));
+    clickTitle(4);
+    EXPECT_EQ(column(4), (QStringList{"3", "4", "5", "6"}));
+    clickTitle(4);
+    EXPECT_EQ(column(4), (QStringList{"6", "5", "4", "3"}));
+
+    // A double click on an entry opens the report it shows now.
+    const QRect second = g->visualRect(g->model()->index(1, 0));
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(opened.value(1), QStringLiteral("K-002#1"));
+
+    // Printed and exported in the order shown.
+    const TF_RepetitionData::Shown shown = w.shownList();
+    EXPECT_EQ(shown.rows.size(), 4);
+    EXPECT_EQ(shown.rows.first().value(4), QStringLiteral("6"));
+    QTemporaryDir dir;
+    setExportedFileOpener([](const QString &) { return true; });
+    prompter.files.enqueue(dir.filePath(QStringLiteral("重複.pdf")));
+    prompter.files.enqueue(dir.filePath(QStringLiteral("重複")));
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    child<QPushButton>(&w, "bt_ExcelOut")->click();
+    QFile pdf(dir.filePath(QStringLiteral("重複.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(4) == "%PDF");
+    QFile xlsx(dir.filePath(QStringLiteral("重複.xlsx")));
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xlsx.read(2) == "PK");
+    setExportedFileOpener(nullptr);
+
+    DuplicateReport report{
+        QDate(2024, 9, 1), QDate(2024, 9, 30), {shown.titles, shown.rows, {}}, QDate(2024, 10, 1)};
+    const printing::PaginatedReport pages = printing::paginate(duplicateLayout(report));
+    ASSERT_EQ(pages.pages.size(), 1);
+    const printing::Page &page = pages.pages.first();
+    EXPECT_TRUE(page.contains(QStringLiteral("労務重複データ")));
+    EXPECT_TRUE(page.contains(QStringLiteral("期間　2024/09/01～2024/09/30")));
+    EXPECT_TRUE(page.contains(QStringLiteral("印刷日　2024/10/01")));
+    QStringList hours;
+    for (const printing::PlacedCell &c : page.cells)
+        if (c.framed && c.rect.left() > 60 && c.text.size() == 1)
+            hours << c.text;
+    EXPECT_EQ(hours, (QStringList{"6", "5", "4", "3"}));
 }

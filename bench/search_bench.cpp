@@ -1,0 +1,185 @@
+// Times the report search on a large database, on either engine, and what keeping its index costs
+// a save.
+//
+//   sitelog_search_bench --db PATH|postgresql://... [--runs R]
+//
+// The database must exist (sitelog --demo-db --years 8 --sites 60, or --copy-db onto a server).
+// A database without the index gets it first, and that build is timed too.
+
+#include "db/data_module.h"
+#include "db/db.h"
+#include "reports/detail_grid_store.h"
+#include "reports/report_save_store.h"
+#include "reports/report_store.h"
+#include "search/report_search_store.h"
+#include "search/search_index_store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+double fastest(int runs, const std::function<void()> &work)
+{
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        const double ms = t.nsecsElapsed() / 1e6;
+        best = best < 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    auto option = [&](const QString &name, const QString &fallback) {
+        const int i = int(args.indexOf(name));
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+    };
+    const QString location = option(QStringLiteral("--db"), QString());
+    const int runs = std::max(1, option(QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+    if (location.isEmpty()) {
+        std::fprintf(stderr, "usage: sitelog_search_bench --db PATH|postgresql://... [--runs R]\n");
+        return 2;
+    }
+    QTextStream out(stdout);
+    try {
+        const bool server = location.startsWith(QLatin1String("postgresql:"));
+        const DbSettings settings =
+            DbSettings::fromLocation(server ? location : QFileInfo(location).absoluteFilePath(),
+                                     server ? QString() : QStringLiteral("KTB7390"));
+        DataModule module(settings);
+        module.open();
+        const QSqlDatabase db = module.db();
+        auto scalar = [&](const QString &sql) {
+            QSqlQuery q = runQuery(db, sql);
+            return q.next() ? q.value(0).toString() : QString();
+        };
+        out << "engine: " << (server ? "PostgreSQL" : "SQLCipher file") << ", "
+            << scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionSitelog")) << " reports\n\n";
+
+        if (!searchIndexComplete(db)) {
+            int written = 0;
+            QElapsedTimer t;
+            t.start();
+            buildSearchIndex(db, {}, &written);
+            out << "| index built at open | " << QString::number(t.elapsed() / 1000.0, 'f', 1) << " s | "
+                << written << " rows |\n";
+        }
+        QElapsedTimer t;
+        t.start();
+        const bool complete = searchIndexComplete(db);
+        out << "| index check at open (counts) | " << QString::number(t.nsecsElapsed() / 1e6, 'f', 1) << " ms | "
+            << (complete ? "complete" : "INCOMPLETE") << " |\n\n";
+
+        const QString bigProject = scalar(QStringLiteral(
+            "SELECT ExecutionManagementNumber FROM T_ConstructionSitelog GROUP BY ExecutionManagementNumber"
+            " ORDER BY count(*) DESC, ExecutionManagementNumber LIMIT 1"));
+        const QString worker =
+            scalar(QStringLiteral("SELECT Laborer FROM T_MrkLaborer WHERE ExecutionManagementNumber = '%1'"
+                                  " ORDER BY RomuId, Laborer LIMIT 1")
+                       .arg(bigProject));
+        QSqlQuery lastQuery = runQuery(db, QStringLiteral("SELECT max(WorkingDate) FROM T_ConstructionSitelog"));
+        const QDate last = lastQuery.next() ? readDate(lastQuery.value(0)) : QDate();
+        struct Case {
+            QString name;
+            ReportSearchQuery query;
+        };
+        std::vector<Case> cases;
+        auto add = [&](const QString &name, const QString &text, auto change) {
+            ReportSearchQuery q;
+            q.text = text;
+            change(q);
+            cases.push_back({name, q});
+        };
+        add(QStringLiteral("「打設」 every field, every project (over 1,000: the newest 1,000)"),
+            QStringLiteral("打設"), [](auto &) {});
+        add(QStringLiteral("「ポンプ据付」 every field, every project"), QStringLiteral("ポンプ据付"),
+            [](auto &) {});
+        add(QStringLiteral("「ＰＯＮＰ」 (full-width, no match): every row read"), QStringLiteral("ＰＯＮＰ"),
+            [](auto &) {});
+        add(QStringLiteral("「φ150」 work done only, finished projects left out"), QStringLiteral("φ150"),
+            [](auto &q) {
+                q.fields = FieldWorkDetail;
+                q.includeFinished = false;
+            });
+        add(QStringLiteral("own-company worker 「%1」 at %2").arg(worker, bigProject), worker, [&](auto &q) {
+            q.fields = FieldOwnWorkers;
+            q.projectNumber = bigProject;
+        });
+        add(QStringLiteral("「警備」 vendors, the last year"), QStringLiteral("警備"), [&](auto &q) {
+            q.fields = FieldVendors;
+            q.from = last.addYears(-1);
+            q.to = last;
+        });
+        {
+            // The first read after opening takes the whole index from the disk (or the system's
+            // file cache) and, on the file, decrypts it: the search window does it as it opens.
+            QElapsedTimer first;
+            first.start();
+            warmSearchIndex(db);
+            out << "| first read of the index after open (the search window's warm-up) | "
+                << QString::number(first.nsecsElapsed() / 1e6, 'f', 1) << " ms |\n\n";
+        }
+        out << "| search | ms (fastest of " << runs << ") | hits |\n|---|---:|---:|\n";
+        for (const Case &c : cases) {
+            ReportSearchResult r;
+            const double ms = fastest(runs, [&] { r = searchReports(db, c.query); });
+            out << "| " << c.name << " | " << QString::number(ms, 'f', 1) << " | " << r.hits.size()
+                << (r.truncated ? "+" : "") << " |\n";
+        }
+        out.flush();
+
+        // A save with and without the index row: the newest report with own-company labour,
+        // saved as it is, 20 times; then its index row alone rewritten 20 times.
+        const int id = scalar(QStringLiteral("SELECT max(NikkeiID) FROM T_MrkLaborer")).toInt();
+        const Report report = *readReport(db, id);
+        QVector<DetailRows> details;
+        for (const DetailTable &dt : detailTables())
+            details.push_back({dt.family, selectDetailRows(db, dt.family, id)});
+        const int repeat = 20;
+        const double save = fastest(runs,
+                                    [&] {
+                                        for (int i = 0; i < repeat; ++i)
+                                            saveReport(db, report, details);
+                                    })
+                            / repeat;
+        const double index = fastest(runs,
+                                     [&] {
+                                         for (int i = 0; i < repeat; ++i) {
+                                             Transaction tx(db);
+                                             indexReport(db, id);
+                                             tx.commit();
+                                         }
+                                     })
+                             / repeat;
+        const double indexInside = fastest(runs,
+                                           [&] {
+                                               Transaction tx(db);
+                                               for (int i = 0; i < repeat; ++i)
+                                                   indexReport(db, id);
+                                               tx.commit();
+                                           })
+                                   / repeat;
+        out << "\n| save of report " << id << " (committed, index row included) | "
+            << QString::number(save, 'f', 2) << " ms |\n| its index row alone, own transaction | "
+            << QString::number(index, 'f', 2)
+            << " ms |\n| its index row alone, inside a transaction (what a save adds) | "
+            << QString::number(indexInside, 'f', 2) << " ms |\n";
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}

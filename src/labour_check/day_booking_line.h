@@ -1,0 +1,83 @@
+#pragma once
+// The warning of a labour page while a report is entered: a line under the edit panel that names
+// the worker's hours of the same day in other reports ("本日 他工事: …") as soon as the panel names
+// a worker, and the marks on the grid's rows whose worker the day takes over the limit, with the
+// legend that explains the colour. Nothing is refused; the save asks once (over_limit_question.h).
+//
+// The lookup runs a short moment after the last keystroke, so typing never waits for it; it always
+// reads the database.
+
+#include "labour_check/day_limit.h"
+#include "reports/detail_families.h"
+
+#include <QDate>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QTimer;
+class TStrColGrid;
+
+// The report being entered: its id (its stored rows are replaced by the grid's) and its date.
+struct BookingContext {
+    int reportId = 0;
+    QDate day;
+};
+
+class DayBookingLine : public QWidget {
+    Q_OBJECT
+public:
+    // `vendor` is the vendor box of the subcontracted page (nullptr for own-company labour);
+    // `filled` tells the grid's rows that hold an entry.
+    DayBookingLine(QSqlDatabase db, DetailFamily family, TStrColGrid *grid, QComboBox *vendor, QComboBox *laborer,
+                   std::function<BookingContext()> context, std::function<bool(int row)> filled,
+                   QWidget *parent = nullptr);
+
+    // The pause after the last keystroke before the lookup runs (ms).
+    static constexpr int IdleDelay = 250;
+    // The colour of a row whose worker's day is over the limit.
+    static QColor overLimitColor();
+
+    // After "追　加" or "修　正" wrote `row`: the worker's day with every row of the grid, said in
+    // the line, and the marks brought up to date.
+    void entryWritten(int row);
+    // The report's date changed: the line and the marks are looked up again for the new day.
+    void dayChanged();
+    // Runs the pending lookup now (and the marks' update); for a caller that cannot wait.
+    void lookUpNow();
+    // Marks the rows of the workers over the limit, unmarks the others.
+    void refreshMarks();
+
+    QString lineText() const;
+    bool legendShown() const;
+    // Rows marked now.
+    QSet<int> markedRows() const { return m_marked; }
+
+private:
+    LabourWorker panelWorker() const;
+    LabourWorker rowWorker(int row) const;
+    double rowHours(int row) const;
+    // What the line says about a worker: the other reports of the day, and the day's total with
+    // the list's rows when that is over the limit.
+    QString dayText(const LabourWorker &w) const;
+    void lookUp();
+    void setLine(const QString &text, bool entryResult);
+
+    QSqlDatabase m_db;
+    DetailFamily m_family;
+    TStrColGrid *m_grid;
+    QComboBox *m_vendor;
+    QComboBox *m_laborer;
+    std::function<BookingContext()> m_context;
+    std::function<bool(int)> m_filled;
+    QLabel *m_line = nullptr;
+    QWidget *m_legend = nullptr;
+    QTimer *m_idle = nullptr;
+    QTimer *m_gridChanged = nullptr;
+    QSet<int> m_marked;
+    bool m_entryResult = false;
+    bool m_applying = false;
+};

@@ -1,0 +1,22 @@
+#include "reports/report_opener.h"
+
+#include "common/prompter.h"
+#include "reports/report_editor.h"
+#include "reports/report_list.h"
+
+void openReportInEditor(QSqlDatabase db, Prompter &prompter, const QString &projectNumber, int nikkeiId,
+                        const QString &companyName, QWidget *parent)
+{
+    const QString id = QString::number(nikkeiId);
+    ReportList list(db, prompter, projectNumber, SortByDate);
+    // The list walks to the report; it stops on the last one when the report is gone.
+    list.NikkeiShow(id);
+    if (list.projectGone())
+        return;
+    if (list.currentNikkeiId() != id) {
+        prompter.information(QStringLiteral("この日報は削除されています。"));
+        return;
+    }
+    TF_Nippou editor(db, prompter, list, companyName, parent);
+    editor.exec();
+}

@@ -1,0 +1,257 @@
+#include "search/report_search_store.h"
+
+#include "common/comma_text.h"
+#include "db/db.h"
+#include "db/dialect.h"
+
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <cstring>
+
+namespace {
+
+// contains(text, piece): 1 when the UTF-8 text holds the piece. A byte search is a character
+// search in UTF-8, and glibc's memmem reads the text several times faster than the engine's
+// instr(), which compares at every character; the search reads every index row, so this is most
+// of its time on the file.
+constexpr int SearchCacheKiB = 96 * 1024;
+
+void containsFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const void *text = sqlite3_value_text(argv[0]);
+    const int textBytes = sqlite3_value_bytes(argv[0]);
+    const void *piece = sqlite3_value_text(argv[1]);
+    const int pieceBytes = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(context,
+                       text && piece && memmem(text, size_t(textBytes), piece, size_t(pieceBytes)) ? 1 : 0);
+}
+
+// Registers contains() on the file connection (again after a reconnect; registering is cheap).
+void registerContains(const QSqlDatabase &db)
+{
+    auto *handle = static_cast<sqlite3 *>(db.driver()->handle().value<void *>());
+    if (!handle
+        || sqlite3_create_function_v2(handle, "sitelog_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      containsFunction, nullptr, nullptr, nullptr)
+               != SQLITE_OK)
+        throw DbError(QStringLiteral("検索の準備ができませんでした。"));
+    // The engine keeps 2 MiB of decrypted pages by default, so every search would decrypt the
+    // whole index again; with room for it (about 60 MiB at 8 years of 60 sites) a repeated search
+    // reads it from memory. The pages are only ever taken up when they are read.
+    QSqlQuery cache = runQuery(db, QStringLiteral("PRAGMA cache_size"));
+    if (cache.next() && cache.value(0).toLongLong() > -SearchCacheKiB)
+        runQuery(db, QStringLiteral("PRAGMA cache_size = -%1").arg(SearchCacheKiB));
+}
+
+struct FieldColumn {
+    SearchField field;
+    const char *column;
+};
+// The index column of each field, in the order of searchFields().
+const FieldColumn kColumns[] = {
+    {FieldWorkDetail, "WorkText"}, {FieldNextWork, "PlanText"},  {FieldWorkType, "KindText"},
+    {FieldInputMan, "AuthorText"}, {FieldOwnWorkers, "OwnText"}, {FieldVendors, "VendorText"},
+};
+
+// Lines of the labour lists as entered, for the hits that matched there.
+QHash<int, QStringList> detailLines(const QSqlDatabase &db, const QString &select, const QVector<int> &ids,
+                                    bool vendor)
+{
+    QHash<int, QStringList> lines;
+    constexpr int Batch = 200;  // well under the engines' limits on bound values
+    for (int first = 0; first < ids.size(); first += Batch) {
+        QVariantList values;
+        QStringList marks;
+        for (int i = first; i < std::min<int>(int(ids.size()), first + Batch); ++i) {
+            values << ids.at(i);
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery q = runQuery(db, select.arg(marks.join(QLatin1Char(','))), values);
+        while (q.next()) {
+            const QString a = readText(q.value(1)).trimmed();
+            if (!vendor) {
+                lines[q.value(0).toInt()] << a;
+                continue;
+            }
+            const QString b = readText(q.value(2)).trimmed();
+            lines[q.value(0).toInt()] << (a.isEmpty() || b.isEmpty() ? a + b : a + QStringLiteral("　") + b);
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery &query)
+{
+    ReportSearchResult result;
+    const QString needle = foldForSearch(query.text).trimmed();
+    if (needle.isEmpty() || (query.fields & AllSearchFields) == 0)
+        return result;
+
+    const bool server = engineOf(db) == DbEngine::Postgres;
+    if (!server)
+        registerContains(db);
+    QStringList tests;
+    QVariantList values;
+    for (const FieldColumn &c : kColumns) {
+        if (!(query.fields & c.field))
+            continue;
+        // A plain substring test on text that is folded already: no pattern characters to escape.
+        tests << (server ? QStringLiteral("strpos(s.%1, ?) > 0") : QStringLiteral("sitelog_contains(s.%1, ?) = 1"))
+                     .arg(QLatin1String(c.column));
+        values << needle;
+    }
+    QString where = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (query.from.isValid()) {
+        where += QStringLiteral(" AND s.WorkingDate >= ?");
+        values << query.from;
+    }
+    if (query.to.isValid()) {
+        where += QStringLiteral(" AND s.WorkingDate <= ?");
+        values << query.to;
+    }
+    if (!query.projectNumber.isEmpty()) {
+        where += QStringLiteral(" AND s.ExecutionManagementNumber = ?");
+        values << query.projectNumber;
+    }
+    if (!query.includeFinished)
+        where += QStringLiteral(" AND p.KojiEnd = 0");
+    values << query.limit + 1;
+
+    // First only the ids, newest first: the sort holds small rows, and the reports themselves are
+    // read for the hits that are shown.
+    QVector<int> ids;
+    {
+        QSqlQuery q = runForwardQuery(
+            db,
+            QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s%1"
+                           " WHERE %2 ORDER BY s.WorkingDate DESC, s.NikkeiID DESC LIMIT ?")
+                .arg(query.includeFinished
+                         ? QString()
+                         : QStringLiteral(" JOIN T_ConstructionInformation p"
+                                          " ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"),
+                     where),
+            values);
+        while (nextRow(q)) {
+            if (ids.size() == query.limit) {
+                result.truncated = true;
+                break;
+            }
+            ids << q.value(0).toInt();
+        }
+    }
+    QHash<int, int> position;
+    for (int i = 0; i < ids.size(); ++i)
+        position.insert(ids.at(i), i);
+    result.hits.resize(ids.size());
+    QVector<bool> found(ids.size(), false);
+    QVector<int> ownIds, vendorIds;
+    constexpr int Batch = 200;  // well under the engines' limits on bound values
+    for (int first = 0; first < ids.size(); first += Batch) {
+        QVariantList batch;
+        QStringList marks;
+        for (int i = first; i < std::min<int>(int(ids.size()), first + Batch); ++i) {
+            batch << ids.at(i);
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery q = runQuery(
+            db,
+            QStringLiteral(
+                "SELECT s.NikkeiID, s.ExecutionManagementNumber, s.WorkingDate, p.ConstructionSubject, r.InputMan,"
+                " r.WorkDetail, r.NextWorkSchedule, r.Kousyu, r.Syubetu, r.Saibetu,"
+                " s.WorkText, s.PlanText, s.KindText, s.AuthorText, s.OwnText, s.VendorText"
+                " FROM T_ReportSearch s"
+                " JOIN T_ConstructionSitelog r ON r.NikkeiID = s.NikkeiID"
+                " LEFT JOIN T_ConstructionInformation p ON p.ExecutionManagementNumber = "
+                "s.ExecutionManagementNumber"
+                " WHERE s.NikkeiID IN (%1)")
+                .arg(marks.join(QLatin1Char(','))),
+            batch);
+        while (q.next()) {
+            ReportSearchHit hit;
+            hit.NikkeiID = q.value(0).toInt();
+            hit.ExecutionManagementNumber = readText(q.value(1));
+            hit.WorkingDate = readDate(q.value(2));
+            hit.ConstructionSubject = readText(q.value(3));
+            hit.InputMan = readText(q.value(4));
+            for (int i = 0; i < int(std::size(kColumns)); ++i) {
+                const SearchField f = kColumns[i].field;
+                if (!(query.fields & f) || !readText(q.value(10 + i)).contains(needle))
+                    continue;
+                hit.field = f;
+                switch (f) {
+                case FieldWorkDetail:
+                    hit.match = findMatchingLine(joinSearchLines(commaTextToLines(readText(q.value(5)))), needle);
+                    break;
+                case FieldNextWork:
+                    hit.match = findMatchingLine(joinSearchLines(commaTextToLines(readText(q.value(6)))), needle);
+                    break;
+                case FieldWorkType:
+                    hit.match = findMatchingLine(
+                        joinSearchLines({readText(q.value(7)), readText(q.value(8)), readText(q.value(9))}),
+                        needle);
+                    break;
+                case FieldInputMan:
+                    hit.match = findMatchingLine(joinSearchLines({hit.InputMan}), needle);
+                    break;
+                case FieldOwnWorkers:
+                    ownIds << hit.NikkeiID;
+                    break;
+                case FieldVendors:
+                    vendorIds << hit.NikkeiID;
+                    break;
+                case AllSearchFields:
+                    break;
+                }
+                break;
+            }
+            const int at = position.value(hit.NikkeiID, -1);
+            if (at >= 0) {
+                result.hits[at] = hit;
+                found[at] = true;
+            }
+        }
+    }
+    // A report deleted between the two reads is left out.
+    QVector<ReportSearchHit> kept;
+    for (int i = 0; i < result.hits.size(); ++i)
+        if (found.at(i))
+            kept << result.hits.at(i);
+    result.hits = kept;
+
+    if (!ownIds.isEmpty() || !vendorIds.isEmpty()) {
+        const QHash<int, QStringList> own = detailLines(
+            db,
+            QStringLiteral(
+                "SELECT NikkeiID, Laborer FROM T_MrkLaborer WHERE NikkeiID IN (%1) ORDER BY NikkeiID, RomuId"),
+            ownIds, false);
+        const QHash<int, QStringList> vendors = detailLines(
+            db,
+            QStringLiteral("SELECT NikkeiID, VendorName, Laborer FROM T_OutsourcingLaborer WHERE NikkeiID IN (%1)"
+                           " ORDER BY NikkeiID, RomuId"),
+            vendorIds, true);
+        for (ReportSearchHit &hit : result.hits) {
+            if (hit.field == FieldOwnWorkers)
+                hit.match = findMatchingLine(joinSearchLines(own.value(hit.NikkeiID)), needle);
+            else if (hit.field == FieldVendors)
+                hit.match = findMatchingLine(joinSearchLines(vendors.value(hit.NikkeiID)), needle);
+        }
+    }
+    return result;
+}
+
+void warmSearchIndex(const QSqlDatabase &db)
+{
+    ReportSearchQuery q;
+    q.text = QString(QChar(0x1));  // a control character no stored text holds
+    try {
+        searchReports(db, q);
+    } catch (const DbError &) {
+        // The search itself will say what is wrong.
+    }
+}
