@@ -3,14 +3,19 @@
 #include "app/backup_command.h"
 #include "app/demo_command.h"
 #include "app/password_change.h"
+#include "app/print_test_command.h"
 
 #include "db/database_copy.h"
 #include "db/db.h"
+#include "db/program_paths.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 #ifndef SITELOG_VERSION
 #define SITELOG_VERSION "0"
@@ -30,11 +35,30 @@ void err(const QString &text)
     std::fflush(stderr);
 }
 
+// A server that wants a password none of the settings gives: asked on the terminal without echo.
+// False (after saying so) when it cannot be asked.
+bool completeServerPassword(DbSettings &settings)
+{
+    if (!serverWantsPassword(settings))
+        return true;
+    if (!::isatty(STDIN_FILENO)) {
+        err(QStringLiteral("データベースサーバーのパスワードがありません: %1\n%2\n").arg(settings.displayName(), passwordRuleText()));
+        return false;
+    }
+    QString answer;
+    if (!askPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(settings.displayName()), &answer) || answer.isEmpty())
+        return false;
+    settings.password = answer;
+    return true;
+}
+
 int initDatabase(const QStringList &)
 {
     DbSettings settings;
     try {
         settings = settingsInUse();
+        if (!completeServerPassword(settings))
+            return 1;
         DataModule::createDatabase(settings);
     } catch (const DbError &e) {
         err(e.text() + QLatin1Char('\n'));
@@ -47,7 +71,8 @@ int initDatabase(const QStringList &)
 }
 
 // A file's password is SITELOG_DB_PASSWORD (or the default); a server's comes from libpq's own
-// PGPASSWORD or ~/.pgpass, so the two ends of a copy can have different passwords.
+// PGPASSWORD or ~/.pgpass, or is asked on the terminal, so the two ends of a copy can have
+// different passwords.
 DbSettings copyEnd(const QString &location)
 {
     const DbSettings file = settingsInUse();
@@ -63,10 +88,18 @@ int copyDb(const QStringList &arguments)
         return 2;
     }
     try {
-        const DbSettings from = copyEnd(arguments.at(0));
-        const DbSettings to = copyEnd(arguments.at(1));
-        copyDatabase(from, to, [](const QString &table, qint64 rows) {
-            err(QStringLiteral("%1: %2\n").arg(table).arg(rows));
+        DbSettings from = copyEnd(arguments.at(0));
+        DbSettings to = copyEnd(arguments.at(1));
+        if (!completeServerPassword(from) || !completeServerPassword(to))
+            return 1;
+        // One line per table with its count when it is done. Interim counts only on a terminal, as
+        // one line that is written over; a log (a file, a pipe) gets the finished tables alone.
+        const bool terminal = ::isatty(STDERR_FILENO);
+        copyDatabase(from, to, [terminal](const QString &table, qint64 rows, bool done) {
+            if (done)
+                err(QStringLiteral("%1%2: %3 行\n").arg(terminal ? QStringLiteral("\r\033[K") : QString(), table).arg(rows));
+            else if (terminal)
+                err(QStringLiteral("\r\033[K%1: %2 行…").arg(table).arg(rows));
         });
         out(QStringLiteral("コピーしました: %1 → %2\n").arg(from.displayName(), to.displayName()));
         return 0;
@@ -105,6 +138,7 @@ const QList<CommandLineOption> &commandLineOptions()
         {"--backup", "[ファイル]", "データベースファイルの確認済みのコピーを作成します（既定: データベースの横の backup フォルダ）", backupOption},
         {"--change-password", "", "データベースファイルを新しいパスワードで暗号化し直します（先にバックアップ。パスワードは端末で2回尋ねます）", changePasswordOption},
         {"--demo-db", "[--years 年数] [--sites 現場数]", "サンプルデータ入りの新しいデータベースを設定の場所に作成します（既定: 1年分、3現場。既にあるものは上書きしません）", demoDbOption},
+        {"--print-test", "ファイル.pdf", "印刷の書体で1ページの PDF を書き出します（画面なしで印刷とフォントを確かめるため）", printTestOption, true},
     };
     return options;
 }
@@ -117,6 +151,14 @@ QString versionText()
 DbSettings settingsInUse()
 {
     return DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
+}
+
+// The installed program makes its default database itself on the first start with windows.
+bool firstStartCreates(const DbSettings &settings)
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    return qEnvironmentVariableIsEmpty("SITELOG_DB") && ProgramPaths::runsInstalled(exeDir)
+        && settings.path == ProgramPaths::defaultDatabasePath(exeDir);
 }
 
 QString helpText()
@@ -148,7 +190,8 @@ QString helpText()
         "\n"
         "設定（環境変数）:\n"
         "  SITELOG_DB           データベースファイルのパス、または postgresql://ユーザー@ホスト/データベース名\n"
-        "                       （既定: 実行ファイルのフォルダの DB/Sitelog_DB.db）\n"
+        "                       （既定: インストールしたプログラムは ~/.local/share/sitelog/Sitelog_DB.db、\n"
+        "                        ビルドしたフォルダから起動したときは実行ファイルのフォルダの DB/Sitelog_DB.db）\n"
         "  SITELOG_DB_PASSWORD  データベースのパスワード（既定のパスワードがあります。値は表示しません）\n"
         "\n");
     const bool pathSet = !qEnvironmentVariableIsEmpty("SITELOG_DB");
@@ -161,7 +204,8 @@ QString helpText()
                         .arg(QDir::toNativeSeparators(settings.path),
                              pathSet ? QStringLiteral("SITELOG_DB で指定") : QStringLiteral("既定の場所"),
                              QFileInfo::exists(settings.path) ? QStringLiteral("ファイルあり")
-                                                              : QStringLiteral("ファイルなし。--init-db で作成します"));
+                             : firstStartCreates(settings) ? QStringLiteral("ファイルなし。最初の起動で作成します")
+                                                           : QStringLiteral("ファイルなし。--init-db で作成します"));
         else
             where = QStringLiteral("%1（SITELOG_DB で指定したサーバー）").arg(settings.displayName());
         text += QStringLiteral("使用するデータベース: %1\n").arg(where);
@@ -186,9 +230,22 @@ std::optional<int> runCommandLine(int argc, char **argv)
     if (at < 0)
         return std::nullopt;
 
-    // Options need no display: a core application gives the executable's folder.
-    QCoreApplication core(argc, argv);
     const QString name = QString::fromLocal8Bit(argv[at]);
+    const CommandLineOption *option = nullptr;
+    for (const CommandLineOption &o : commandLineOptions())
+        if (name == QLatin1String(o.name))
+            option = &o;
+    // Options need no display: a core application gives the executable's folder; one that draws
+    // text gets a GUI application, on the offscreen platform when no display is named.
+    std::unique_ptr<QCoreApplication> core;
+    if (option && option->drawsText) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        core = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        core = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QStringList rest;
     for (int i = at + 1; i < argc; ++i)
         rest << QString::fromLocal8Bit(argv[i]);
@@ -201,9 +258,8 @@ std::optional<int> runCommandLine(int argc, char **argv)
         out(versionText());
         return 0;
     }
-    for (const CommandLineOption &o : commandLineOptions())
-        if (name == QLatin1String(o.name))
-            return o.run(rest);
+    if (option)
+        return option->run(rest);
     err(QStringLiteral("知らないオプションです: %1\nsitelog --help で使えるオプションを表示します。\n").arg(name));
     return 2;
 }

@@ -16,6 +16,9 @@ struct CommandLineOption {
     // Runs the option with the arguments after its name; returns the program's exit code.
     // Messages go to standard output / standard error. The database in use is settingsInUse().
     int (*run)(const QStringList &arguments);
+    // Whether it draws text (fonts need a GUI application; it runs on the offscreen platform when
+    // there is no display).
+    bool drawsText = false;
 };
 
 // The database settings from the environment beside this executable (SITELOG_DB,

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/first_start.h"
 #include "app/startup.h"
 #include "db/data_module.h"
 #include "db/db.h"
@@ -25,15 +26,19 @@ int main(int argc, char **argv)
     app.setPrompter(&prompter);
 
     DbSettings settings;
+    bool settingsRead = true;
     try {
         settings = DbSettings::fromEnvironment(QCoreApplication::applicationDirPath());
     } catch (const DbError &e) {
+        // Said once: there is no database to look for then.
         prompter.error(e.text());
+        settingsRead = false;
     }
     DataModule dataModule(settings);
     // Without a database the program still opens, with an empty project list; its data buttons
     // then say that there is no database and which setting to check.
-    openDatabaseAtStartup(dataModule, prompter);
+    if (settingsRead && createDatabaseOnFirstStart(settings, QCoreApplication::applicationDirPath(), prompter))
+        openDatabaseAtStartup(dataModule, prompter);
     // A database from an earlier version gets the report search's index now (quick when it has it).
     if (dataModule.isOpen() && dataModule.notice().isEmpty())
         prepareSearchIndex(dataModule.db(), prompter);

@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/dialect.h"
+#include "db/program_paths.h"
 #include "db/schema.h"
 #include "db/second_connection.h"
 #include "db/sqlcipher_driver.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QUrlQuery>
@@ -51,6 +53,26 @@ DbError fileError(DbFailure kind, const QString &path, const QString &detail = Q
 }
 }  // namespace
 
+QString passwordRuleText()
+{
+    return QStringLiteral("パスワードの渡し方: 暗号化したファイルのパスワードは SITELOG_DB_PASSWORD（なければ既定のもの）。"
+                          "サーバーのパスワードは PGPASSWORD か ~/.pgpass（SITELOG_DB で指定したサーバーには "
+                          "SITELOG_DB_PASSWORD も使えます）。どれにもないときは、コマンドは端末で尋ねます。");
+}
+
+QString serverApplicationName()
+{
+    // libpq takes the option unquoted here: keep to letters, digits and a few marks, and to the
+    // server's limit of 63 bytes.
+    QString host;
+    for (const QChar c : QSysInfo::machineHostName())
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            host += c;
+        else if (c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            host += c;
+    return (QStringLiteral("sitelog@") + (host.isEmpty() ? QStringLiteral("unknown") : host)).left(63);
+}
+
 static bool isServerAddress(const QString &location)
 {
     return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
@@ -64,7 +86,7 @@ DbSettings DbSettings::fromEnvironment(const QString &exeDir)
     const QString password = qEnvironmentVariable("SITELOG_DB_PASSWORD");
     if (location.isEmpty()) {
         DbSettings s;
-        s.path = QDir(exeDir).filePath(QStringLiteral("DB/Sitelog_DB.db"));
+        s.path = ProgramPaths::defaultDatabasePath(exeDir);
         s.password = passwordSet ? password : QString::fromLatin1(DefaultPassword);
         return s;
     }
@@ -85,7 +107,7 @@ DbSettings DbSettings::fromLocation(const QString &location, const QString &pass
     if (!url.isValid())
         throw DbError(QStringLiteral("データベースの接続先を読めません（postgresql://ユーザー@ホスト:ポート/データベース名 の形で指定してください）。"));
     if (!url.password().isEmpty())
-        throw DbError(QStringLiteral("接続先のアドレスにパスワードを書かないでください。パスワードは SITELOG_DB_PASSWORD か ~/.pgpass で渡します。"));
+        throw DbError(QStringLiteral("接続先のアドレスにパスワードを書かないでください。\n") + passwordRuleText());
     s.engine = DbEngine::Postgres;
     s.user = url.userName(QUrl::FullyDecoded);
     s.host = url.host(QUrl::FullyDecoded);
@@ -99,12 +121,15 @@ DbSettings DbSettings::fromLocation(const QString &location, const QString &pass
         else if (item.first == QLatin1String("port"))
             s.port = item.second.toInt();
         else if (item.first == QLatin1String("password"))
-            throw DbError(QStringLiteral("接続先のアドレスにパスワードを書かないでください。パスワードは SITELOG_DB_PASSWORD か ~/.pgpass で渡します。"));
+            throw DbError(QStringLiteral("接続先のアドレスにパスワードを書かないでください。\n") + passwordRuleText());
         else
             options << item.first + QLatin1Char('=') + item.second;  // sslmode, connect_timeout, ...
     }
     if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
         options << QStringLiteral("connect_timeout=10");
+    // The server's list of connections (pg_stat_activity) then says which PC holds each one.
+    if (!query.hasQueryItem(QStringLiteral("application_name")))
+        options << QStringLiteral("application_name=") + serverApplicationName();
     s.connectOptions = options.join(QLatin1Char(';'));
     if (s.databaseName.isEmpty())
         throw DbError(QStringLiteral("接続先のアドレスにデータベース名がありません（postgresql://ユーザー@ホスト:ポート/データベース名）。"));
@@ -382,4 +407,21 @@ void DataModule::createDatabase(const DbSettings &settings)
         QFile::remove(settings.path);
         throw DbError(failure);
     }
+}
+
+bool serverWantsPassword(const DbSettings &settings)
+{
+    if (settings.engine != DbEngine::Postgres || !settings.password.isEmpty())
+        return false;
+    const QString name = QStringLiteral("password_probe_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool wants = false;
+    {
+        QSqlDatabase db = addConnection(settings, name);
+        if (db.open())
+            db.close();
+        else
+            wants = db.lastError().databaseText().contains(QLatin1String("no password supplied"));
+    }
+    QSqlDatabase::removeDatabase(name);
+    return wants;
 }

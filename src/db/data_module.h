@@ -65,5 +65,15 @@ private:
     QString m_notice;
 };
 
+// Where the program takes passwords from, for messages that refuse or ask for one.
+QString passwordRuleText();
+
+// True when the server refuses `settings` for want of a password (none given, none in PGPASSWORD
+// or ~/.pgpass), so a command can ask for it.
+bool serverWantsPassword(const DbSettings &settings);
+
+// The name a server connection carries (application_name): the program and the computer's name.
+QString serverApplicationName();
+
 // Adds (not opens) a connection named `name` for `settings`, with the right driver and parameters.
 QSqlDatabase addConnection(const DbSettings &settings, const QString &name);

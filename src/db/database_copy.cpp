@@ -29,7 +29,7 @@ qint64 rowCount(const QSqlDatabase &db, const QString &table)
 }
 
 void copyTable(const QSqlDatabase &source, const QSqlDatabase &target, const QString &table,
-               const std::function<void(const QString &, qint64)> &progress)
+               const CopyProgress &progress)
 {
     QSqlQuery read(source);
     read.setForwardOnly(true);
@@ -52,17 +52,16 @@ void copyTable(const QSqlDatabase &source, const QSqlDatabase &target, const QSt
         if (!write.exec())
             throw DbError(QStringLiteral("コピー先の %1 に書けません。\n詳細: %2").arg(table, write.lastError().databaseText()));
         if (++copied % 20000 == 0 && progress)
-            progress(table, copied);
+            progress(table, copied, false);
     }
     if (read.lastError().isValid())
         throw DbError(QStringLiteral("コピー元の %1 を読めません。\n詳細: %2").arg(table, read.lastError().databaseText()));
     if (progress)
-        progress(table, copied);
+        progress(table, copied, true);
 }
 }  // namespace
 
-void copyDatabase(const DbSettings &from, const DbSettings &to,
-                  const std::function<void(const QString &table, qint64 rows)> &progress)
+void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgress &progress)
 {
     const bool newFile = to.engine == DbEngine::SqlCipher && !QFileInfo::exists(to.path);
     if (from.engine == to.engine && from.engine == DbEngine::SqlCipher

@@ -10,6 +10,8 @@
 // not exist yet is created; a server database without the program's tables gets them. Everything
 // is written in one transaction on the target, and the row counts of every table are compared
 // before it commits; on any failure nothing is left on the target (a file created for the copy is
-// removed). `progress` hears of each table as it is copied. Throws DbError with a clear message.
-void copyDatabase(const DbSettings &from, const DbSettings &to,
-                  const std::function<void(const QString &table, qint64 rows)> &progress = {});
+// removed). `progress` hears of each table as it is copied: now and then with the rows copied so
+// far (`done` false), and once with its count when the table is complete (`done` true). Throws
+// DbError with a clear message.
+using CopyProgress = std::function<void(const QString &table, qint64 rows, bool done)>;
+void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgress &progress = {});

@@ -1,5 +1,7 @@
 #include "printing/layout.h"
 
+#include "db/program_paths.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
@@ -303,13 +305,11 @@ void loadPrintFonts()
     if (done || !QCoreApplication::instance())  // fonts can be added only once the application exists
         return;
     done = true;
-    QStringList dirs;
-    if (QCoreApplication::instance())
-        dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/fonts");
-#ifdef SITELOG_PRINT_FONT_DIR
-    dirs << QStringLiteral(SITELOG_PRINT_FONT_DIR);
-#endif
-    for (const QString &dir : dirs) {
+    // Without the program's fonts (a build without them) the installed IPAex fonts print.
+    const QString fontDir = ProgramPaths::resourceDir(QStringLiteral("fonts"));
+    for (const QString &dir : QStringList{fontDir}) {
+        if (dir.isEmpty())
+            continue;
         const QString gothic = dir + QStringLiteral("/sitelog-gothic.ttf");
         const QString mincho = dir + QStringLiteral("/sitelog-mincho.ttf");
         if (!QFileInfo::exists(gothic) || !QFileInfo::exists(mincho))

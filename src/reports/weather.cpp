@@ -1,6 +1,7 @@
 #include "reports/weather.h"
 
-#include <QCoreApplication>
+#include "db/program_paths.h"
+
 #include <QDir>
 
 namespace {
@@ -56,5 +57,7 @@ QString weatherIconFileFor(const QString &weather)
 
 QString defaultWeatherIconFolder()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("天気"));
+    const QString found = ProgramPaths::resourceDir(QStringLiteral("天気"));
+    // Without the folder the editor shows no picture; the place it was looked for is the build's.
+    return found.isEmpty() ? QDir(ProgramPaths::executableDir()).filePath(QStringLiteral("天気")) : found;
 }

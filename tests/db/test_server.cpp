@@ -244,3 +244,38 @@ TEST(Server, ARoleThatMayNotAddCitextIsToldWhichPrivilegeItNeeds)
     asAdmin(QStringLiteral("DROP DATABASE %1").arg(database));
     asAdmin(QStringLiteral("DROP ROLE %1").arg(role));
 }
+
+TEST(Server, EachConnectionNamesTheProgramAndTheComputer)
+{
+    NEEDS_SERVER();
+    TempDatabase temp;
+    QSqlQuery q = runQuery(temp.db(), QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE pid = pg_backend_pid()"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), serverApplicationName());
+    EXPECT_TRUE(q.value(0).toString().startsWith(QStringLiteral("sitelog@")));
+    EXPECT_GT(q.value(0).toString().size(), 8) << "the computer's name follows";
+}
+
+TEST(Server, TheOfficeRoleWritesRowsButCannotChangeOrEmptyTables)
+{
+    NEEDS_SERVER();
+    TempDatabase temp;  // opened as the office PCs' role, granted by scripts/office-role.sql
+    const QSqlDatabase db = temp.db();
+    QSqlQuery who = runQuery(db, QStringLiteral("SELECT current_user"));
+    ASSERT_TRUE(who.next());
+    EXPECT_EQ(who.value(0).toString(), QStringLiteral("sitelog_office"));
+
+    // Day-to-day work: rows in, changed, out, and new report ids drawn.
+    runQuery(db, QStringLiteral("INSERT INTO T_ConstructionInformation (ExecutionManagementNumber) VALUES ('r-1')"));
+    runQuery(db, QStringLiteral("UPDATE T_ConstructionInformation SET ClientName = 'x' WHERE ExecutionManagementNumber = 'r-1'"));
+    EXPECT_GT(insertReturningId(db, QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber) VALUES ('r-1')"), {},
+                                QStringLiteral("NikkeiID")),
+              0);
+    runQuery(db, QStringLiteral("DELETE FROM T_ConstructionSitelog"));
+
+    // Nothing that removes or changes the tables themselves.
+    for (const QString &sql : {QStringLiteral("DROP TABLE T_MrkLaborer"), QStringLiteral("TRUNCATE T_MrkLaborer"),
+                               QStringLiteral("ALTER TABLE T_MrkLaborer ADD COLUMN x INTEGER"),
+                               QStringLiteral("CREATE TABLE intruder (x INTEGER)")})
+        EXPECT_THROW(runQuery(db, sql), DbError) << sql.toStdString();
+}

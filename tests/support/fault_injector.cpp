@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/dialect.h"
+#include "support/temp_database.h"
 
 namespace {
 
@@ -32,14 +33,17 @@ FaultInjector::FaultInjector(const QSqlDatabase &db, const QString &table, Kind 
     runQuery(m_db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS fault_counter (id INTEGER PRIMARY KEY, n INTEGER)"));
     runQuery(m_db, QStringLiteral("INSERT INTO fault_counter (id, n) VALUES (?, 0)"), {m_id});
     if (engineOf(m_db) == DbEngine::Postgres) {
-        runQuery(m_db, QStringLiteral("CREATE FUNCTION fault_fn_%1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        // Triggers are the owner's to add; the function runs in the test's session and counts in
+        // its temporary table.
+        const QSqlDatabase owner = ownerConnection(m_db);
+        runQuery(owner, QStringLiteral("CREATE FUNCTION fault_fn_%1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                                       "UPDATE fault_counter SET n = n + 1 WHERE id = %1; "
                                       "IF (SELECT n FROM fault_counter WHERE id = %1) >= %2 THEN RAISE EXCEPTION '%3'; END IF; "
                                       "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
                            .arg(m_id)
                            .arg(nth)
                            .arg(message()));
-        runQuery(m_db, QStringLiteral("CREATE TRIGGER fault_%1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION fault_fn_%1()")
+        runQuery(owner, QStringLiteral("CREATE TRIGGER fault_%1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION fault_fn_%1()")
                            .arg(m_id)
                            .arg(QLatin1String(verb(kind)), table));
         return;
@@ -58,8 +62,8 @@ FaultInjector::~FaultInjector()
 {
     try {
         if (engineOf(m_db) == DbEngine::Postgres) {
-            runQuery(m_db, QStringLiteral("DROP TRIGGER IF EXISTS fault_%1 ON %2").arg(m_id).arg(m_table));
-            runQuery(m_db, QStringLiteral("DROP FUNCTION IF EXISTS fault_fn_%1()").arg(m_id));
+            runQuery(ownerConnection(m_db), QStringLiteral("DROP TRIGGER IF EXISTS fault_%1 ON %2").arg(m_id).arg(m_table));
+            runQuery(ownerConnection(m_db), QStringLiteral("DROP FUNCTION IF EXISTS fault_fn_%1()").arg(m_id));
         } else {
             runQuery(m_db, QStringLiteral("DROP TRIGGER IF EXISTS fault_%1").arg(m_id));
         }

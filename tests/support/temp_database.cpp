@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QUuid>
 #include <stdexcept>
 
@@ -38,7 +39,46 @@ QString newDatabaseName()
 {
     return QStringLiteral("sitelog_t_") + QUuid::createUuid().toString(QUuid::Id128);
 }
+
+// The module's connection name → the owner's connection to the same database, for the statements a
+// test makes as the tables' owner (changing tables, adding triggers).
+QHash<QString, QString> &ownerConnections()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+// The statements of the office role's grant file, with the role put in for psql's variable.
+QStringList officeGrantStatements(const QString &role)
+{
+    QFile f(QStringLiteral(SITELOG_SOURCE_DIR "/scripts/office-role.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read scripts/office-role.sql");
+    QString text;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            text += line + QLatin1Char('\n');
+    text.replace(QStringLiteral(":\"office\""), QLatin1Char('"') + role + QLatin1Char('"'));
+    QStringList statements;
+    for (const QString &statement : text.split(QLatin1Char(';')))
+        if (!statement.trimmed().isEmpty())
+            statements << statement.trimmed();
+    return statements;
+}
+
+bool changesTables(const QString &sql)
+{
+    const QString s = sql.trimmed().toUpper();
+    return (s.startsWith(QLatin1String("CREATE ")) && !s.startsWith(QLatin1String("CREATE TEMP")))
+        || s.startsWith(QLatin1String("DROP ")) || s.startsWith(QLatin1String("ALTER "));
+}
 }  // namespace
+
+QSqlDatabase ownerConnection(const QSqlDatabase &db)
+{
+    const QString owner = ownerConnections().value(db.connectionName());
+    return owner.isEmpty() ? db : QSqlDatabase::database(owner);
+}
 
 bool testsOnServer()
 {
@@ -81,14 +121,34 @@ TempDatabase::TempDatabase()
         m_settings.password = QStringLiteral("KTB7390");
     }
     DataModule::createDatabase(m_settings);
-    m_module = std::make_unique<DataModule>(
-        m_settings, QStringLiteral("test_%1").arg(connectionCounter.fetchAndAddOrdered(1)));
+    const QString connection = QStringLiteral("test_%1").arg(connectionCounter.fetchAndAddOrdered(1));
+    if (m_settings.engine == DbEngine::Postgres) {
+        // The tables' owner made them; the program works as the office PCs do, with the role that
+        // only reads and writes rows. The owner's connection stays for tests that change tables.
+        m_ownerConnection = connection + QStringLiteral("_owner");
+        QSqlDatabase owner = addConnection(m_settings, m_ownerConnection);
+        owner.setPassword(m_settings.password);
+        if (!owner.open())
+            throw std::runtime_error("cannot reach the test server as the owner");
+        const QString office = readStateFile(QStringLiteral("office_user"));
+        for (const QString &statement : officeGrantStatements(office))
+            runQuery(owner, statement);
+        m_settings.user = office;
+        ownerConnections().insert(connection, m_ownerConnection);
+    }
+    m_module = std::make_unique<DataModule>(m_settings, connection);
     m_module->open();
 }
 
 TempDatabase::~TempDatabase()
 {
+    if (m_module)
+        ownerConnections().remove(m_module->db().connectionName());
     m_module.reset();
+    if (!m_ownerConnection.isEmpty()) {
+        QSqlDatabase::database(m_ownerConnection, false).close();
+        QSqlDatabase::removeDatabase(m_ownerConnection);
+    }
     if (m_settings.engine == DbEngine::Postgres) {
         try {
             adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_settings.databaseName + QStringLiteral(" WITH (FORCE)"));
@@ -99,7 +159,9 @@ TempDatabase::~TempDatabase()
 
 void TempDatabase::exec(const QString &sql, const QVariantList &values)
 {
-    runQuery(db(), sql, values);
+    // The office role may not change tables: a test that does so (to make a statement fail) does
+    // it as the owner.
+    runQuery(changesTables(sql) ? ownerConnection(db()) : db(), sql, values);
 }
 
 QVariant TempDatabase::scalar(const QString &sql, const QVariantList &values)

@@ -32,7 +32,8 @@ public:
     QString folder() const { return m_dir.path(); }
     const DbSettings &settings() const { return m_settings; }
 
-    // Runs a statement with bound values (fixtures and checks); throws DbError.
+    // Runs a statement with bound values (fixtures and checks); throws DbError. On the server,
+    // statements that change tables (CREATE, DROP, ALTER) run as the tables' owner.
     void exec(const QString &sql, const QVariantList &values = {});
     // The first column of the first row of a query, or an invalid QVariant.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
@@ -40,8 +41,14 @@ public:
 private:
     QTemporaryDir m_dir;
     DbSettings m_settings;
+    QString m_ownerConnection;  // on the server: the tables' owner, beside the office role's module
     std::unique_ptr<DataModule> m_module;
 };
+
+// On the server, a TempDatabase's connection works as the office PCs' role, which may only read and
+// write rows (scripts/office-role.sql). This gives the owner's connection to the same database, for
+// a test that changes tables or adds triggers; on the file, `db` itself.
+QSqlDatabase ownerConnection(const QSqlDatabase &db);
 
 // A new, empty database on the test server (no tables), dropped with the instance.
 class TempServerDatabase {
