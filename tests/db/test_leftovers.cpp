@@ -98,7 +98,7 @@ TEST(Leftovers, ANewCopyTargetGetsItsNameOnlyWhenEveryRowIsIn)
     target.path = dir.filePath(QStringLiteral("copy.db"));
     target.password = Password;
     bool targetSeenEarly = false;
-    copyDatabase(source.settings(), target, [&](const QString &, qint64) {
+    copyDatabase(source.settings(), target, [&](const QString &, qint64, bool) {
         targetSeenEarly = targetSeenEarly || QFile::exists(target.path);
     });
     EXPECT_FALSE(targetSeenEarly) << "a copy killed on the way must leave no database under the name";
