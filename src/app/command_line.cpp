@@ -6,6 +6,8 @@
 #include "app/print_test_command.h"
 
 #include "db/database_copy.h"
+#include "db/schema.h"
+#include "search/search_index_store.h"
 #include "db/db.h"
 #include "db/program_paths.h"
 
@@ -68,6 +70,32 @@ int initDatabase(const QStringList &)
             .arg(settings.engine == DbEngine::SqlCipher ? QDir::toNativeSeparators(settings.path)
                                                          : settings.displayName()));
     return 0;
+}
+
+// Brings a database made by an earlier version up to date: the indexes and tables this version
+// adds. On a server it is run by the tables' owner, since the office PCs' role may not create them.
+int upgradeDatabase(const QStringList &)
+{
+    try {
+        DbSettings settings = settingsInUse();
+        if (!completeServerPassword(settings))
+            return 1;
+        DataModule module(settings, QStringLiteral("upgrade"));
+        module.open();  // adds the indexes of this version where it may
+        if (!module.notice().isEmpty())
+            throw DbError(module.notice());
+        upgradeSchema(module.db());  // again, so that a refusal is told here
+        int written = 0;
+        if (!buildSearchIndex(module.db(), {}, &written))
+            throw DbError(QStringLiteral("日報検索の索引を作成できませんでした。"));
+        out(QStringLiteral("データベースをこのバージョンの形にしました（日報検索の索引に %1 件を追加）: %2\n")
+                .arg(written)
+                .arg(settings.engine == DbEngine::SqlCipher ? QDir::toNativeSeparators(settings.path) : settings.displayName()));
+        return 0;
+    } catch (const DbError &e) {
+        err(e.text() + QLatin1Char('\n'));
+        return 1;
+    }
 }
 
 // A file's password is SITELOG_DB_PASSWORD (or the default); a server's comes from libpq's own
@@ -134,6 +162,7 @@ const QList<CommandLineOption> &commandLineOptions()
     // One line per option.
     static const QList<CommandLineOption> options = {
         {"--init-db", "", "設定の場所に新しい空のデータベースを作成します（既にあるものは上書きしません）", initDatabase},
+        {"--upgrade-db", "", "以前のバージョンのデータベースに、このバージョンの表と索引を加えます（サーバーでは表の所有者で実行）", upgradeDatabase},
         {"--copy-db", "コピー元 コピー先", "一つのデータベースの全行を、新しいか空のもう一つへコピーします（ファイルのパスか postgresql://...）", copyDb},
         {"--backup", "[ファイル]", "データベースファイルの確認済みのコピーを作成します（既定: データベースの横の backup フォルダ）", backupOption},
         {"--change-password", "", "データベースファイルを新しいパスワードで暗号化し直します（先にバックアップ。パスワードは端末で2回尋ねます）", changePasswordOption},

@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/first_start.h"
 #include "app/startup.h"
+#include "db/daily_backup_task.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "common/message_prompter.h"
@@ -46,5 +47,7 @@ int main(int argc, char **argv)
     TF_Main mainWindow(dataModule.db(), prompter);
     maximizeFillingScreen(&mainWindow);
     mainWindow.show();
+    // The day's copy is made beside the window; closing the program abandons an unfinished one.
+    const std::unique_ptr<DailyBackupTask> backup = startDailyBackup(dataModule, prompter);
     return app.exec();
 }

@@ -2,7 +2,7 @@
 
 #include "common/clock.h"
 #include "common/prompter.h"
-#include "db/backup.h"
+#include "db/daily_backup_task.h"
 #include "db/data_module.h"
 #include "db/db.h"
 
@@ -14,22 +14,27 @@ bool openDatabaseAtStartup(DataModule &dataModule, Prompter &prompter)
         prompter.error(e.text());
         return false;
     }
-    if (!dataModule.notice().isEmpty()) {
-        // A write-protected place takes no copies either; the notice has said why.
+    if (!dataModule.notice().isEmpty())
         prompter.information(dataModule.notice());
-        return true;
-    }
-    const DbSettings &settings = dataModule.settings();
-    // A database server keeps its own backups.
-    if (settings.engine != DbEngine::SqlCipher)
-        return true;
-    try {
-        dailyBackup(dataModule.db(), settings.path, settings.password, Clock::now());
-    } catch (const DbError &e) {
-        // The program works on; the copy is tried again at the next start.
-        prompter.information(QStringLiteral("本日の自動バックアップを作成できませんでした。"
-                                            "次回の起動時にもう一度作成します。\n")
-                             + e.text());
-    }
     return true;
+}
+
+std::unique_ptr<DailyBackupTask> startDailyBackup(DataModule &dataModule, Prompter &prompter)
+{
+    // A write-protected place takes no copies either (the notice at the start said why), and a
+    // database server keeps its own backups.
+    const DbSettings &settings = dataModule.settings();
+    if (!dataModule.isOpen() || !dataModule.notice().isEmpty() || settings.engine != DbEngine::SqlCipher)
+        return nullptr;
+    auto task = std::make_unique<DailyBackupTask>(dataModule.db(), settings.path, settings.password, Clock::now());
+    QObject::connect(task.get(), &DailyBackupTask::finished, task.get(),
+                     [&prompter](const QString &, const QString &failure) {
+                         if (failure.isEmpty())
+                             return;
+                         // The program works on; the copy is tried again at the next start.
+                         prompter.information(QStringLiteral("本日の自動バックアップを作成できませんでした。"
+                                                             "次回の起動時にもう一度作成します。\n")
+                                              + failure);
+                     });
+    return task;
 }

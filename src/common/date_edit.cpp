@@ -212,6 +212,28 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
     QDateEdit::focusOutEvent(event);
 }
 
+bool DateEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && (m_typing || refusedTextShown())) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            if (!finishTyping()) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QDateEdit::event(event);
+}
+
+bool DateEdit::focusNextPrevChild(bool next)
+{
+    // A refused text keeps the focus here, as Enter does.
+    if (!finishTyping())
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
 void DateEdit::mousePressEvent(QMouseEvent *event)
 {
     if (m_typing)

@@ -49,6 +49,11 @@ protected:
     QDateTime dateTimeFromText(const QString &text) const override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // Tab and Shift+Tab leave the box (they do not walk its sections), taking what was typed.
+    bool focusNextPrevChild(bool next) override;
+    // A shortcut (Ctrl+S, Alt+…) pressed while typing takes what was typed first, so the command
+    // it runs sees it; a refused text keeps the key here (the command does not run).
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 

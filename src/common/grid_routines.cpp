@@ -33,11 +33,16 @@ void insRows(TStrColGrid *theGrid, int InsAt, int InsCount)
         return;
     const int oldCount = theGrid->rowCount();
     InsAt = std::clamp(InsAt, int(TStrColGrid::fixedRows), oldCount);
+    // The rows from InsAt on are written again one block lower in one go (a long list hears of
+    // one change, not of every cell).
+    QVector<QStringList> rows(InsCount);
+    rows.reserve(InsCount + oldCount - InsAt);
+    for (int r = InsAt; r < oldCount; ++r)
+        rows << theGrid->rowTexts(r);
     theGrid->setRowCount(oldCount + InsCount);
-    for (int r = theGrid->rowCount() - 1; r >= InsAt + InsCount; --r)
-        theGrid->setRowTexts(r, theGrid->rowTexts(r - InsCount));
-    for (int r = InsAt; r < InsAt + InsCount; ++r)
-        theGrid->setRowTexts(r, QStringList());
+    theGrid->setRows(InsAt, std::move(rows));
+    // The rows pushed down keep their look (alignment, colours) with their texts.
+    theGrid->insertParamRows(InsAt, InsCount);
 }
 
 void DelRows(TStrColGrid *theGrid, int DelFrom, int DelTo)
@@ -59,9 +64,16 @@ void DelRows(TStrColGrid *theGrid, int DelFrom, int DelTo)
         // The grid always keeps one data row: it is emptied instead of removed.
         theGrid->setRowTexts(TStrColGrid::fixedRows, QStringList());
         --count;
+        theGrid->removeParamRows(TStrColGrid::fixedRows + 1, TStrColGrid::fixedRows + count);
     } else {
+        QVector<QStringList> rows;
+        rows.reserve(last - DelTo);
         for (int r = DelTo + 1; r <= last; ++r)
-            theGrid->setRowTexts(r - count, theGrid->rowTexts(r));
+            rows << theGrid->rowTexts(r);
+        if (!rows.isEmpty())
+            theGrid->setRows(DelFrom, std::move(rows));
+        // The rows that moved up keep their look; the deleted rows' looks go with them.
+        theGrid->removeParamRows(DelFrom, DelTo);
     }
     theGrid->setRowCount(theGrid->rowCount() - count);
 }

@@ -1,5 +1,7 @@
 #include "common/str_col_grid.h"
 
+#include <limits>
+
 #include "common/text_table.h"
 
 #include <QAbstractTableModel>
@@ -452,6 +454,18 @@ TSCGCellParam *TSCGCellParams::find(int col, int row) const
         if ((*it)->covers(col, row))
             return it->get();
     return nullptr;
+}
+
+void TSCGCellParams::removeIf(const std::function<bool(const TSCGCellParam &)> &drop)
+{
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [&](const auto &p) { return drop(*p); }),
+                  m_items.end());
+}
+
+void TSCGCellParams::forEach(const std::function<void(TSCGCellParam &)> &visit)
+{
+    for (auto &p : m_items)
+        visit(*p);
 }
 
 TSCGCellParam *TSCGCellParams::ItemByPos(int col, int row) const
@@ -1228,6 +1242,60 @@ void TStrColGrid::ClearAllCellParams()
     Fonts.Clear();
     viewport()->update();
     m_header->viewport()->update();
+}
+
+void TStrColGrid::insertParamRows(int at, int count)
+{
+    if (count < 1)
+        return;
+    // A range open towards the bottom (rowMax far beyond the grid) stays open.
+    constexpr int open = std::numeric_limits<int>::max() / 2;
+    CellParams.forEach([&](TSCGCellParam &p) {
+        if (!p.m_rangeEnabled) {
+            if (p.m_row >= at)
+                p.m_row += count;
+            return;
+        }
+        // Rows inserted inside a range (at its first row too) join it; a range below moves down.
+        if (p.m_row > at)
+            p.m_row += count;
+        if (p.m_rowMax >= at && p.m_rowMax < open)
+            p.m_rowMax += count;
+    });
+    viewport()->update();
+}
+
+void TStrColGrid::removeParamRows(int first, int last)
+{
+    if (last < first)
+        return;
+    const int count = last - first + 1;
+    constexpr int open = std::numeric_limits<int>::max() / 2;
+    CellParams.removeIf([&](const TSCGCellParam &p) {
+        if (p.m_rangeEnabled)
+            return p.m_row >= first && p.m_rowMax <= last;
+        return p.m_row >= first && p.m_row <= last;
+    });
+    CellParams.forEach([&](TSCGCellParam &p) {
+        if (p.m_rangeEnabled) {
+            const int top = p.m_row > last ? p.m_row - count : std::min(p.m_row, first);
+            int bottom = p.m_rowMax;
+            if (bottom < open)
+                bottom = bottom > last ? bottom - count : std::min(bottom, first - 1);
+            p.m_row = top;
+            p.m_rowMax = std::max(top, bottom);
+        } else if (p.m_row > last) {
+            p.m_row -= count;
+        }
+    });
+    viewport()->update();
+}
+
+void TStrColGrid::clearCellParamsOfRows(int first, int last)
+{
+    CellParams.removeIf(
+        [&](const TSCGCellParam &p) { return !p.m_rangeEnabled && p.m_row >= first && p.m_row <= last; });
+    viewport()->update();
 }
 
 int TStrColGrid::AddFont(const QFont &font)

@@ -204,6 +204,10 @@ public:
     TSCGCellParam *ItemByPos(int col, int row) const;
     // The same without error: nullptr when no item covers the cell.
     TSCGCellParam *find(int col, int row) const;
+    // Removes every item `drop` says yes to, keeping the order of the rest.
+    void removeIf(const std::function<bool(const TSCGCellParam &)> &drop);
+    // Every item in order (for changes that walk them all).
+    void forEach(const std::function<void(TSCGCellParam &)> &visit);
 
 private:
     TStrColGrid *m_grid;
@@ -410,6 +414,15 @@ public:
     TCellDrawParams GetDefaultCellParams() const;
     // Empties CellParams and Fonts.
     void ClearAllCellParams();
+    // Parameters follow their rows when rows are inserted or deleted (insRows, DelRows): rows from
+    // `at` on move down by `count`, a range that holds row `at` grows.
+    void insertParamRows(int at, int count);
+    // Rows first..last are gone: their single-cell parameters go, those below move up, a range
+    // over them shrinks (and goes when nothing of it is left).
+    void removeParamRows(int first, int last);
+    // Removes the single-cell parameters of rows first..last (ranges stay): those cells look as
+    // the grid and its ranges make them again. One pass, however many parameters there are.
+    void clearCellParamsOfRows(int first, int last);
     // Adds a font entry holding a copy of `font`; returns its index.
     int AddFont(const QFont &font);
     // GridError "ｲﾝﾃﾞｯｸｽが範囲を超えました。" outside the list; GridError (general)

@@ -23,6 +23,14 @@ namespace {
 
 const QString AutoMark = QStringLiteral("_auto_");
 const QString PartialSuffix = QStringLiteral(".partial");
+// The verification's page cache, in KiB.
+constexpr int VerifyCacheKiB = 8 * 1024;
+
+void throwIfCancelled(const std::atomic<bool> *cancel)
+{
+    if (cancel && *cancel)
+        throw DbError(QStringLiteral("バックアップを中止しました。"));
+}
 
 sqlite3 *engineHandle(const QSqlDatabase &db)
 {
@@ -81,7 +89,7 @@ int writeAll(int fd, const char *data, qint64 size)
 
 // Copies the database file's bytes, as stored (encrypted), through the engine's own file handle:
 // a second handle of this process on the file would drop the engine's locks when closed.
-void copyLockedFile(sqlite3 *handle, int out, const QString &shown)
+void copyLockedFile(sqlite3 *handle, int out, const QString &shown, const std::atomic<bool> *cancel)
 {
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
@@ -92,6 +100,7 @@ void copyLockedFile(sqlite3 *handle, int out, const QString &shown)
         throw DbError(QStringLiteral("データベースファイルの大きさを読み取れません。"));
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (sqlite3_int64 offset = 0; offset < size;) {
+        throwIfCancelled(cancel);
         const int chunk = int(qMin<sqlite3_int64>(buffer.size(), size - offset));
         const int rc = file->pMethods->xRead(file, buffer.data(), chunk, offset);
         if (rc != SQLITE_OK)
@@ -125,16 +134,28 @@ QString defaultBackupPath(const QString &databasePath, const QDateTime &now)
     return path;
 }
 
-void verifyDatabaseFile(const QString &path, const QString &password)
+void verifyDatabaseFile(const QString &path, const QString &password, const std::atomic<bool> *cancel)
 {
     DataModule copy(DbSettings{path, password},
                     QStringLiteral("verify_") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     copy.open();
-    // The check visits every page, several times over with a small cache: give it room for the
-    // whole file (within reason), and it takes seconds instead of minutes on a large database.
-    const qint64 kib = QFileInfo(path).size() / 1024 + 1024;
-    runQuery(copy.db(), QStringLiteral("PRAGMA cache_size = -%1").arg(qMin<qint64>(kib, 512 * 1024)));
-    QSqlQuery q = runQuery(copy.db(), QStringLiteral("PRAGMA integrity_check"));
+    auto *driver = qobject_cast<SqlCipherDriver *>(copy.db().driver());
+    if (cancel && driver)
+        driver->setCancelFlag(cancel);  // a running check ends with an error once *cancel is set
+    // A bounded cache: the check may take longer on a large database, but it runs beside the
+    // windows and must not take memory the size of the file from them.
+    runQuery(copy.db(), QStringLiteral("PRAGMA cache_size = -%1").arg(VerifyCacheKiB));
+    QSqlQuery q;
+    try {
+        q = runQuery(copy.db(), QStringLiteral("PRAGMA integrity_check"));
+    } catch (const DbError &) {
+        if (driver)
+            driver->setCancelFlag(nullptr);
+        throwIfCancelled(cancel);
+        throw;
+    }
+    if (driver)
+        driver->setCancelFlag(nullptr);
     QStringList findings;
     while (q.next())
         findings << q.value(0).toString();
@@ -143,7 +164,8 @@ void verifyDatabaseFile(const QString &path, const QString &password)
                                                       + findings.mid(0, 5).join(QStringLiteral("; ")));
 }
 
-void backupDatabase(const QSqlDatabase &db, const QString &password, const QString &target)
+void backupDatabase(const QSqlDatabase &db, const QString &password, const QString &target,
+                    const std::atomic<bool> *cancel)
 {
     sqlite3 *handle = engineHandle(db);
     if (!handle || !db.isOpen())
@@ -172,11 +194,12 @@ void backupDatabase(const QSqlDatabase &db, const QString &password, const QStri
     try {
         {
             WriteLock lock(db);
-            copyLockedFile(handle, out, shown);
+            copyLockedFile(handle, out, shown, cancel);
         }
         if (::fsync(out) != 0)
             throw writeFailure(shown, errno);
-        verifyDatabaseFile(partial, password);
+        verifyDatabaseFile(partial, password, cancel);
+        throwIfCancelled(cancel);
         if (!QFile::rename(partial, target))
             throw DbError(QStringLiteral("バックアップに名前を付けられません: %1").arg(shown));
         ::close(out);
@@ -209,7 +232,7 @@ QStringList removeStaleBackupCopies(const QString &databasePath)
 }
 
 QString dailyBackup(const QSqlDatabase &db, const QString &databasePath, const QString &password,
-                    const QDateTime &now, int keep)
+                    const QDateTime &now, int keep, const std::atomic<bool> *cancel)
 {
     const QDir folder(backupFolder(databasePath));
     const QString prefix = baseName(databasePath) + AutoMark;
@@ -222,7 +245,7 @@ QString dailyBackup(const QSqlDatabase &db, const QString &databasePath, const Q
 
     const QString target =
         folder.filePath(prefix + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".db"));
-    backupDatabase(db, password, target);
+    backupDatabase(db, password, target, cancel);
 
     // The names sort by date: the oldest automatic copies go first.
     QStringList copies = folder.entryList({prefix + QStringLiteral("*.db")}, QDir::Files, QDir::Name);

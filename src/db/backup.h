@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
+
 // The folder beside the database where its copies go: "<folder of the database>/backup".
 QString backupFolder(const QString &databasePath);
 
@@ -20,11 +22,14 @@ QString defaultBackupPath(const QString &databasePath, const QDateTime &now);
 // a copy that wants to write waits for the few moments the copying takes. The copy is readable
 // by its owner only. Throws DbError (nothing left under `target`) when the database cannot be
 // read, the target cannot be written, or the copy does not verify.
-void backupDatabase(const QSqlDatabase &db, const QString &password, const QString &target);
+// With `cancel`, the copy stops (DbError, nothing left) once *cancel is true.
+void backupDatabase(const QSqlDatabase &db, const QString &password, const QString &target,
+                    const std::atomic<bool> *cancel = nullptr);
 
 // Opens `path` with `password` and runs the engine's integrity check. Throws DbError unless the
 // file opens, holds the program's tables and the check says "ok".
-void verifyDatabaseFile(const QString &path, const QString &password);
+// The check's page cache is bounded (a few MiB), whatever the size of the file.
+void verifyDatabaseFile(const QString &path, const QString &password, const std::atomic<bool> *cancel = nullptr);
 
 // Removes the half-written copies (*.partial) in the backup folder that an interrupted backup or
 // password change left behind, except any a running copy of the program is still writing, and
@@ -36,4 +41,4 @@ QStringList removeStaleBackupCopies(const QString &databasePath);
 // Copies made by hand are never removed. Returns the new copy's path, or an empty text when
 // today's copy existed already. Throws DbError as backupDatabase.
 QString dailyBackup(const QSqlDatabase &db, const QString &databasePath, const QString &password,
-                    const QDateTime &now, int keep = 14);
+                    const QDateTime &now, int keep = 14, const std::atomic<bool> *cancel = nullptr);

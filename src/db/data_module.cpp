@@ -357,8 +357,13 @@ void DataModule::createDatabase(const DbSettings &settings)
                     if (hasProgramTables(db))
                         failure = QStringLiteral("接続先のデータベースにはすでに工事日報管理の表があります。作り直しません: ")
                             + settings.displayName();
-                    else
+                    else {
                         createSchema(db);  // one transaction: all tables or none
+                        // The server gathers its statistics on its own only once enough rows
+                        // have changed; a database filled right after (by hand or by an import)
+                        // starts from these figures.
+                        updateStatistics(db);
+                    }
                 } catch (const DbError &e) {
                     failure = explainedSchemaFailure(e.text(), settings);
                 }

@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/dialect.h"
+#include "db/schema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,6 +109,12 @@ void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgre
             }
             setHighestIssuedReportId(db, highestIssuedReportId(source.db()));
             tx.commit();
+            // The copied rows arrived at once: the engine needs figures about them to choose
+            // its indexes well. The copy is complete without them (the next new index brings them).
+            try {
+                updateStatistics(db);
+            } catch (const DbError &) {
+            }
         }
         // Committed and no journal left: the complete file gets its name (never over another one).
         if (newFile && !QFile::rename(target.path, to.path))

@@ -119,10 +119,18 @@ void bindValues(QSqlQuery &q, const QVariantList &values, bool server)
     }
 }
 
+StatementWatcher &statementWatcher()
+{
+    static StatementWatcher watcher;
+    return watcher;
+}
+
 QSqlQuery executeOnce(const QSqlDatabase &db, const QString &sql, const QVariantList &values, bool forwardOnly)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
+    if (statementWatcher())
+        statementWatcher()(sql, values);
     QSqlQuery q(db);
     // Streaming is what the file's driver does for a forward-only query; the server's driver
     // reads its results whole, as before.
@@ -186,6 +194,8 @@ PreparedStatement::PreparedStatement(const QSqlDatabase &db, const QString &sql)
 
 void PreparedStatement::run(const QVariantList &values)
 {
+    if (statementWatcher())
+        statementWatcher()(m_query.lastQuery(), values);
     bindValues(m_query, values, m_server);
     if (!m_query.exec())
         throw engineError(m_db, m_query.lastError());
@@ -352,4 +362,9 @@ QString dateToStored(const QDate &d)
 QString timeToStored(const QTime &t)
 {
     return t.toString(QStringLiteral("HH:mm"));
+}
+
+void watchStatements(StatementWatcher watcher)
+{
+    statementWatcher() = std::move(watcher);
 }

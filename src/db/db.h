@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <stdexcept>
 
 #include "db/db_failure.h"
@@ -49,6 +50,13 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
 // engine steps to them, never held all at once. Walk it with nextRow(); the statement keeps its
 // read lock until the last row has been passed or the query is destroyed.
 QSqlQuery runForwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+// Hands every statement runQuery, runForwardQuery and PreparedStatement are about to run, with its values, to
+// `watcher` (on the calling thread), until it is set to null: how a check sees what the stores ask
+// of the engine. Set it while no other thread runs statements; never for logging (values may be
+// private).
+using StatementWatcher = std::function<void(const QString &sql, const QVariantList &values)>;
+void watchStatements(StatementWatcher watcher);
 
 // One statement prepared once and run many times with different values, for rows written in a loop.
 // Binds as runQuery does; throws DbError.

@@ -1,4 +1,5 @@
 #include "db/demo_data.h"
+#include "db/schema.h"
 
 #include "db/db.h"
 #include "db/dialect.h"
@@ -509,6 +510,8 @@ DemoSummary createDemoDatabase(const DbSettings &settings, const DemoOptions &op
             Transaction tx(db);
             summary = Generator(db, options, progress).run();
             tx.commit();
+            // A database that arrives full gets its statistics at once.
+            updateStatistics(db);
         } catch (const DbError &e) {
             failure = e.text();
         }

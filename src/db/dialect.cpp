@@ -79,24 +79,55 @@ QStringList schemaStatementsFor(DbEngine engine)
                         " HeavyMachineryType %1, Laborer %1, RomuId %4, NormalTime %5, OverTime %5,"
                         " ShinyaTime %5, StartTime %3, EndTime %3)")
              .arg(t.text, t.date, t.time, t.integer, t.real);
+    s << programIndexStatements();
+    s << searchIndexStatementsFor(engine);
+    return s;
+}
+
+QStringList programIndexStatements()
+{
+    QStringList s;
     // What the program searches by: a project's reports by date, a report's detail rows, the
     // rows of a project (deletion) and of a period (summaries, duplicate check).
-    s << QStringLiteral("CREATE INDEX IX_Sitelog_Project_Date ON T_ConstructionSitelog (ExecutionManagementNumber, WorkingDate)")
-      << QStringLiteral("CREATE INDEX IX_Mrk_Nikkei ON T_MrkLaborer (NikkeiID)")
-      << QStringLiteral("CREATE INDEX IX_Mrk_Project ON T_MrkLaborer (ExecutionManagementNumber)")
+    s << QStringLiteral(
+        "CREATE INDEX IX_Sitelog_Project_Date ON T_ConstructionSitelog (ExecutionManagementNumber, WorkingDate)")
+      // The reports of a period across all projects (the labour hours summary).
+      << QStringLiteral(
+             "CREATE INDEX IX_Sitelog_Date ON T_ConstructionSitelog (WorkingDate, ExecutionManagementNumber)")
+      // One project's work type with its units and quantities: the cumulative quantity the editor
+      // shows at every load and save, and the quantity list, read from the index alone.
+      << QStringLiteral("CREATE INDEX IX_Sitelog_Project_WorkType ON T_ConstructionSitelog "
+                        "(ExecutionManagementNumber, Kousyu, Syubetu, Saibetu, Tani, Suryou)")
+      // A project's reports by their planned day (the planned work of the printout).
+      << QStringLiteral("CREATE INDEX IX_Sitelog_Project_PlanDate ON T_ConstructionSitelog "
+                        "(ExecutionManagementNumber, WorkingPlanDate)")
+      // A work type's kinds and details over all projects (the editor's suggestions).
+      << QStringLiteral("CREATE INDEX IX_Sitelog_WorkType ON T_ConstructionSitelog (Kousyu, Syubetu, Saibetu)")
+      // A report's own-company rows, with what the labour hours summary sums of them: a period's
+      // labour is found through the period's reports and read from this index alone.
+      << QStringLiteral("CREATE INDEX IX_Mrk_Nikkei_Hours ON T_MrkLaborer "
+                        "(NikkeiID, ExecutionManagementNumber, Laborer, NormalTime, OverTime, ShinyaTime)")
+      // A project's labour by day and worker: the printout's day, the attendance sheet's month and
+      // days; its first column alone serves a project's deletion.
+      << QStringLiteral(
+             "CREATE INDEX IX_Mrk_Project_Date ON T_MrkLaborer (ExecutionManagementNumber, WorkingDate, Laborer)")
       // By day and worker (and vendor), with the hours last: the duplicate check's day totals
       // are read from these indexes alone.
       << QStringLiteral("CREATE INDEX IX_Mrk_Date_Laborer ON T_MrkLaborer (WorkingDate, Laborer, NormalTime)")
       << QStringLiteral("CREATE INDEX IX_Outsourcing_Nikkei ON T_OutsourcingLaborer (NikkeiID)")
-      << QStringLiteral("CREATE INDEX IX_Outsourcing_Project ON T_OutsourcingLaborer (ExecutionManagementNumber)")
-      << QStringLiteral("CREATE INDEX IX_Outsourcing_Date_Worker ON T_OutsourcingLaborer (WorkingDate, VendorName, Laborer, NormalTime)")
+      << QStringLiteral("CREATE INDEX IX_Outsourcing_Project_Date ON T_OutsourcingLaborer "
+                        "(ExecutionManagementNumber, WorkingDate, VendorName, Laborer)")
+      << QStringLiteral("CREATE INDEX IX_Outsourcing_Date_Worker ON T_OutsourcingLaborer (WorkingDate, "
+                        "VendorName, Laborer, NormalTime)")
+      // Whether a name is a vendor's (the attendance sheet asks for every day of a vendor's block).
+      << QStringLiteral("CREATE INDEX IX_Outsourcing_Vendor ON T_OutsourcingLaborer (VendorName)")
       << QStringLiteral("CREATE INDEX IX_Qualification_Nikkei ON T_ExistsQualificationPerson (NikkeiID)")
-      << QStringLiteral("CREATE INDEX IX_Qualification_Project ON T_ExistsQualificationPerson (ExecutionManagementNumber)")
+      << QStringLiteral(
+             "CREATE INDEX IX_Qualification_Project ON T_ExistsQualificationPerson (ExecutionManagementNumber)")
       << QStringLiteral("CREATE INDEX IX_Qualification_Date ON T_ExistsQualificationPerson (WorkingDate)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Nikkei ON T_UsingHeavyMachinery (NikkeiID)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Project ON T_UsingHeavyMachinery (ExecutionManagementNumber)")
       << QStringLiteral("CREATE INDEX IX_Machinery_Date ON T_UsingHeavyMachinery (WorkingDate)");
-    s << searchIndexStatementsFor(engine);
     return s;
 }
 

@@ -15,6 +15,8 @@ DbEngine engineOf(const QSqlDatabase &db);
 
 // The statements that create the six tables and their indexes on `engine`, one per entry.
 QStringList schemaStatementsFor(DbEngine engine);
+// The CREATE INDEX statements among them (the same on both engines).
+QStringList programIndexStatements();
 // The report search's own index table (part of the schema; created on its own in an older file).
 QStringList searchIndexStatementsFor(DbEngine engine);
 

@@ -16,23 +16,63 @@ void createSchema(const QSqlDatabase &db)
     tx.commit();
 }
 
+namespace {
+
+// Indexes of earlier versions that wider ones now serve.
+const QStringList &obsoleteIndexes()
+{
+    static const QStringList names = {QStringLiteral("ix_mrk_date"), QStringLiteral("ix_outsourcing_date"),
+                                      QStringLiteral("ix_mrk_project"), QStringLiteral("ix_outsourcing_project"),
+                                      QStringLiteral("ix_mrk_nikkei")};
+    return names;
+}
+
+// The index a CREATE INDEX statement makes, in lower case as both engines list it.
+QString indexName(const QString &statement)
+{
+    return statement.section(QLatin1Char(' '), 2, 2).toLower();
+}
+
+}  // namespace
+
 void upgradeSchema(const QSqlDatabase &db)
 {
-    // The indexes by day alone were widened to day and worker; the wider one serves both.
     QStringList names;
     QSqlQuery q = engineOf(db) == DbEngine::Postgres
         ? runQuery(db, QStringLiteral("SELECT lower(indexname) FROM pg_indexes WHERE schemaname = current_schema()"))
         : runQuery(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index'"));
     while (q.next())
         names << q.value(0).toString();
-    if (names.contains(QStringLiteral("ix_mrk_date_laborer")) && names.contains(QStringLiteral("ix_outsourcing_date_worker"))
-        && !names.contains(QStringLiteral("ix_mrk_date")) && !names.contains(QStringLiteral("ix_outsourcing_date")))
+    QStringList missing;
+    for (const QString &statement : programIndexStatements())
+        if (!names.contains(indexName(statement)))
+            missing << statement;
+    QStringList unused;
+    for (const QString &name : obsoleteIndexes())
+        if (names.contains(name))
+            unused << name;
+    if (missing.isEmpty() && unused.isEmpty())
         return;  // nothing to write (also on a read-only file)
-    Transaction tx(db);
-    runQuery(db, QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Mrk_Date_Laborer ON T_MrkLaborer (WorkingDate, Laborer, NormalTime)"));
-    runQuery(db, QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Outsourcing_Date_Worker ON T_OutsourcingLaborer "
-                                "(WorkingDate, VendorName, Laborer, NormalTime)"));
-    runQuery(db, QStringLiteral("DROP INDEX IF EXISTS IX_Mrk_Date"));
-    runQuery(db, QStringLiteral("DROP INDEX IF EXISTS IX_Outsourcing_Date"));
-    tx.commit();
+    {
+        Transaction tx(db);
+        for (QString statement : missing)
+            runQuery(db, statement.replace(QStringLiteral("CREATE INDEX "),
+                                           QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+        for (const QString &name : unused)
+            runQuery(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+        tx.commit();
+    }
+    // The new indexes are only chosen well with figures about them.
+    updateStatistics(db);
+}
+
+void updateStatistics(const QSqlDatabase &db)
+{
+    if (engineOf(db) == DbEngine::SqlCipher) {
+        runQuery(db, QStringLiteral("ANALYZE"));
+        return;
+    }
+    // On the server, the program's own tables only (others may belong to someone else).
+    for (const QString &table : programTables())
+        runQuery(db, QStringLiteral("ANALYZE %1").arg(table));
 }

@@ -20,12 +20,13 @@ QStringList dayWorkDetailLines(const QSqlDatabase &db, const QString &projectNum
 
 QDate dayPlannedDate(const QSqlDatabase &db, const QString &projectNumber, const QDate &day)
 {
+    // The first of the day's planned dates with a missing one first: no date when any report of
+    // the day lacks one, else the earliest. As one aggregate (no ordering), the engine finds the
+    // day's reports by day and project instead of walking the project's reports in date order.
     QSqlQuery q = runQuery(db,
-                           // Nulls first on every engine (the server would put them last).
-                           QStringLiteral("SELECT WorkingPlanDate FROM T_ConstructionSitelog"
-                                          " WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"
-                                          " ORDER BY CASE WHEN WorkingPlanDate IS NULL THEN 0 ELSE 1 END,"
-                                          " WorkingPlanDate, NikkeiID"),
+                           QStringLiteral("SELECT CASE WHEN count(*) > count(WorkingPlanDate) THEN NULL"
+                                          " ELSE min(WorkingPlanDate) END FROM T_ConstructionSitelog"
+                                          " WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"),
                            {day, projectNumber});
     return q.next() ? readDate(q.value(0)) : QDate();
 }

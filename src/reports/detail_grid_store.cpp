@@ -1,23 +1,18 @@
 #include "reports/detail_grid_store.h"
 
 #include "common/number_text.h"
+#include "reports/detail_values.h"
 #include "db/db.h"
 
 #include <QSqlQuery>
 
 QTime timeOfCell(const QString &text)
 {
-    const QString t = text.trimmed();
-    for (const char *format : {"H:mm", "HH:mm", "H:mm:ss", "HH:mm:ss"}) {
-        const QTime time = QTime::fromString(t, QLatin1String(format));
-        if (time.isValid())
-            return time;
-    }
-    return QTime();
+    return timeValue(text);
 }
 
 void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString &projectNumber, int nikkeiId,
-                      const QDate &workingDate, const QVector<QStringList> &rows)
+                      const QDate &workingDate, const QVector<QStringList> &rows, const RowProgress &progress)
 {
     const DetailTable &t = detailTable(family);
     QStringList marks;
@@ -31,6 +26,12 @@ void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
     int romuId = 0;
     for (const QStringList &cells : rows) {
         ++romuId;
+        // A value that cannot be (hours out of a day, no time) is never stored.
+        const QString fault = detailRowFault(family, cells, romuId);
+        if (!fault.isEmpty())
+            throw DetailValueError(fault);
+        if (progress && romuId % 1000 == 0 && !progress(1000))
+            throw SaveCancelled{};
         QVariantList values;
         for (int c = 0; c < t.columnCount(); ++c) {
             const DetailColumn &column = t.gridColumns.at(c);
@@ -52,20 +53,11 @@ void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
                 values << cell;
                 break;
             case DetailColumnKind::Hours:
-                values << t.storedHours(VarToExtended(cell));
+                values << t.storedHours(hourValue(cell).value_or(0));
                 break;
-            case DetailColumnKind::Time: {
-                if (cell.trimmed().isEmpty()) {
-                    values << QTime();
-                    break;
-                }
-                const QTime time = timeOfCell(cell);
-                if (!time.isValid())
-                    throw DetailValueError(QStringLiteral("%1の %2 行目の%3「%4」は時刻ではありません。")
-                                               .arg(detailListName(family), QString::number(romuId), column.title, cell));
-                values << time;
+            case DetailColumnKind::Time:
+                values << (cell.trimmed().isEmpty() ? QTime() : timeValue(cell));
                 break;
-            }
             }
         }
         insert.run(values);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -25,13 +26,20 @@ private:
     QString m_text;
 };
 
+// The user cancelled a long save; nothing was stored (the caller's transaction rolls back).
+struct SaveCancelled {};
+// Told after every further `rows` rows written; false cancels (SaveCancelled is thrown).
+using RowProgress = std::function<bool(int rows)>;
+
 // Writes `rows` (grid texts) as the report's rows of the family: the report id, project number
 // and date given here (not those of the cells), RomuId 1, 2, 3 ... in the order given, texts as
-// they stand, hours read from their text (an unreadable one is 0) and stored as the family stores
-// hours, times of day read from "H:mm" (an empty cell stores none). Throws DbError, or
-// DetailValueError for a time cell that is no time (the caller's transaction then rolls back).
+// they stand, hours read from their text and stored as the family stores hours, times of day read
+// from "H:mm" (an empty cell stores none). Throws DbError, or DetailValueError for a row that
+// detailRowFault refuses (hours that cannot be, a time cell that is no time): the caller's
+// transaction then rolls back.
 void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString &projectNumber, int nikkeiId,
-                      const QDate &workingDate, const QVector<QStringList> &rows);
+                      const QDate &workingDate, const QVector<QStringList> &rows,
+                      const RowProgress &progress = {});
 
 // The report's rows of the family in RomuId order as grid texts: ids as numbers, the date
 // "yyyy/MM/dd", hours "#,0.00", times "HH:mm" (empty when none). With `projectNumber` only the rows

@@ -4,10 +4,12 @@
 #include "common/number_text.h"
 #include "common/prompter.h"
 #include "common/str_col_grid.h"
+#include "common/time_edit.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
 #include "labour_check/day_booking_line.h"
 #include "reports/detail_grid_store.h"
+#include "reports/detail_values.h"
 #include "reports/report_suggestion_store.h"
 
 #include <QApplication>
@@ -27,6 +29,10 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+
+#include <limits>
+
 namespace {
 
 QColor windowText(const QWidget *w)
@@ -34,19 +40,54 @@ QColor windowText(const QWidget *w)
     return w->palette().color(QPalette::Text);
 }
 
-// Right-aligned hours in the window text colour, right-aligned times in blue (rows copied from
-// another day keep the window text colour the copy gave them).
-void styleRow(TStrColGrid *grid, DetailFamily family, int row, DetailRowLook look = DetailRowLook::Stored)
+// The look of a family's columns: hours and times right-aligned, times blue. One range parameter
+// per column, open towards the bottom, so every row has it (rows added, inserted or pasted alike)
+// without a parameter per cell.
+void applyColumnLook(TStrColGrid *grid, DetailFamily family)
 {
+    grid->ClearAllCellParams();
     const DetailTable &t = detailTable(family);
     for (int c = 0; c < t.columnCount(); ++c) {
         const DetailColumn &column = t.gridColumns.at(c);
         if (column.alignment != TextTable::Align::Right)
             continue;
-        grid->SetCellAlignments(c, row, taRightJustify);
-        const bool blue = column.blue && look == DetailRowLook::Stored;
-        grid->SetCellFontColors(c, row, blue ? QColor(Qt::blue) : windowText(grid));
+        TSCGCellParam *p = grid->CellParams.Add();
+        p->setCol(c);
+        p->setColMax(c);
+        p->setRow(TStrColGrid::fixedRows);
+        p->setRowMax(std::numeric_limits<int>::max() / 2);
+        p->setRangeEnabled(true);
+        p->setCellColor(grid->color());
+        p->setAlignment(taRightJustify);
+        p->setFontColor(column.blue ? QColor(Qt::blue) : windowText(grid));
+        p->setFontColorEnabled(true);
     }
+}
+
+// Rows of a report look as their columns do; rows copied from another day keep the window text
+// colour for their times (a cell parameter of their own, which moves with the row).
+void styleRows(TStrColGrid *grid, DetailFamily family, int first, int last,
+               DetailRowLook look = DetailRowLook::Stored)
+{
+    grid->clearCellParamsOfRows(first, last);
+    if (look == DetailRowLook::Stored)
+        return;
+    // A parameter of its own for each such cell (a set through SetCellFontColors would change the
+    // column's range instead).
+    const DetailTable &t = detailTable(family);
+    for (int row = first; row <= last; ++row)
+        for (int c = 0; c < t.columnCount(); ++c) {
+            if (!t.gridColumns.at(c).blue)
+                continue;
+            TSCGCellParam *p = grid->CellParams.Add();
+            p->setCol(c);
+            p->setRow(row);
+            p->setCellColor(grid->color());
+            p->setAlignment(taRightJustify);
+            p->setFontColor(windowText(grid));
+            p->setFontColorEnabled(true);
+        }
+    grid->viewport()->update();
 }
 
 // Each grid's edit panel (the two labour grids have one).
@@ -72,7 +113,7 @@ QDoubleSpinBox *hourBox(const QString &name, QWidget *parent)
 
 QTimeEdit *timeBox(const QString &name, QWidget *parent)
 {
-    auto *t = new QTimeEdit(parent);
+    auto *t = new TimeEdit(parent);
     t->setObjectName(name);
     t->setDisplayFormat(QStringLiteral("HH:mm"));
     t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -117,6 +158,7 @@ TStrColGrid *makeDetailGrid(DetailFamily family, QWidget *parent)
     grid->setFocusCellColor(QApplication::palette().color(QPalette::ToolTipBase));
     grid->setRowCount(5);  // the title row and four empty rows
     setDetailGridTitles(grid, family);
+    applyColumnLook(grid, family);
     grid->setCurrentCell(0, 1);
     return grid;
 }
@@ -131,12 +173,12 @@ void setDetailGridTitles(TStrColGrid *grid, DetailFamily family)
 
 void clearDetailGrid(TStrColGrid *grid)
 {
-    const QColor text = windowText(grid);
-    for (int r = TStrColGrid::fixedRows; r < grid->rowCount(); ++r)
-        for (int c = 0; c < grid->colCount(); ++c) {
-            grid->setCell(c, r, QString());
-            grid->SetCellFontColors(c, r, text);
-        }
+    // All rows at once: a long list is emptied without a change per cell.
+    grid->setRows(TStrColGrid::fixedRows, QVector<QStringList>(grid->rowCount() - TStrColGrid::fixedRows));
+    if (const std::optional<DetailFamily> family = detailFamilyOfGrid(grid))
+        applyColumnLook(grid, *family);
+    else
+        grid->ClearAllCellParams();
     grid->setCurrentCell(std::min(grid->col(), grid->colCount() - 1), 1);
 }
 
@@ -150,8 +192,7 @@ void showDetailRowsInGrid(TStrColGrid *grid, DetailFamily family, const QVector<
     const int last = startRow + int(rows.size()) - 1;
     if (grid->rowCount() == last + 1)
         grid->setRowCount(grid->rowCount() + 1);
-    for (int r = startRow; r <= last; ++r)
-        styleRow(grid, family, r, look);
+    styleRows(grid, family, startRow, last, look);
     // Another day's rows replaced the list under the current row: the panel shows the copied row,
     // so a "修　正" that follows never writes an entry of the list that was there before.
     DetailEditPanel *panel = DetailEditPanel::of(grid);
@@ -202,13 +243,6 @@ void deleteSelectedGridRows(TStrColGrid *grid)
     DetailEditPanel *panel = DetailEditPanel::of(grid);
     if (panel && grid->row() == current)
         panel->copyRowFromGrid();
-}
-
-void pasteIntoDetailGrid(TStrColGrid *grid)
-{
-    const std::optional<DetailFamily> family = detailFamilyOfGrid(grid);
-    PasteFromClipboardToStringGrid(grid, grid->rowSelect() ? 0 : grid->col(), grid->row(),
-                                   family ? detailTable(*family).hiddenColumns() : QList<int>());
 }
 
 // ---- DetailEditPanel
@@ -451,6 +485,26 @@ bool DetailEditPanel::checkEntry()
         m_hours[0]->setFocus();
         return false;
     }
+    // Hours that cannot be are never written into the list: each from 0 to 24, at most 24 together.
+    const int row = std::max(int(TStrColGrid::fixedRows), m_grid->row());
+    const DetailTable &t = detailTable(m_family);
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double v = m_hours[i]->value();
+        if (!std::isfinite(v) || v < 0 || v > MaxDayHours) {
+            m_prompter.information(hourFaultMessage(m_family, row, t.gridColumns.at(m_firstHourColumn + i).title,
+                                                    m_hours[i]->text()));
+            m_hours[i]->setFocus();
+            m_hours[i]->selectAll();
+            return false;
+        }
+        sum += v;
+    }
+    if (sum > MaxDayHours) {
+        m_prompter.information(hourSumFaultMessage(m_family, row, sum));
+        m_hours[0]->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -467,7 +521,7 @@ void DetailEditPanel::writeRow(int r)
         m_grid->setCell(m_firstHourColumn + i, r, QString::number(m_hours[i]->value(), 'f', 2));
     for (int i = 0; i < 2; ++i)
         m_grid->setCell(m_firstTimeColumn + i, r, m_times[i]->time().toString(QStringLiteral("HH:mm")));
-    styleRow(m_grid, m_family, r);
+    styleRows(m_grid, m_family, r, r);
     fitDetailGrid(m_grid, m_family);
 }
 

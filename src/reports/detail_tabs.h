@@ -32,7 +32,7 @@ std::optional<DetailFamily> detailFamilyOfGrid(const TStrColGrid *grid);
 // Fits the columns to their texts (at least 100 pixels) and hides the bookkeeping columns.
 void fitDetailGrid(TStrColGrid *grid, DetailFamily family);
 
-// Empties every data row (font colour back to the window text colour), keeps the row count and
+// Empties every data row (their own looks go: the columns' look stays), keeps the row count and
 // makes row 1 current.
 void clearDetailGrid(TStrColGrid *grid);
 // Column titles of the family's grid (row 0); also sets the column count.
@@ -56,12 +56,6 @@ QVector<QStringList> filledGridRows(const TStrColGrid *grid);
 // "削　除" and the menu's "削除": the only data row is emptied; otherwise the selected rows go.
 // The grid's edit panel then shows the row that is now current.
 void deleteSelectedGridRows(TStrColGrid *grid);
-// "貼り付け(&P)": the clipboard's tab-separated rows from the current row on. A grid that selects
-// whole rows takes them from its first column, where a row copied with "コピー(&C)" (or from a
-// spreadsheet it was pasted into) begins, whatever cell of the row was clicked; a detail grid's
-// bookkeeping columns stay hidden.
-void pasteIntoDetailGrid(TStrColGrid *grid);
-
 // What the edit panels write into a row besides the panel's own boxes.
 struct DetailRowContext {
     QString nikkeiId;

@@ -13,8 +13,12 @@
 #include "labour_check/day_bookings_store.h"
 #include "labour_check/over_limit_question.h"
 #include "printing/daily_report_preview.h"
+#include "reports/detail_clipboard.h"
 #include "reports/detail_grid_store.h"
+#include "reports/detail_values.h"
+#include "reports/entry_progress.h"
 #include "reports/report_copy_window.h"
+#include "reports/report_day_store.h"
 #include "reports/report_list.h"
 #include "reports/report_fingerprint.h"
 #include "reports/report_save_store.h"
@@ -66,9 +70,9 @@ DatePicker *makeDatePicker(const char *name, QWidget *parent)
     return picker;
 }
 
-QTimeEdit *makeTimePicker(const char *name, const QTime &design, QWidget *parent)
+TimeEdit *makeTimePicker(const char *name, const QTime &design, QWidget *parent)
 {
-    auto *picker = new QTimeEdit(parent);
+    auto *picker = new TimeEdit(parent);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("H:mm"));
     picker->setTime(design);
@@ -648,13 +652,13 @@ void TF_Nippou::PopupMenuPopup()
 void TF_Nippou::Copy1Click()
 {
     if (m_tGrid)
-        SGCopy(m_tGrid);
+        copyDetailRows(m_tGrid);
 }
 
 void TF_Nippou::Paste1Click()
 {
     if (m_tGrid)
-        pasteIntoDetailGrid(m_tGrid);
+        pasteIntoDetailGrid(m_tGrid, m_prompter);
 }
 
 void TF_Nippou::N1Click()
@@ -679,7 +683,10 @@ void TF_Nippou::N3Click()
 
 void TF_Nippou::N4Click()
 {
-    if (m_tGrid)
+    // A detail list is emptied in one go and keeps its columns' look (right-aligned hours, blue times).
+    if (m_tGrid && detailFamilyOfGrid(m_tGrid))
+        clearDetailGrid(m_tGrid);
+    else if (m_tGrid)
         SGAllClear(m_tGrid);
 }
 
@@ -757,6 +764,7 @@ void TF_Nippou::loadHeader(const QString &id)
     if (!stored)
         return;
     const Report &r = *stored;
+    m_loadedDate = r.WorkingDate;
     Dtp_WorkingDate->setDate(r.WorkingDate);
     C_InputMan->setEditText(r.InputMan);
     C_Weather->setCurrentIndex(int(weatherItems().indexOf(r.Weather)));
@@ -839,9 +847,17 @@ Report TF_Nippou::reportFromControls() const
 
 bool TF_Nippou::NikkeiCheckFlg()
 {
+    // The checks see what is being typed in a date or time box, however the save was started.
+    if (!finishTypedValues())
+        return false;
     const HeaderFault fault = checkReportHeader(reportFromControls());
-    if (fault == HeaderFault::None)
-        return true;
+    if (fault == HeaderFault::None) {
+        // Then the lists' values, before anything (a warning about the day's hours) reads them.
+        QVector<DetailRows> details;
+        for (int i = 0; i < 4; ++i)
+            details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
+        return checkDetailValues(details);
+    }
     m_prompter.information(headerFaultMessage(fault));
     QWidget *focus = nullptr;
     switch (fault) {
@@ -863,6 +879,9 @@ bool TF_Nippou::NikkeiCheckFlg()
     case HeaderFault::NoKousyu:
         focus = C_Kosyu;
         break;
+    case HeaderFault::Suryou:
+        focus = C_Suryou;
+        break;
     }
     if (focus && focus->isVisible())
         focus->setFocus();
@@ -879,19 +898,35 @@ bool TF_Nippou::Registration(bool MoveDay)
     // Without a report on screen (the list could not be read) there is nothing to save.
     if (e_NikkeiID->text().isEmpty())
         return true;
+    // What is being typed in a date or time box counts, however the save was started.
+    if (!finishTypedValues())
+        return false;
+    QVector<DetailRows> details;
+    for (int i = 0; i < 4; ++i)
+        details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
+    if (!checkDetailValues(details))
+        return false;
+    const Report report = reportFromControls();
+    if (!confirmDay(report.WorkingDate, m_loadedDate))
+        return false;
+    int rowCount = 0;
+    for (const DetailRows &d : details)
+        rowCount += int(d.rows.size());
+    EntryProgress progress(this, QStringLiteral("日報を登録しています…"));
+    int written = 0;
+    const RowProgress onRows = [&](int rows) {
+        written += rows;
+        return progress.step(written, rowCount);
+    };
     RecordSet &records = m_list.records();
     const int remembered = records.currentRow();
     bool saved = false;
     bool reload = false;
     try {
-        QVector<DetailRows> details;
-        for (int i = 0; i < 4; ++i)
-            details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
-        const Report report = reportFromControls();
         try {
             // A server connection that broke meanwhile is opened again and the save run once more;
             // what was typed stays on screen whatever happens.
-            runReconnecting(m_db, [&] { m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest); });
+            runReconnecting(m_db, [&] { m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest, onRows); });
         } catch (const ReportChangedElsewhere &) {
             // Someone else saved this report after it was loaded here: the user decides. Escape
             // (キャンセル) keeps everything on screen and saves nothing.
@@ -900,7 +935,7 @@ bool TF_Nippou::Registration(bool MoveDay)
                                "この画面の内容で上書きしますか？\n"
                                "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
             if (answer == Prompter::SaveAnswer::Yes)
-                runReconnecting(m_db, [&] { m_loadedDigest = saveReport(m_db, report, details); });
+                runReconnecting(m_db, [&] { m_loadedDigest = saveReport(m_db, report, details, QByteArray(), onRows); });
             else if (answer == Prompter::SaveAnswer::No)
                 reload = true;
             else
@@ -909,6 +944,8 @@ bool TF_Nippou::Registration(bool MoveDay)
         saved = !reload;
     } catch (const SaveKeptOnScreen &) {
         // Nothing stored; what was typed stays.
+    } catch (const SaveCancelled &) {
+        m_prompter.information(QStringLiteral("登録を中止しました。登録済みの内容は変わっていません。"));
     } catch (const ReportDeletedElsewhere &) {
         m_prompter.information(QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
                                               "この画面の内容は登録されていません。工事日報一覧に戻ります。"));
@@ -923,6 +960,7 @@ bool TF_Nippou::Registration(bool MoveDay)
         m_prompter.information(QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
     }
     if (saved) {
+        m_loadedDate = report.WorkingDate;
         SuryouSUM();
         if (!MoveDay)
             m_prompter.information(QStringLiteral("正常に登録されました"));
@@ -932,6 +970,68 @@ bool TF_Nippou::Registration(bool MoveDay)
     if (reload)
         FormShow();
     return saved;
+}
+
+bool TF_Nippou::finishTypedValues()
+{
+    for (DateEdit *d : {Dtp_WorkingDate, dtp_WorkingPlanDate})
+        if (!d->finishTyping()) {
+            d->setFocus();
+            return false;
+        }
+    for (TimeEdit *t : {tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd})
+        if (!t->finishTyping()) {
+            t->setFocus();
+            return false;
+        }
+    return true;
+}
+
+bool TF_Nippou::checkDetailValues(const QVector<DetailRows> &details)
+{
+    for (int i = 0; i < details.size(); ++i) {
+        const DetailRows &d = details.at(i);
+        for (int r = 0; r < d.rows.size(); ++r) {
+            const QString fault = detailRowFault(d.family, d.rows.at(r), r + 1);
+            if (fault.isEmpty())
+                continue;
+            m_prompter.information(
+                QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + fault);
+            // The list and its row in front, so the user sees what to correct.
+            TStrColGrid *g = grid(d.family);
+            int seen = 0;
+            for (int gr = TStrColGrid::fixedRows; gr < g->rowCount(); ++gr)
+                if (detailRowFilled(g, gr) && seen++ == r) {
+                    pgc_ConstructionSitelog->setCurrentWidget(g->parentWidget());
+                    g->setCurrentCell(g->col(), gr);
+                    g->setFocus();
+                    break;
+                }
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TF_Nippou::confirmDay(const QDate &day, const QDate &storedDay, bool newReport)
+{
+    // Only a report moved to another day (or added onto one) can meet another report there.
+    if (day == storedDay)
+        return true;
+    std::optional<QString> author;
+    try {
+        // A report added is a further one even beside the report on screen.
+        author = otherReportOnDay(m_db, e_ExecutionManagementNumber->text(), day,
+                                  newReport ? 0 : e_NikkeiID->text().toInt());
+    } catch (const DbError &e) {
+        m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+        return false;
+    }
+    if (!author)
+        return true;
+    // Two reports on one day stay possible; いいえ keeps everything on screen unsaved.
+    return m_prompter.cautionQuestion(QStringLiteral("この日付の日報は既にあります。"), QString(),
+                                     QStringLiteral("記入者：%1\n\n登録しますか？").arg(*author));
 }
 
 void TF_Nippou::SuryouSUM()
@@ -999,11 +1099,14 @@ void TF_Nippou::bt_PreviousDayClick()
 
 bool TF_Nippou::addReport()
 {
-    if (!NikkeiCheckFlg())
+    if (!finishTypedValues() || !NikkeiCheckFlg())
+        return false;
+    const QDate day = dtp_WorkingPlanDate->date();
+    // The new report's day asked about before anything is saved: いいえ leaves all as it is.
+    if (!confirmDay(day, QDate(), true))
         return false;
     if (!Registration(true))
         return false;
-    const QDate day = dtp_WorkingPlanDate->date();
     int newId = 0;
     try {
         newId = NikkeiInsert(m_db, firstReport(e_ExecutionManagementNumber->text(), day));

@@ -5,7 +5,9 @@
 // report on screen is saved quietly before every move.
 
 #include "common/date_edit.h"
+#include "common/time_edit.h"
 #include "reports/detail_tabs.h"
+#include "reports/report_save_store.h"
 #include "reports/report.h"
 
 #include <QByteArray>
@@ -145,6 +147,14 @@ private:
     // when a check refused or a save failed (nothing added).
     bool addReport();
     DetailRowContext detailContext() const;
+    // Takes what is being typed in the date and time boxes; false (focus there) when one refuses it.
+    bool finishTypedValues();
+    // The detail lists' values before a save; false after the message (list and row in front).
+    bool checkDetailValues(const QVector<DetailRows> &details);
+    // Asks before a report is saved on (or added onto) a day the project has another report for;
+    // false for いいえ. `storedDay` is the report's stored day (no question when it is unchanged);
+    // with `newReport` the report on screen counts as another one too.
+    bool confirmDay(const QDate &day, const QDate &storedDay, bool newReport = false);
 
     QSqlDatabase m_db;
     Prompter &m_prompter;
@@ -155,6 +165,8 @@ private:
     // The report as loaded (reportFingerprint): a save compares it with what is stored, so a
     // colleague's change made meanwhile is never overwritten unasked. Empty: not known.
     QByteArray m_loadedDigest;
+    // The day of the report as loaded or last saved.
+    QDate m_loadedDate;
     bool m_shown = false;
     bool m_closeConfirmed = false;
     bool m_closingSignalled = false;
@@ -178,12 +190,12 @@ public:
     QDoubleSpinBox *C_Suryou = nullptr;
     DropDownComboBox *C_Tani = nullptr;
     QLabel *lb_RuikeiSUM = nullptr;
-    QTimeEdit *tp_WorkingStart = nullptr;
-    QTimeEdit *tp_WorkingEnd = nullptr;
+    TimeEdit *tp_WorkingStart = nullptr;
+    TimeEdit *tp_WorkingEnd = nullptr;
     QCheckBox *chk_OverWorking = nullptr;
-    QTimeEdit *tp_OverWorkingStart = nullptr;
+    TimeEdit *tp_OverWorkingStart = nullptr;
     QLabel *lb_OverWorkingSpan = nullptr;
-    QTimeEdit *tp_OverWorkingEnd = nullptr;
+    TimeEdit *tp_OverWorkingEnd = nullptr;
     QWidget *pl_Main = nullptr;
     QWidget *pl_WorkDetail = nullptr;
     QPlainTextEdit *m_WorkDetail = nullptr;

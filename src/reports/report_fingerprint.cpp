@@ -15,13 +15,37 @@ namespace {
 void addValue(QCryptographicHash &hash, const QVariant &v)
 {
     QByteArray text;
-    if (!v.isValid() || v.isNull())
+    // Dates and times are written by hand: a long list has a hundred thousand of them.
+    auto digits = [](char *out, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[i] = char('0' + value % 10);
+    };
+    if (!v.isValid() || v.isNull()) {
         text = QByteArrayLiteral("\x01null");
-    else if (v.metaType().id() == QMetaType::QDate)
-        text = v.toDate().toString(Qt::ISODate).toUtf8();
-    else if (v.metaType().id() == QMetaType::QTime)
-        text = v.toTime().toString(QStringLiteral("HH:mm")).toUtf8();
-    else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
+    } else if (v.metaType().id() == QMetaType::QDate) {
+        const QDate d = v.toDate();
+        if (d.isValid() && d.year() >= 0 && d.year() <= 9999) {
+            char buf[10] = {0, 0, 0, 0, '-', 0, 0, '-', 0, 0};
+            digits(buf, d.year(), 4);
+            digits(buf + 5, d.month(), 2);
+            digits(buf + 8, d.day(), 2);
+            hash.addData(QByteArrayView(buf, 10));
+            hash.addData(QByteArrayView("\x1f", 1));
+            return;
+        }
+        text = d.toString(Qt::ISODate).toUtf8();
+    } else if (v.metaType().id() == QMetaType::QTime) {
+        const QTime t = v.toTime();
+        if (t.isValid()) {
+            char buf[5] = {0, 0, ':', 0, 0};
+            digits(buf, t.hour(), 2);
+            digits(buf + 3, t.minute(), 2);
+            hash.addData(QByteArrayView(buf, 5));
+            hash.addData(QByteArrayView("\x1f", 1));
+            return;
+        }
+        text = t.toString(QStringLiteral("HH:mm")).toUtf8();
+    } else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
         text = QByteArray::number(v.toDouble(), 'g', 15);
     else
         text = v.toString().toUtf8();

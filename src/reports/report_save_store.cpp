@@ -6,8 +6,11 @@
 #include "db/db.h"
 #include "reports/detail_grid_store.h"
 #include "reports/detail_row_store.h"
+#include "reports/detail_values.h"
 #include "reports/report_store.h"
 #include "search/search_index_store.h"
+
+#include <cmath>
 
 #include <QSqlQuery>
 
@@ -27,6 +30,8 @@ HeaderFault checkReportHeader(const Report &r)
     }
     if (r.Kousyu.isEmpty())
         return HeaderFault::NoKousyu;
+    if (!std::isfinite(r.Suryou))
+        return HeaderFault::Suryou;
     return HeaderFault::None;
 }
 
@@ -46,13 +51,30 @@ QString headerFaultMessage(HeaderFault fault)
         return QStringLiteral("時間外作業時間が不正です。");
     case HeaderFault::NoKousyu:
         return QStringLiteral("工種を入力して下さい。");
+    case HeaderFault::Suryou:
+        return QStringLiteral("数量が不正です。数で入力して下さい。");
     }
     return QString();
 }
 
-QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded)
+QString detailFault(const QVector<DetailRows> &details)
 {
+    for (const DetailRows &d : details)
+        for (int i = 0; i < d.rows.size(); ++i) {
+            const QString fault = detailRowFault(d.family, d.rows.at(i), i + 1);
+            if (!fault.isEmpty())
+                return fault;
+        }
+    return QString();
+}
+
+QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
+                      const QByteArray &loaded, const RowProgress &progress)
+{
+    // Values that cannot be stored refuse the save before anything is written.
+    if (!std::isfinite(report.Suryou))
+        throw DetailValueError(headerFaultMessage(HeaderFault::Suryou));
+    // Every detail row is checked as it is written (insertDetailRows): a refused one rolls all back.
     Transaction tx(db);
     QString step = QStringLiteral("T_ConstructionSitelog");
     QByteArray saved;
@@ -72,7 +94,7 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
             for (const DetailRows &d : details)
                 if (d.family == t.family)
                     insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
-                                     report.WorkingDate, d.rows);
+                                     report.WorkingDate, d.rows, progress);
         }
         step = QStringLiteral("T_ReportSearch");
         indexReport(db, report.NikkeiID);

@@ -4,6 +4,7 @@
 // editor hands the report and its lists over as values; nothing here sees a window.
 
 #include "reports/detail_families.h"
+#include "reports/detail_grid_store.h"
 #include "reports/report.h"
 
 #include <QSqlDatabase>
@@ -20,6 +21,7 @@ enum class HeaderFault {
     OverWorkingStart,  // "時間外作業時間が不正です。"  working end later than overtime start
     OverWorkingOrder,  // "時間外作業時間が不正です。"  overtime start later than overtime end
     NoKousyu,          // "工種を入力して下さい。"
+    Suryou,            // the quantity is no finite number
 };
 
 // Checks a header before a save the user asked for. Empty means no character at all (blanks
@@ -49,8 +51,13 @@ struct ReportDeletedElsewhere {};
 // `loaded` is the report's digest (reportFingerprint) as the editor loaded it: when the stored
 // report no longer matches it, nothing is written and ReportChangedElsewhere is thrown; an empty
 // `loaded` overwrites whatever is stored. Gives the digest of the report as now saved.
+// Every detail row is checked (detailRowFault), and a quantity that is no finite number is
+// refused: DetailValueError naming the list and row, nothing written. `progress` hears of the rows
+// written as they go; its false cancels the save (SaveCancelled, nothing stored).
 QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded = QByteArray());
+                      const QByteArray &loaded = QByteArray(), const RowProgress &progress = {});
+// The first fault of the detail lists (detailRowFault), or an empty text.
+QString detailFault(const QVector<DetailRows> &details);
 
 // The cumulative quantity of a work type (工種, 種別, 細別) over a project's stored reports, per
 // unit. With several units the second in ascending order counts, with one that one, with none the

@@ -1,5 +1,7 @@
 #include "search/search_index_window.h"
 
+#include "db/dialect.h"
+
 #include "search/search_index_store.h"
 
 #include "common/prompter.h"
@@ -38,6 +40,11 @@ bool prepareSearchIndex(const QSqlDatabase &db, Prompter &prompter, QWidget *par
         prompter.information(
             QStringLiteral("日報検索の索引を作成できませんでした。次回の起動時にもう一度作成します。"
                            "それまでは日報検索で見つからない日報があります。")
-            + (failure.isEmpty() ? QString() : QLatin1Char('\n') + failure));
+            + (failure.isEmpty() ? QString() : QLatin1Char('\n') + failure)
+            // The office PCs' role may not create tables on a server: the owner brings an older
+            // database up to date.
+            + (engineOf(db) == DbEngine::Postgres
+                   ? QStringLiteral("\nサーバーのデータベースでは、表の所有者が sitelog --upgrade-db を実行すると作成されます。")
+                   : QString()));
     return complete;
 }

@@ -87,8 +87,9 @@ DayHours dayLabourHours(const QSqlDatabase &db, LabourRole role, const QString &
 
 bool isSubcontractorName(const QSqlDatabase &db, const QString &name)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT VendorName FROM T_OutsourcingLaborer WHERE VendorName = ?"),
-                           {name});
+    QSqlQuery q = runQuery(
+        db,
+        // One row answers the question; a vendor of many years has thousands.
+        QStringLiteral("SELECT VendorName FROM T_OutsourcingLaborer WHERE VendorName = ? LIMIT 1"), {name});
     return q.next();
 }

@@ -17,7 +17,9 @@ double prefilterLimit()
 // One statement per table: the day totals of the period, joined back to the rows behind them.
 // Groups come in the order of worker (and vendor) and day; a group's rows in the order of their
 // report and their place in it. Both use the index on day and worker (and vendor), whose last
-// column holds the hours, so the totals are read from the index alone.
+// column holds the hours, so the totals are read from the index alone. The rows joined back are
+// limited to the period as well (they lie in it anyway): the server, which cannot tell how few
+// groups pass the limit, then reads the period's rows instead of the whole table.
 void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end,
                     const std::function<void(const DuplicateEntry &)> &onEntry)
 {
@@ -31,8 +33,9 @@ void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end
                        "      GROUP BY WorkingDate, Laborer "
                        "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
                        "JOIN T_MrkLaborer m ON m.WorkingDate = g.WorkingDate AND m.Laborer = g.Laborer "
+                       "WHERE m.WorkingDate BETWEEN ? AND ? "
                        "ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
-        {start, end, prefilterLimit()});
+        {start, end, prefilterLimit(), start, end});
     const QString own = ownCompanyName();
     while (nextRow(q)) {
         if (!exceedsDayLimit(readDouble(q.value(4))))
@@ -56,8 +59,9 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
                        "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
                        "JOIN T_OutsourcingLaborer m ON m.WorkingDate = g.WorkingDate "
                        " AND m.VendorName = g.VendorName AND m.Laborer = g.Laborer "
+                       "WHERE m.WorkingDate BETWEEN ? AND ? "
                        "ORDER BY m.VendorName, m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
-        {start, end, prefilterLimit()});
+        {start, end, prefilterLimit(), start, end});
     while (nextRow(q)) {
         if (!exceedsDayLimit(readDouble(q.value(5))))
             continue;

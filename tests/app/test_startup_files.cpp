@@ -3,13 +3,17 @@
 
 #include "app/startup.h"
 #include "db/backup.h"
+#include "db/daily_backup_task.h"
 #include "db/data_module.h"
 #include "db/db.h"
 #include "support/file_checks.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -187,15 +191,83 @@ TEST(StartupFiles, AFileBeingWrittenIsWaitedForAndOtherwiseReportedAsLocked)
     EXPECT_EQ(fileChecksum(path), before);
 }
 
+namespace {
+// The start-up with the day's copy after the window, as the program runs it: the copy is made on
+// its own thread and told when done.
+StartupOutcome startAndBackUp(const DbSettings &settings)
+{
+    ScriptedPrompter prompter;
+    DataModule m(settings, QStringLiteral("startup_under_test"));
+    const bool open = openDatabaseAtStartup(m, prompter);
+    std::unique_ptr<DailyBackupTask> task = startDailyBackup(m, prompter);
+    if (task) {
+        QEventLoop loop;
+        QObject::connect(task.get(), &DailyBackupTask::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        if (task->isRunning())
+            loop.exec();
+        QCoreApplication::processEvents();  // the message of a failed copy
+    }
+    return {open, prompter.texts().join(QStringLiteral("\n---\n"))};
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files);
+}
+}  // namespace
+
 TEST(StartupFiles, ASoundDatabaseGetsOneVerifiedCopyADay)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Sitelog_DB.db"));
     writeProgramDatabase(path);
-    EXPECT_TRUE(startWith(DbSettings{path, Password}).message.isEmpty());
-    EXPECT_TRUE(startWith(DbSettings{path, Password}).message.isEmpty());
-    const QStringList copies = QDir(dir.filePath(QStringLiteral("backup"))).entryList(QDir::Files);
+    EXPECT_TRUE(startAndBackUp(DbSettings{path, Password}).message.isEmpty());
+    EXPECT_TRUE(startAndBackUp(DbSettings{path, Password}).message.isEmpty());
+    const QStringList copies = filesIn(dir.filePath(QStringLiteral("backup")));
     ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(copies.first().startsWith(QStringLiteral("Sitelog_DB_auto_")));
     EXPECT_NO_THROW(verifyDatabaseFile(dir.filePath(QStringLiteral("backup/")) + copies.first(), Password));
+}
+
+TEST(StartupFiles, ClosingDuringTheDaysCopyLeavesNoPartOfIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Sitelog_DB.db"));
+    writeProgramDatabase(path);
+    {
+        // Several megabytes, so that the copy and its check take a moment.
+        DataModule m(DbSettings{path, Password}, QStringLiteral("fixture_grower"));
+        m.open();
+        Transaction tx(m.db());
+        for (int i = 0; i < 4000; ++i)
+            runQuery(m.db(),
+                     QStringLiteral("INSERT INTO T_ConstructionSitelog (ExecutionManagementNumber, WorkDetail)"
+                                    " VALUES ('P-1', ?)"),
+                     {QString(1000, QChar(u'工'))});
+        tx.commit();
+    }
+    const QString folder = dir.filePath(QStringLiteral("backup"));
+    ScriptedPrompter prompter;
+    DataModule m(DbSettings{path, Password}, QStringLiteral("startup_under_test"));
+    ASSERT_TRUE(openDatabaseAtStartup(m, prompter));
+
+    // Closed at once: nothing of the copy is left.
+    startDailyBackup(m, prompter).reset();
+    EXPECT_EQ(filesIn(folder), QStringList());
+
+    // Closed while the copy is being written or checked: no half-made file, and a copy that got its
+    // name before the close is a whole one.
+    std::unique_ptr<DailyBackupTask> task = startDailyBackup(m, prompter);
+    QElapsedTimer waited;
+    waited.start();
+    while (task->isRunning() && filesIn(folder).isEmpty() && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    task.reset();
+    const QStringList left = filesIn(folder);
+    for (const QString &name : left) {
+        EXPECT_FALSE(name.endsWith(QStringLiteral(".partial"))) << name.toStdString();
+        EXPECT_NO_THROW(verifyDatabaseFile(folder + QLatin1Char('/') + name, Password));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.texts(), QStringList());  // an abandoned copy is no failure to report
 }

@@ -6,10 +6,13 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -252,4 +255,45 @@ TEST(DateEdit, BackspaceTakesBackTypedCharactersAlsoOfARefusedDate)
     QTest::keyClicks(f.edit, QStringLiteral("2024/12/01"));
     QTest::keyClick(f.edit, Qt::Key_Return);
     EXPECT_EQ(f.edit->date(), QDate(2024, 12, 1));
+}
+
+TEST(DateEdit, WhatIsTypedIsTakenHoweverTheBoxIsLeft)
+{
+    // A shortcut's command, a click elsewhere, Tab and Shift+Tab all see the typed date; Tab leaves
+    // the box instead of walking its parts.
+    const struct {
+        const char *how;
+        std::function<void(Fixture &)> leave;
+    } ways[] = {
+        {"Tab", [](Fixture &f) { QTest::keyClick(f.edit, Qt::Key_Tab); }},
+        {"Shift+Tab", [](Fixture &f) { QTest::keyClick(f.edit, Qt::Key_Backtab, Qt::ShiftModifier); }},
+        {"click", [](Fixture &f) { QTest::mouseClick(f.other, Qt::LeftButton); }},
+        {"shortcut", [](Fixture &f) { QTest::keyClick(f.edit, Qt::Key_S, Qt::ControlModifier); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.how);
+        Fixture f;
+        QDate seen;
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &f.dialog);
+        QObject::connect(shortcut, &QShortcut::activated, [&] { seen = f.edit->date(); });
+        f.edit->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(f.edit, QStringLiteral("2026/11/30"));
+        w.leave(f);
+        EXPECT_EQ(f.edit->date(), QDate(2026, 11, 30));
+        if (QString::fromLatin1(w.how) == QLatin1String("shortcut"))
+            EXPECT_EQ(seen, QDate(2026, 11, 30));
+        else
+            EXPECT_NE(QApplication::focusWidget(), f.edit->findChild<QLineEdit *>());
+    }
+    // A refused date keeps the shortcut from running.
+    Fixture f;
+    bool ran = false;
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &f.dialog);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ran = true; });
+    f.edit->selectAll();
+    QTest::keyClicks(f.edit, QStringLiteral("2026/02/30"));
+    QTest::keyClick(f.edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(f.edit->isRefused());
+    EXPECT_EQ(f.edit->date(), Shown);
 }

@@ -2,6 +2,7 @@
 // connection reads the same file on another thread and can be stopped there, and older files get
 // the current indexes when they are opened.
 #include "db/db.h"
+#include "db/dialect.h"
 #include "db/schema.h"
 #include "db/second_connection.h"
 #include "support/temp_database.h"
@@ -108,24 +109,45 @@ TEST(Streaming, SecondConnectionReadsTheSameFileOnAnotherThreadAndCanBeStopped)
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer")).toInt(), 50000);
 }
 
-TEST(Streaming, OlderFilesGetTheWiderIndexesWhenOpened)
+TEST(Streaming, OlderFilesGetTheCurrentIndexesAndStatisticsWhenOpened)
 {
     SKIP_ON_SERVER();
     TempDatabase t;
-    t.exec(QStringLiteral("DROP INDEX IX_Mrk_Date_Laborer"));
-    t.exec(QStringLiteral("DROP INDEX IX_Outsourcing_Date_Worker"));
-    t.exec(QStringLiteral("CREATE INDEX IX_Mrk_Date ON T_MrkLaborer (WorkingDate)"));
-    t.exec(QStringLiteral("CREATE INDEX IX_Outsourcing_Date ON T_OutsourcingLaborer (WorkingDate)"));
+    // The indexes of the earliest files: by report, by project and by day alone.
+    QSqlQuery existing = runQuery(t.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                         "AND name LIKE 'IX_%'"));
+    QStringList current;
+    while (existing.next())
+        current << existing.value(0).toString();
+    for (const QString &name : current)
+        t.exec(QStringLiteral("DROP INDEX %1").arg(name));
+    for (const char *sql :
+         {"CREATE INDEX IX_Sitelog_Project_Date ON T_ConstructionSitelog (ExecutionManagementNumber, WorkingDate)",
+          "CREATE INDEX IX_Mrk_Nikkei ON T_MrkLaborer (NikkeiID)",
+          "CREATE INDEX IX_Mrk_Project ON T_MrkLaborer (ExecutionManagementNumber)",
+          "CREATE INDEX IX_Mrk_Date ON T_MrkLaborer (WorkingDate)",
+          "CREATE INDEX IX_Outsourcing_Nikkei ON T_OutsourcingLaborer (NikkeiID)",
+          "CREATE INDEX IX_Outsourcing_Project ON T_OutsourcingLaborer (ExecutionManagementNumber)",
+          "CREATE INDEX IX_Outsourcing_Date ON T_OutsourcingLaborer (WorkingDate)"})
+        t.exec(QString::fromLatin1(sql));
+    t.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, Laborer) "
+                          "VALUES (1, 'P', '2024-05-07', 'A')"));
 
     DataModule again(t.settings(), QStringLiteral("upgrade_check"));
     again.open();
     QSqlQuery q = runQuery(again.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                                      "AND tbl_name IN ('T_MrkLaborer', 'T_OutsourcingLaborer') "
-                                                      "ORDER BY name"));
+                                                      "AND name LIKE 'IX_%' ORDER BY name"));
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("IX_Mrk_Date_Laborer"), QStringLiteral("IX_Mrk_Nikkei"),
-                                  QStringLiteral("IX_Mrk_Project"), QStringLiteral("IX_Outsourcing_Date_Worker"),
-                                  QStringLiteral("IX_Outsourcing_Nikkei"), QStringLiteral("IX_Outsourcing_Project")}));
+    QStringList expected;
+    for (const QString &statement : programIndexStatements())
+        expected << statement.section(QLatin1Char(' '), 2, 2);
+    expected.sort();
+    EXPECT_EQ(names, expected);
+    // The new indexes come with the figures the engine chooses them by.
+    QSqlQuery stats = runQuery(
+        again.db(), QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = 'IX_Mrk_Project_Date'"));
+    ASSERT_TRUE(stats.next());
+    EXPECT_EQ(stats.value(0).toInt(), 1);
 }

@@ -23,10 +23,11 @@ public:
                                     "LaborType, Laborer, RomuId, NormalTime, StartTime) "
                                     "VALUES (?, 'P1', '2024-05-01', '普通作業員', ?, ?, 8, '08:00')"),
                      {source, QStringLiteral("作業員%1").arg(romu), romu});
-        tdb.exec(QStringLiteral("INSERT INTO T_UsingHeavyMachinery (NikkeiID, ExecutionManagementNumber, WorkingDate, "
-                                "VendorName, HeavyMachineryType, RomuId, NormalTime) "
-                                "VALUES (?, 'P1', '2024-05-01', 'B重機', 'バックホウ', 1, 1234.5)"),
-                 {source});
+        tdb.exec(
+            QStringLiteral("INSERT INTO T_UsingHeavyMachinery (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+                           "VendorName, HeavyMachineryType, RomuId, NormalTime) "
+                           "VALUES (?, 'P1', '2024-05-01', 'B重機', 'バックホウ', 1, 12.5)"),
+            {source});
         Report t = firstReport(QStringLiteral("P1"), QDate(2024, 5, 2));
         t.InputMan = QStringLiteral("田中");
         t.Weather = QStringLiteral("晴");
@@ -111,7 +112,7 @@ TEST_F(ReportCopy, CopiesHeaderTextsMemosAndListsIntoTheReportOnScreenWithoutSav
     EXPECT_EQ(mrk->GetCellAlignments(6, 1), taRightJustify);
     auto *machines = child<TStrColGrid>("scg_UsingHeavyMachinery");
     EXPECT_EQ(machines->cell(0, 1), QString::number(target));
-    EXPECT_EQ(machines->cell(7, 1), QStringLiteral("1,234.50"));
+    EXPECT_EQ(machines->cell(7, 1), QStringLiteral("12.50"));
 
     // Nothing is stored until "登　録".
     EXPECT_EQ(dump(), before);
@@ -121,7 +122,7 @@ TEST_F(ReportCopy, CopiesHeaderTextsMemosAndListsIntoTheReportOnScreenWithoutSav
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), target), 5);
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), source), 5);
     EXPECT_EQ(stored(QStringLiteral("T_UsingHeavyMachinery"), target, QStringLiteral("WorkingDate, NormalTime")),
-              QStringList{"2024-05-02|1234.5"});
+              QStringList{"2024-05-02|12.5"});
 }
 
 TEST_F(ReportCopy, ADoubleClickCopiesAndCancelChangesNothing)

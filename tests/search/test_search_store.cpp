@@ -226,7 +226,9 @@ TEST(SearchIndex, BuiltForADatabaseWithoutIt)
     t.exec(QStringLiteral("DROP TABLE T_ReportSearch"));
     EXPECT_FALSE(searchIndexComplete(t.db()));
     int written = 0;
-    ASSERT_TRUE(buildSearchIndex(t.db(), {}, &written));
+    // On the server the tables' owner brings an older database up to date (sitelog --upgrade-db);
+    // the office role may not create tables.
+    ASSERT_TRUE(buildSearchIndex(ownerConnection(t.db()), {}, &written));
     EXPECT_EQ(written, 2);
     EXPECT_TRUE(searchIndexComplete(t.db()));
     EXPECT_EQ(found(t, QStringLiteral("基礎")), (QSet<int>{kept, raw}));

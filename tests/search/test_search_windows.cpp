@@ -244,6 +244,14 @@ TEST_F(SearchWindows, StartUpBuildsAMissingIndexAndSaysWhenItCannot)
     addProject(t, QStringLiteral("P1"));
     const int id = report(QStringLiteral("P1"), QDate(2024, 5, 1), QStringLiteral("既設管撤去"));
     t.exec(QStringLiteral("DROP TABLE T_ReportSearch"));  // a database of an earlier version
+    if (testsOnServer()) {
+        // The office role may not create the table: it says so, and the owner's upgrade makes it.
+        EXPECT_FALSE(prepareSearchIndex(t.db(), prompter));
+        EXPECT_TRUE(prompter.last().contains(QStringLiteral("--upgrade-db"))) << prompter.last().toStdString();
+        prompter.clear();
+        for (const QString &statement : searchIndexStatementsFor(DbEngine::Postgres))
+            runQuery(ownerConnection(t.db()), statement);
+    }
     EXPECT_TRUE(prepareSearchIndex(t.db(), prompter));
     EXPECT_TRUE(prompter.texts().isEmpty());
     ReportSearchQuery q;

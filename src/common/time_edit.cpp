@@ -1,0 +1,259 @@
+#include "common/time_edit.h"
+
+#include "common/clipboard_text.h"
+#include "common/window_helpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QToolTip>
+
+namespace {
+
+bool isTimeKey(QChar c)
+{
+    return c.isDigit() || c == u':';
+}
+
+}  // namespace
+
+TypedTime parseTypedTime(const QString &raw, const QTime &base, bool minutesSection)
+{
+    const QString text = halfWidthNumberText(raw).trimmed();
+    static const QRegularExpression withColon(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+    int h = 0, m = 0;
+    if (const auto match = withColon.match(text); match.hasMatch()) {
+        h = match.captured(1).toInt();
+        m = match.captured(2).toInt();
+    } else if (digits.match(text).hasMatch()) {
+        if (text.size() >= 3) {
+            // 1700, 900: the last two digits are the minutes.
+            h = text.left(text.size() - 2).toInt();
+            m = text.right(2).toInt();
+        } else if (minutesSection) {
+            h = base.isValid() ? base.hour() : 0;
+            m = text.toInt();
+        } else {
+            h = text.toInt();
+            m = base.isValid() ? base.minute() : 0;
+        }
+    } else {
+        return {};
+    }
+    if (h > 23 || m > 59)
+        return {TypedTime::Impossible, QTime()};
+    return {TypedTime::Valid, QTime(h, m)};
+}
+
+TimeEdit::TimeEdit(QWidget *parent) : QTimeEdit(parent)
+{
+    setInputMethod(this, false);
+    m_normalPalette = lineEdit()->palette();
+    connect(this, &QTimeEdit::timeChanged, this, [this] { clearRefusal(); });
+}
+
+QString TimeEdit::shownText() const
+{
+    return textFromDateTime(dateTime());
+}
+
+QValidator::State TimeEdit::validate(QString &text, int &pos) const
+{
+    // While the user types, the text is ours; it becomes a time when typing ends.
+    if (m_typing)
+        return QValidator::Intermediate;
+    return QTimeEdit::validate(text, pos);
+}
+
+void TimeEdit::type(const QString &keys)
+{
+    if (!m_typing) {
+        clearRefusal();
+        m_typing = true;
+        m_keys.clear();
+        const bool allSelected = lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text();
+        m_minutes = !allSelected && currentSection() == QDateTimeEdit::MinuteSection;
+    }
+    for (const QChar c : halfWidthNumberText(keys))
+        if (isTimeKey(c) && m_keys.size() < 5)
+            m_keys += c;
+    const QSignalBlocker quiet(lineEdit());
+    lineEdit()->setText(m_keys);
+    lineEdit()->setCursorPosition(int(m_keys.size()));
+}
+
+void TimeEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        m_typing = false;
+        type(QApplication::clipboard()->text().trimmed());
+        commitTyped();
+        return;
+    }
+    const QString text = halfWidthNumberText(event->text());
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && text.size() == 1 && isTimeKey(text.at(0))) {
+        event->accept();
+        type(text);
+        return;
+    }
+    if (m_typing) {
+        switch (event->key()) {
+        case Qt::Key_Backspace:
+            event->accept();
+            m_keys.chop(1);
+            if (m_keys.isEmpty()) {
+                cancelTyped();
+            } else {
+                const QSignalBlocker quiet(lineEdit());
+                lineEdit()->setText(m_keys);
+            }
+            return;
+        case Qt::Key_Escape:
+            event->accept();
+            cancelTyped();
+            return;
+        default:
+            // Enter, Tab, arrows: what was typed becomes the time first; a refused text stays.
+            if (!commitTyped()) {
+                event->accept();
+                return;
+            }
+            if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+                emit editingFinished();
+                event->ignore();
+                return;
+            }
+            break;
+        }
+    }
+    QTimeEdit::keyPressEvent(event);
+}
+
+void TimeEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    // Digits typed with the input method on arrive as committed text (full-width ones too).
+    const QString committed = halfWidthNumberText(event->commitString());
+    if (!committed.isEmpty() && std::all_of(committed.begin(), committed.end(), isTimeKey)) {
+        event->accept();
+        type(committed);
+        return;
+    }
+    QTimeEdit::inputMethodEvent(event);
+}
+
+void TimeEdit::focusOutEvent(QFocusEvent *event)
+{
+    if (m_typing)
+        commitTyped();
+    if (isRefused() && lineEdit()->text() != shownText())
+        lineEdit()->setText(shownText());
+    QTimeEdit::focusOutEvent(event);
+}
+
+bool TimeEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride
+        && (m_typing || (isRefused() && lineEdit()->text() != shownText()))) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            if (!finishTyping()) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QTimeEdit::event(event);
+}
+
+bool TimeEdit::focusNextPrevChild(bool next)
+{
+    // A refused text keeps the focus here, as Enter does.
+    if (!finishTyping())
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TimeEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (m_typing)
+        commitTyped();
+    QTimeEdit::mousePressEvent(event);
+}
+
+void TimeEdit::wheelEvent(QWheelEvent *event)
+{
+    if (m_typing)
+        commitTyped();
+    QTimeEdit::wheelEvent(event);
+}
+
+bool TimeEdit::commitTyped()
+{
+    const QString text = m_keys;
+    m_typing = false;
+    m_keys.clear();
+    const TypedTime typed = parseTypedTime(text, time(), m_minutes);
+    if (typed.state != TypedTime::Valid || typed.time < minimumTime() || typed.time > maximumTime()) {
+        refuse(text, typed.state);
+        return false;
+    }
+    clearRefusal();
+    setTime(typed.time);
+    if (lineEdit()->text() != shownText())
+        lineEdit()->setText(shownText());
+    return true;
+}
+
+bool TimeEdit::finishTyping()
+{
+    if (m_typing)
+        return commitTyped();
+    return !(isRefused() && lineEdit()->text() != shownText());
+}
+
+void TimeEdit::cancelTyped()
+{
+    m_typing = false;
+    m_keys.clear();
+    lineEdit()->setText(shownText());
+}
+
+void TimeEdit::refuse(const QString &text, TypedTime::State state)
+{
+    m_refusedText = text.isEmpty() ? QStringLiteral(" ") : text;
+    const QString why = state == TypedTime::Impossible
+                            ? QStringLiteral("「%1」という時刻はありません。").arg(text)
+                            : QStringLiteral("「%1」は時刻として読めません。").arg(text);
+    const QString tip =
+        why
+        + QStringLiteral("\n17:00 または 1700 の形で入力してください。\n時刻は %1 のままです。").arg(shownText());
+    QPalette red = m_normalPalette;
+    red.setColor(QPalette::Base, QColor(255, 214, 214));
+    red.setColor(QPalette::Text, QColor(160, 0, 0));
+    lineEdit()->setPalette(red);
+    setStyleSheet(QStringLiteral("TimeEdit { border: 2px solid #d00000; color: #a00000; background: #ffe0e0; }"));
+    setToolTip(tip);
+    setAccessibleDescription(tip);
+    if (isVisible())
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), tip, this);
+    emit refused(text);
+}
+
+void TimeEdit::clearRefusal()
+{
+    if (!isRefused())
+        return;
+    m_refusedText.clear();
+    lineEdit()->setPalette(m_normalPalette);
+    setStyleSheet(QString());
+    setToolTip(QString());
+    setAccessibleDescription(QString());
+    QToolTip::hideText();
+}
