@@ -34,6 +34,7 @@ int runBackupCommand(const QString &exeDir, const QString &target)
         const DbSettings settings = fileSettings(exeDir);
         path = target.isEmpty() ? defaultBackupPath(settings.path, Clock::now())
                                 : QDir::current().absoluteFilePath(target);
+        removeStaleBackupCopies(settings.path);
         DataModule dataModule(settings, QStringLiteral("backup_source"));
         dataModule.open();
         backupDatabase(dataModule.db(), settings.password, path);

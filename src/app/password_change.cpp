@@ -79,6 +79,7 @@ int runPasswordChange(const QString &exeDir, const PasswordQuestion &ask)
     // A copy under the old password first: whatever happens next, the data are safe.
     const QString backup = defaultBackupPath(settings.path, Clock::now());
     try {
+        removeStaleBackupCopies(settings.path);
         backupDatabase(dataModule.db(), settings.password, backup);
     } catch (const DbError &e) {
         fail(QStringLiteral("バックアップを作成できないため、パスワードは変更していません。\n") + e.text());

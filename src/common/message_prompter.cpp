@@ -26,20 +26,36 @@ bool MessagePrompter::question(const QString &text, const QString &caption)
     return box.exec() == QMessageBox::Yes;
 }
 
-Prompter::SaveAnswer MessagePrompter::saveQuestion(const QString &text, const QString &caption)
+namespace {
+// はい / いいえ / キャンセル, with Escape and the close button answering キャンセル.
+Prompter::SaveAnswer threeWayQuestion(const QString &title, const QString &text, QWidget *parent,
+                                      QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? applicationTitle() : caption, text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parentWindow());
-    box.setDefaultButton(QMessageBox::Yes);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    parent);
+    box.setDefaultButton(defaultButton);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Yes:
-        return SaveAnswer::Yes;
+        return Prompter::SaveAnswer::Yes;
     case QMessageBox::No:
-        return SaveAnswer::No;
+        return Prompter::SaveAnswer::No;
     default:
-        return SaveAnswer::Cancel;
+        return Prompter::SaveAnswer::Cancel;
     }
+}
+}  // namespace
+
+Prompter::SaveAnswer MessagePrompter::saveQuestion(const QString &text, const QString &caption)
+{
+    return threeWayQuestion(caption.isEmpty() ? applicationTitle() : caption, text, parentWindow(),
+                            QMessageBox::Yes);
+}
+
+Prompter::SaveAnswer MessagePrompter::overwriteQuestion(const QString &text, const QString &caption)
+{
+    return threeWayQuestion(caption.isEmpty() ? applicationTitle() : caption, text, parentWindow(),
+                            QMessageBox::Cancel);
 }
 
 bool MessagePrompter::deleteQuestion(const QString &text, const QString &caption, const QString &detail)

@@ -9,6 +9,7 @@ public:
     void information(const QString &text) override;
     bool question(const QString &text, const QString &caption = QString()) override;
     SaveAnswer saveQuestion(const QString &text, const QString &caption = QString()) override;
+    SaveAnswer overwriteQuestion(const QString &text, const QString &caption = QString()) override;
     bool deleteQuestion(const QString &text, const QString &caption, const QString &detail) override;
     void error(const QString &text) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;

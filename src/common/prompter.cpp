@@ -8,6 +8,11 @@ bool Prompter::deleteQuestion(const QString &text, const QString &caption, const
     return question(detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail, caption);
 }
 
+Prompter::SaveAnswer Prompter::overwriteQuestion(const QString &text, const QString &caption)
+{
+    return saveQuestion(text, caption);
+}
+
 bool Prompter::cautionQuestion(const QString &text, const QString &caption, const QString &detail)
 {
     return deleteQuestion(text, caption, detail);

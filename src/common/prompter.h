@@ -42,6 +42,11 @@ public:
     // habit never discards anything; the caller then keeps its window open.
     enum class SaveAnswer { Yes, No, Cancel };
     virtual SaveAnswer saveQuestion(const QString &text, const QString &caption = QString());
+    // Question when a colleague saved the same record after it was read here: はい overwrites the
+    // colleague's save, いいえ reads the stored record again, キャンセル keeps the screen and saves
+    // nothing. キャンセル is the default and Escape answers it, so a habitual Enter throws away
+    // neither the colleague's save nor what was typed here.
+    virtual SaveAnswer overwriteQuestion(const QString &text, const QString &caption = QString());
     // Error box for failures the program did not expect; the program keeps running.
     virtual void error(const QString &text) = 0;
     // File dialogs; an empty result means the user cancelled.

@@ -6,11 +6,17 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstring>
+#include <fcntl.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUuid>
+#include <cerrno>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,9 +58,38 @@ private:
     QSqlDatabase m_db;
 };
 
+// A failed write of the copy, told as what it is: a full disk in the words used for the database
+// itself, anything else with the system's own text as the detail.
+DbError writeFailure(const QString &shown, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return DbError::ofKind(
+            DbFailure::DiskFull,
+            QStringLiteral("ディスクの空き容量が足りないため、バックアップを書き込めません: %1\n"
+                           "空き容量を増やしてから、もう一度お試しください。")
+                .arg(shown));
+    return DbError(QStringLiteral("バックアップを書き込めません: %1\n詳細: %2")
+                       .arg(shown, QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
+}
+
+// Writes all of `data` to the descriptor; the system's error number when it cannot.
+int writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
 // Copies the database file's bytes, as stored (encrypted), through the engine's own file handle:
 // a second handle of this process on the file would drop the engine's locks when closed.
-void copyLockedFile(sqlite3 *handle, QFile &out, const std::atomic<bool> *cancel)
+void copyLockedFile(sqlite3 *handle, int out, const QString &shown, const std::atomic<bool> *cancel)
 {
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
@@ -70,9 +105,8 @@ void copyLockedFile(sqlite3 *handle, QFile &out, const std::atomic<bool> *cancel
         const int rc = file->pMethods->xRead(file, buffer.data(), chunk, offset);
         if (rc != SQLITE_OK)
             throw DbError(failureFromEngineCode(rc), QStringLiteral("read error %1 at %2").arg(rc).arg(offset));
-        if (out.write(buffer.constData(), chunk) != chunk)
-            throw DbError(QStringLiteral("バックアップを書き込めません: %1\n詳細: %2")
-                              .arg(QDir::toNativeSeparators(out.fileName()), out.errorString()));
+        if (const int error = writeAll(out, buffer.constData(), chunk))
+            throw writeFailure(shown, error);
         offset += chunk;
     }
 }
@@ -140,33 +174,61 @@ void backupDatabase(const QSqlDatabase &db, const QString &password, const QStri
     if (QFileInfo::exists(target))
         throw DbError(QStringLiteral("バックアップ先のファイルはすでにあります。上書きしません: %1").arg(shown));
     const QFileInfo info(target);
-    if (!QDir().mkpath(info.absolutePath()))
+    // The copies hold a company's records: a folder made for them is its owner's alone, like them.
+    const mode_t previousMask = ::umask(077);
+    const bool folderMade = QDir().mkpath(info.absolutePath());
+    ::umask(previousMask);
+    if (!folderMade)
         throw DbError(QStringLiteral("バックアップのフォルダを作成できません: %1")
                           .arg(QDir::toNativeSeparators(info.absolutePath())));
 
-    // Written under a temporary name; only a verified copy gets the final one.
+    // Written under a temporary name; only a verified copy gets the final one. The copy holds a
+    // lock on it while writing, so the clean-up of copies left by an interrupted run (which
+    // takes only unlocked ones) never removes it under a running copy's feet.
     const QString partial = target + PartialSuffix;
     QFile::remove(partial);
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw DbError(QStringLiteral("バックアップを書き込めません: %1\n詳細: %2").arg(shown, out.errorString()));
+    const int out = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0)
+        throw writeFailure(shown, errno);
+    ::flock(out, LOCK_EX);
     try {
         {
             WriteLock lock(db);
-            copyLockedFile(handle, out, cancel);
+            copyLockedFile(handle, out, shown, cancel);
         }
-        if (!out.flush() || ::fsync(out.handle()) != 0)
-            throw DbError(QStringLiteral("バックアップを書き込めません: %1\n詳細: %2").arg(shown, out.errorString()));
-        out.close();
+        if (::fsync(out) != 0)
+            throw writeFailure(shown, errno);
         verifyDatabaseFile(partial, password, cancel);
         throwIfCancelled(cancel);
         if (!QFile::rename(partial, target))
             throw DbError(QStringLiteral("バックアップに名前を付けられません: %1").arg(shown));
+        ::close(out);
     } catch (...) {
-        out.close();
         QFile::remove(partial);
+        ::close(out);
         throw;
     }
+}
+
+QStringList removeStaleBackupCopies(const QString &databasePath)
+{
+    const QDir folder(backupFolder(databasePath));
+    QStringList removed;
+    for (const QString &name :
+         folder.entryList({QStringLiteral("*") + PartialSuffix}, QDir::Files | QDir::Hidden)) {
+        const QString path = folder.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A copy still being written is locked by the program writing it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && QFile::remove(path))
+            removed << path;
+        ::close(fd);
+    }
+    // Folders made before copies were kept private get their owner's permissions alone too.
+    if (folder.exists())
+        ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
+    return removed;
 }
 
 QString dailyBackup(const QSqlDatabase &db, const QString &databasePath, const QString &password,
@@ -175,8 +237,7 @@ QString dailyBackup(const QSqlDatabase &db, const QString &databasePath, const Q
     const QDir folder(backupFolder(databasePath));
     const QString prefix = baseName(databasePath) + AutoMark;
     // Copies left half-written by an interrupted run are of no use.
-    for (const QString &stale : folder.entryList({prefix + QStringLiteral("*") + PartialSuffix}, QDir::Files))
-        QFile::remove(folder.filePath(stale));
+    removeStaleBackupCopies(databasePath);
 
     const QString today = prefix + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_*.db");
     if (!folder.entryList({today}, QDir::Files).isEmpty())

@@ -31,6 +31,11 @@ void backupDatabase(const QSqlDatabase &db, const QString &password, const QStri
 // The check's page cache is bounded (a few MiB), whatever the size of the file.
 void verifyDatabaseFile(const QString &path, const QString &password, const std::atomic<bool> *cancel = nullptr);
 
+// Removes the half-written copies (*.partial) in the backup folder that an interrupted backup or
+// password change left behind, except any a running copy of the program is still writing, and
+// makes the folder its owner's alone (0700). Returns the removed files. Run at every start.
+QStringList removeStaleBackupCopies(const QString &databasePath);
+
 // The automatic copy of the day: when the backup folder holds none of `today` yet, writes one
 // (backup/<name>_auto_yyyyMMdd_HHmmss.db) and keeps only the newest `keep` automatic copies.
 // Copies made by hand are never removed. Returns the new copy's path, or an empty text when

@@ -199,6 +199,44 @@ bool openServer(QSqlDatabase &db, const DbSettings &settings, QString &failure)
 }
 }  // namespace
 
+namespace {
+// The server's refusals while the tables are created, told in the office's words: the text type
+// that ignores letter case comes from the citext extension, which not every role may add.
+QString explainedSchemaFailure(const QString &engineText, const DbSettings &settings)
+{
+    const QString detail =
+        QStringLiteral("\n接続先: ") + settings.displayName() + QStringLiteral("\n詳細: ") + engineText.trimmed();
+    if (engineText.contains(QLatin1String("citext"), Qt::CaseInsensitive)
+        && (engineText.contains(QLatin1String("permission denied"), Qt::CaseInsensitive)
+            || engineText.contains(QLatin1String("must be"), Qt::CaseInsensitive)))
+        return QStringLiteral(
+                   "ユーザー「%1」には、データベース「%2」に citext "
+                   "拡張機能（英字の大文字・小文字を区別しない文字列の型）を"
+                   "追加する権限がありません。\n"
+                   "必要な権限は、そのデータベースの CREATE 権限です（データベースの所有者は持っています）。"
+                   "データベースの所有者かスーパーユーザーが一度 psql で「CREATE EXTENSION citext;」を実行するか、"
+                   "「GRANT CREATE ON DATABASE %2 TO %1;」で権限を与えてから、もう一度 --init-db "
+                   "を実行してください。"
+                   "何も作成していません。")
+                   .arg(settings.user, settings.databaseName)
+               + detail;
+    if (engineText.contains(QLatin1String("citext.control"), Qt::CaseInsensitive))
+        return QStringLiteral(
+                   "データベースサーバーに citext 拡張機能がインストールされていません（Debian ではパッケージ "
+                   "postgresql-contrib、PostgreSQL 15 以降は postgresql "
+                   "本体に含まれます）。サーバーに入れてから、もう一度 "
+                   "--init-db を実行してください。何も作成していません。")
+               + detail;
+    if (engineText.contains(QLatin1String("permission denied"), Qt::CaseInsensitive))
+        return QStringLiteral("ユーザー「%1」には、データベース「%"
+                              "2」に表を作成する権限がありません。データベースの所有者のユーザーで "
+                              "--init-db を実行してください。何も作成していません。")
+                   .arg(settings.user, settings.databaseName)
+               + detail;
+    return engineText;
+}
+}  // namespace
+
 DataModule::DataModule(DbSettings settings, QString connectionName)
     : m_settings(std::move(settings)), m_connectionName(std::move(connectionName))
 {
@@ -327,7 +365,7 @@ void DataModule::createDatabase(const DbSettings &settings)
                         updateStatistics(db);
                     }
                 } catch (const DbError &e) {
-                    failure = e.text();
+                    failure = explainedSchemaFailure(e.text(), settings);
                 }
                 db.close();
             }

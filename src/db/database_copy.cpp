@@ -70,12 +70,18 @@ void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgre
         && QFileInfo(from.path).absoluteFilePath() == QFileInfo(to.path).absoluteFilePath())
         throw DbError(QStringLiteral("コピー元とコピー先が同じです。"));
 
-    if (newFile)
-        DataModule::createDatabase(to);  // an empty file with the tables; removed again on failure
+    // A new file is written under a temporary name beside it and gets its name only once every
+    // row is in and counted: a copy interrupted on the way leaves no database under the name.
+    DbSettings target = to;
+    if (newFile) {
+        target.path = to.path + QStringLiteral(".partial");
+        QFile::remove(target.path);  // left by a copy interrupted before
+        DataModule::createDatabase(target);  // an empty file with the tables; removed again on failure
+    }
     try {
         DataModule source(from, connectionName());
         source.open();
-        DataModule targetModule(to, connectionName());
+        DataModule targetModule(target, connectionName());
         {
             QSqlDatabase db = targetModule.db();
             // A server database may lack the tables, which the data module's open() refuses.
@@ -116,9 +122,13 @@ void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgre
             } catch (const DbError &) {
             }
         }
+        // Committed and no journal left: the complete file gets its name (never over another one).
+        if (newFile && !QFile::rename(target.path, to.path))
+            throw DbError(QStringLiteral("コピー先のファイルに名前を付けられません（同じ名前のファイルができていませんか）: %1")
+                              .arg(to.path));
     } catch (...) {
         if (newFile)
-            QFile::remove(to.path);
+            QFile::remove(target.path);
         throw;
     }
 }

@@ -3,6 +3,11 @@
 #include "db/dialect.h"
 #include "db/sqlcipher_driver.h"
 
+#include "db/data_module.h"
+#include "db/reconnect.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 
@@ -26,10 +31,11 @@ namespace {
 DbError engineError(DbEngine engine, const QSqlError &e)
 {
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    if (engine == DbEngine::Postgres)
+        return DbError(serverConnectionLost(e) ? DbFailure::ConnectionLost : DbFailure::Other, text);
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok);
-    // Only the file engine's codes are known here; a server's SQLSTATE codes are other numbers.
-    DbFailure kind = ok && engine == DbEngine::SqlCipher ? failureFromEngineCode(code) : DbFailure::Other;
+    DbFailure kind = ok ? failureFromEngineCode(code) : DbFailure::Other;
     // The password was accepted when the connection opened: a page that cannot be decrypted now
     // is a damaged page.
     if (kind == DbFailure::WrongKeyOrNotDb)
@@ -39,9 +45,65 @@ DbError engineError(DbEngine engine, const QSqlError &e)
 
 DbError engineError(const QSqlDatabase &db, const QSqlError &e)
 {
-    return engineError(engineOf(db), e);
+    DbError error = engineError(engineOf(db), e);
+    const QString detail = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    if (error.kind() == DbFailure::FileGone) {
+        // Whether something else lies under the name now decides what the user can do.
+        const QString path = db.databaseName();
+        const QString state =
+            QFileInfo::exists(path)
+                ? QStringLiteral(
+                    "ファイル「%"
+                    "1」は、開いたときとは別のファイルに置き換わっています。そのファイルには書き込みません。"
+                    "工事日報管理を終了して、起動し直してください。")
+                : QStringLiteral(
+                    "ファイル「%1」がありません。移動しただけなら元の場所に戻すと、続けて登録できます。");
+        return DbError::ofKind(DbFailure::FileGone, failureExplanation(DbFailure::FileGone) + QLatin1Char('\n')
+                                                        + state.arg(QDir::toNativeSeparators(path))
+                                                        + QStringLiteral("\n詳細: ") + detail);
+    }
+    if (error.kind() == DbFailure::ConnectionLost)
+        return connectionLostError(db, detail);
+    return error;
 }
 }  // namespace
+
+bool serverConnectionLost(const QSqlError &e)
+{
+    // SQLSTATE class 08 (connection exception) and the server's own shutdown codes; libpq's texts
+    // for a connection that broke without a word from the server.
+    const QString state = e.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03") || e.type() == QSqlError::ConnectionError)
+        return true;
+    const QString text = e.databaseText() + QLatin1Char(' ') + e.driverText();
+    for (const char *sign :
+         {"server closed the connection", "terminating connection", "no connection to the server",
+          "could not receive data from server", "could not send data to server", "connection to server",
+          "SSL SYSCALL error", "SSL connection has been closed", "the database system is shutting down",
+          "the database system is starting up"})
+        if (text.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+DbError connectionLostError(const QSqlDatabase &db, const QString &detail)
+{
+    DbSettings address;
+    address.engine = DbEngine::Postgres;
+    address.host = db.hostName();
+    address.port = db.port();
+    address.user = db.userName();
+    address.databaseName = db.databaseName();
+    QString text =
+        failureExplanation(DbFailure::ConnectionLost)
+        + QStringLiteral(
+            "工事日報管理は接続をつなぎ直します。入力した内容は画面に残っているので、もう一度お試しください。")
+        + QStringLiteral("\n接続先: ") + address.displayName();
+    if (!detail.trimmed().isEmpty())
+        text += QStringLiteral("\n詳細: ") + detail.trimmed();
+    return DbError::ofKind(DbFailure::ConnectionLost, text);
+}
 
 namespace {
 void bindValues(QSqlQuery &q, const QVariantList &values, bool server)
@@ -63,7 +125,7 @@ StatementWatcher &statementWatcher()
     return watcher;
 }
 
-QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values, bool forwardOnly)
+QSqlQuery executeOnce(const QSqlDatabase &db, const QString &sql, const QVariantList &values, bool forwardOnly)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
@@ -86,6 +148,38 @@ QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList
     if (!q.exec())
         throw engineError(db, q.lastError());
     return q;
+}
+
+// Whether a statement only reads, so running it again cannot store anything twice.
+bool readsOnly(const QString &sql)
+{
+    const QString head = sql.trimmed().left(8).toUpper();
+    return head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("PRAGMA"));
+}
+
+QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values, bool forwardOnly)
+{
+    if (engineOf(db) != DbEngine::Postgres || inTransaction(db))
+        return executeOnce(db, sql, values, forwardOnly);
+    // Outside a transaction a server connection that broke meanwhile is opened again here: a read
+    // is simply run again, a write (whose fate is unknown) is reported, and the next one works.
+    if (!db.isOpen()) {
+        QString failure;
+        if (!reopenServerConnection(db, &failure, reconnectPolicy()))
+            throw DbError::ofKind(DbFailure::ConnectionLost, failure);
+    }
+    try {
+        return executeOnce(db, sql, values, forwardOnly);
+    } catch (const DbError &e) {
+        if (e.kind() != DbFailure::ConnectionLost)
+            throw;
+        QString failure;
+        if (!reopenServerConnection(db, &failure, reconnectPolicy()))
+            throw DbError::ofKind(DbFailure::ConnectionLost, failure);
+        if (!readsOnly(sql))
+            throw;
+        return executeOnce(db, sql, values, forwardOnly);
+    }
 }
 }  // namespace
 
@@ -145,6 +239,12 @@ bool inTransaction(const QSqlDatabase &db)
 
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
+    // A server connection found broken before anything is written is opened again first.
+    if (engineOf(m_db) == DbEngine::Postgres && !m_db.isOpen() && !inTransaction(m_db)) {
+        QString failure;
+        if (!reopenServerConnection(m_db, &failure, reconnectPolicy()))
+            throw DbError::ofKind(DbFailure::ConnectionLost, failure);
+    }
     if (!m_db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     int &depth = openGuards()[m_db.connectionName()];
@@ -153,7 +253,10 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
         m_savepoint = QStringLiteral("sitelog_step_%1").arg(depth);
         runQuery(m_db, QStringLiteral("SAVEPOINT %1").arg(m_savepoint));
     } else if (!m_db.transaction()) {
-        throw engineError(m_db, m_db.lastError());
+        const DbError e = engineError(m_db, m_db.lastError());
+        if (openGuards().value(m_db.connectionName()) == 0)
+            openGuards().remove(m_db.connectionName());
+        throw e;
     }
     ++depth;
 }
@@ -183,8 +286,18 @@ void Transaction::commit()
         return;
     if (!m_savepoint.isEmpty())
         runQuery(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
-    else if (!m_db.commit())
-        throw engineError(m_db, m_db.lastError());
+    else if (!m_db.commit()) {
+        DbError e = engineError(m_db, m_db.lastError());
+        if (e.kind() == DbFailure::ConnectionLost) {
+            e = DbError::ofKind(
+                DbFailure::ConnectionLost,
+                e.text()
+                    + QStringLiteral("\n登録の最後に接続が切れたため、登録されたかどうか確かめられません。"
+                                     "入力した内容は画面に残っています。"));
+            e.setCommitUnknown();
+        }
+        throw e;
+    }
     m_done = true;
     leave();
 }

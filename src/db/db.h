@@ -24,11 +24,22 @@ public:
     static DbError ofKind(DbFailure kind, const QString &text);
     QString text() const { return m_text; }
     DbFailure kind() const { return m_kind; }
+    // The connection broke while a commit was under way: whether it was stored is not known, so
+    // the operation is not run again by itself.
+    bool commitUnknown() const { return m_commitUnknown; }
+    void setCommitUnknown() { m_commitUnknown = true; }
 
 private:
     QString m_text;
     DbFailure m_kind = DbFailure::Other;
+    bool m_commitUnknown = false;
 };
+
+// Whether a failed statement's error says the connection to the server broke.
+bool serverConnectionLost(const QSqlError &e);
+// The error of a lost server connection: what happened and the server's address, in Japanese,
+// with `detail` (the client library's text) as the detail line.
+DbError connectionLostError(const QSqlDatabase &db, const QString &detail);
 
 // Prepares `sql`, binds `values` positionally (`?`) and executes it. Throws DbError on failure,
 // explained when the engine's result code says what happened (locked, read-only, disk full, damaged).

@@ -6,6 +6,9 @@ enum : int {
     Busy = 5,
     Locked = 6,
     ReadOnly = 8,
+    // The file was deleted or moved while open (SQLITE_READONLY_DBMOVED): the engine then
+    // refuses to write, and a reader would otherwise be told the file is read-only.
+    ReadOnlyDbMoved = 8 | (4 << 8),
     IoError = 10,
     Corrupt = 11,
     Full = 13,
@@ -16,6 +19,8 @@ enum : int {
 
 DbFailure failureFromEngineCode(int code)
 {
+    if (code == ReadOnlyDbMoved)
+        return DbFailure::FileGone;
     switch (code & 0xff) {
     case Busy:
     case Locked:
@@ -56,6 +61,13 @@ QString failureExplanation(DbFailure kind)
         return QStringLiteral("このファイルは工事日報管理のデータベースではありません（必要な表がありません）。");
     case DbFailure::EmptyFile:
         return QStringLiteral("データベースファイルが空です（0 バイト）。バックアップから復元してください。");
+    case DbFailure::FileGone:
+        return QStringLiteral(
+            "データベースファイルが、工事日報管理の動作中に削除、移動、または別のファイルに置き換えられたため、"
+            "書き込めません。何も書き込んでいません。");
+    case DbFailure::ConnectionLost:
+        return QStringLiteral("データベースサーバーとの接続が切れました（サーバーの再起動、ネットワークの切断、"
+                              "長い時間操作がなかったことなどによります）。");
     }
     return QString();
 }

@@ -14,6 +14,8 @@ enum class DbFailure {
     WrongKeyOrNotDb,    // the password does not decrypt it, or it is not a database at all
     NotProgramDatabase, // a database, but without this program's tables
     EmptyFile,          // zero bytes
+    FileGone,           // the open file was deleted, moved away or replaced by another file
+    ConnectionLost,     // the connection to the database server broke (restart, network, idle timeout)
 };
 
 // The kind of failure a result code of the engine (primary or extended) stands for.

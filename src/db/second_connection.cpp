@@ -29,6 +29,15 @@ void SecondConnection::forgetServerPassword(const QString &connectionName)
     serverPasswords().remove(connectionName);
 }
 
+std::optional<QString> SecondConnection::serverPassword(const QString &connectionName)
+{
+    QMutexLocker lock(&passwordsLock);
+    const auto it = serverPasswords().constFind(connectionName);
+    if (it == serverPasswords().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 SecondConnection::SecondConnection(const QSqlDatabase &source)
 {
     if (!source.isOpen())

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class SecondConnection {
 public:
@@ -32,6 +33,9 @@ public:
     // It stays in memory only.
     static void rememberServerPassword(const QString &connectionName, const QString &password);
     static void forgetServerPassword(const QString &connectionName);
+    // The remembered password of `connectionName`, for opening it again after the server
+    // connection broke; nothing when none was remembered.
+    static std::optional<QString> serverPassword(const QString &connectionName);
 
 private:
     QString m_driver;

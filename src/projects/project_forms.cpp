@@ -2,6 +2,7 @@
 #include "projects/project_forms.h"
 
 #include "db/db.h"
+#include "db/reconnect.h"
 #include "common/combo_routines.h"
 #include "common/date_edit.h"
 #include "common/date_helpers.h"
@@ -346,22 +347,39 @@ TF_KojiEdit::TF_KojiEdit(QSqlDatabase db, Prompter &prompter, ProjectList &list,
     const RecordSet &rows = list.rows();
     const auto text = [&](const char *column) { return list.currentText(QLatin1String(column)); };
     m_number = list.currentNumber();
-    e_ExecutionManagementNumber->setText(m_number);
-    e_TargetEquipmentName->setText(text("TargetEquipmentName"));
-    cb_ClientName->setEditText(text("ClientName"));
-    e_ConstructionSubject->setText(text("ConstructionSubject"));
-    e_DeliveryDestination->setText(text("DeliveryDestination"));
-    const QDate start = rows.current(QStringLiteral("Start")).toDate();
-    const QDate end = rows.current(QStringLiteral("End")).toDate();
-    if (start.isValid())
-        dtp_kohkiStart->setDate(start);
-    if (end.isValid())
-        dtp_kohkiEnd->setDate(end);
-    m_biko->setPlainText(text("Biko").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    cb_CompanyName->setEditText(text("CompanyName"));
-    cb_FieldAgent->setEditText(text("FieldAgent"));
-    CheckBox1->setChecked(text("KojiEnd") == QLatin1String("1"));
+    ProjectFields shown;
+    shown.ExecutionManagementNumber = m_number;
+    shown.TargetEquipmentName = text("TargetEquipmentName");
+    shown.ClientName = text("ClientName");
+    shown.ConstructionSubject = text("ConstructionSubject");
+    shown.DeliveryDestination = text("DeliveryDestination");
+    shown.Start = rows.current(QStringLiteral("Start")).toDate();
+    shown.End = rows.current(QStringLiteral("End")).toDate();
+    shown.CompanyName = text("CompanyName");
+    shown.FieldAgent = text("FieldAgent");
+    shown.Biko = text("Biko");
+    showProject(shown, text("KojiEnd") == QLatin1String("1"));
     e_TargetEquipmentName->setFocus();
+}
+
+void TF_KojiEdit::showProject(const ProjectFields &f, bool finished)
+{
+    e_ExecutionManagementNumber->setText(m_number);
+    e_TargetEquipmentName->setText(f.TargetEquipmentName);
+    cb_ClientName->setEditText(f.ClientName);
+    e_ConstructionSubject->setText(f.ConstructionSubject);
+    e_DeliveryDestination->setText(f.DeliveryDestination);
+    if (f.Start.isValid())
+        dtp_kohkiStart->setDate(f.Start);
+    if (f.End.isValid())
+        dtp_kohkiEnd->setDate(f.End);
+    m_biko->setPlainText(QString(f.Biko).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    cb_CompanyName->setEditText(f.CompanyName);
+    cb_FieldAgent->setEditText(f.FieldAgent);
+    CheckBox1->setChecked(finished);
+    // What the form shows, as stored: a save compares the stored project with it first, so two
+    // PCs correcting one project never overwrite each other unasked.
+    m_shownDigest = projectDigest(f, finished);
 }
 
 void TF_KojiEdit::bt_RegistrationClick()
@@ -369,7 +387,27 @@ void TF_KojiEdit::bt_RegistrationClick()
     if (!fieldsFilled())
         return;
     try {
-        updateProject(m_db, m_number, fields(), CheckBox1->isChecked());
+        try {
+            runReconnecting(
+                m_db, [&] { updateProject(m_db, m_number, fields(), CheckBox1->isChecked(), m_shownDigest); });
+        } catch (const ProjectChangedElsewhere &e) {
+            // Someone else corrected the project after this form opened: the user decides. The
+            // default, キャンセル (and Escape), keeps everything on screen and saves nothing.
+            const Prompter::SaveAnswer answer = m_prompter.overwriteQuestion(
+                e.text()
+                + QStringLiteral("\nこの画面の内容で上書きしますか？\n"
+                                 "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
+            if (answer == Prompter::SaveAnswer::Cancel)
+                return;
+            if (answer == Prompter::SaveAnswer::No) {
+                const std::optional<StoredProject> stored = readProject(m_db, m_number);
+                if (!stored)
+                    throw ProjectGone(m_number);
+                showProject(stored->fields, stored->finished);
+                return;
+            }
+            runReconnecting(m_db, [&] { updateProject(m_db, m_number, fields(), CheckBox1->isChecked()); });
+        }
     } catch (const ProjectGone &e) {
         // What was typed stays on screen (it can still be copied); the list shows what is left.
         m_prompter.information(e.text());

@@ -88,6 +88,10 @@ protected slots:
     void bt_RegistrationClick() override;
 
 private:
+    // Fills the controls with a project and remembers its digest for the change check.
+    void showProject(const ProjectFields &fields, bool finished);
+
     QString m_number;  // the project being corrected; never changes
+    QByteArray m_shownDigest;
     QCheckBox *CheckBox1 = nullptr;
 };

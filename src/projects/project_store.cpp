@@ -3,6 +3,9 @@
 #include "common/prompter.h"
 #include "db/photo_schema.h"
 
+#include "db/dialect.h"
+
+#include <QCryptographicHash>
 #include <QSqlQuery>
 
 namespace {
@@ -108,8 +111,64 @@ void insertProject(const QSqlDatabase &db, const ProjectFields &fields)
     }
 }
 
-void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &f, bool finished)
+ProjectChangedElsewhere::ProjectChangedElsewhere(const QString &number)
+    : DbError(QStringLiteral("工事番号%1の工事は、開いた後に他の人が修正しました。").arg(number))
 {
+}
+
+std::optional<StoredProject> readProject(const QSqlDatabase &db, const QString &number)
+{
+    // On the server the row is locked for the rest of the caller's transaction, so a colleague's
+    // correction waits until this one is done instead of slipping in between.
+    const QString lock = engineOf(db) == DbEngine::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
+    QSqlQuery q =
+        runQuery(db,
+                 QStringLiteral("SELECT TargetEquipmentName, ClientName, ConstructionSubject,"
+                                " DeliveryDestination, Start, \"End\", CompanyName, FieldAgent, Biko,"
+                                " KojiEnd FROM T_ConstructionInformation WHERE ExecutionManagementNumber = ?")
+                     + lock,
+                 {number});
+    if (!q.next())
+        return std::nullopt;
+    StoredProject p;
+    p.fields.ExecutionManagementNumber = number;
+    p.fields.TargetEquipmentName = readText(q.value(0));
+    p.fields.ClientName = readText(q.value(1));
+    p.fields.ConstructionSubject = readText(q.value(2));
+    p.fields.DeliveryDestination = readText(q.value(3));
+    p.fields.Start = readDate(q.value(4));
+    p.fields.End = readDate(q.value(5));
+    p.fields.CompanyName = readText(q.value(6));
+    p.fields.FieldAgent = readText(q.value(7));
+    p.fields.Biko = readText(q.value(8));
+    p.finished = readInt(q.value(9)) == 1;
+    return p;
+}
+
+QByteArray projectDigest(const ProjectFields &f, bool finished)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &text :
+         {f.TargetEquipmentName, f.ClientName, f.ConstructionSubject, f.DeliveryDestination,
+          f.Start.toString(Qt::ISODate), f.End.toString(Qt::ISODate), f.CompanyName, f.FieldAgent, f.Biko}) {
+        hash.addData(text.toUtf8());
+        hash.addData(QByteArrayLiteral("\x1f"));
+    }
+    hash.addData(finished ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
+    return hash.result();
+}
+
+void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &f, bool finished,
+                   const QByteArray &shownDigest)
+{
+    Transaction tx(db);
+    if (!shownDigest.isEmpty()) {
+        const std::optional<StoredProject> stored = readProject(db, number);
+        if (!stored)
+            throw ProjectGone(number);
+        if (projectDigest(stored->fields, stored->finished) != shownDigest)
+            throw ProjectChangedElsewhere(number);
+    }
     const QSqlQuery q = runQuery(db,
              QStringLiteral("UPDATE T_ConstructionInformation SET TargetEquipmentName=?,ClientName=?"
                             ",ConstructionSubject=?,DeliveryDestination=?,CompanyName=?,FieldAgent=?"
@@ -118,6 +177,7 @@ void updateProject(const QSqlDatabase &db, const QString &number, const ProjectF
               f.CompanyName, f.FieldAgent, f.Start, f.End, f.Biko, finished ? 1 : 0, number});
     if (q.numRowsAffected() == 0)
         throw ProjectGone(number);
+    tx.commit();
 }
 
 bool HyoushiDeleteCount(const QSqlDatabase &db, const QString &ExecutionManagementNumber)

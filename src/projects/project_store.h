@@ -11,6 +11,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <optional>
+
 // What the project forms write. The number is only written at registration.
 struct ProjectFields {
     QString ExecutionManagementNumber;
@@ -68,11 +70,34 @@ public:
 // case, DbError otherwise.
 void insertProject(const QSqlDatabase &db, const ProjectFields &fields);
 
+// Raised by updateProject when the stored project is no longer what the correcting form showed:
+// someone else corrected it meanwhile. Nothing was written.
+class ProjectChangedElsewhere : public DbError {
+public:
+    explicit ProjectChangedElsewhere(const QString &number);
+};
+
+// A project as stored, for the correction's change check.
+struct StoredProject {
+    ProjectFields fields;
+    bool finished = false;
+};
+
+// The project `number` as stored now, or nothing when there is none. Inside a transaction on the
+// server its row stays locked until the transaction ends. Throws DbError.
+std::optional<StoredProject> readProject(const QSqlDatabase &db, const QString &number);
+
+// A short digest of what a correction can change (every field but the number, and KojiEnd): two
+// digests differ when the stored project changed between reading and saving.
+QByteArray projectDigest(const ProjectFields &fields, bool finished);
+
 // Corrects the project `number` (its number never changes; fields.ExecutionManagementNumber is
-// ignored) and marks it finished (KojiEnd 1) or running (0). Throws ProjectGone when there is no
-// such project any more, DbError on other failures.
-void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &fields,
-                   bool finished);
+// ignored) and marks it finished (KojiEnd 1) or running (0). With `shownDigest` (the digest of the
+// project as the form showed it) the stored project is compared with it first, in the same
+// transaction: ProjectChangedElsewhere when someone else changed it. Throws ProjectGone when there
+// is no such project any more, DbError on other failures; nothing is written then.
+void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &fields, bool finished,
+                   const QByteArray &shownDigest = QByteArray());
 
 // True when a project with this number exists. Throws DbError.
 bool HyoushiDeleteCount(const QSqlDatabase &db, const QString &ExecutionManagementNumber);

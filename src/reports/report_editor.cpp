@@ -8,6 +8,7 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
+#include "db/reconnect.h"
 #include "labour_check/day_booking_line.h"
 #include "labour_check/day_bookings_store.h"
 #include "labour_check/over_limit_question.h"
@@ -961,16 +962,22 @@ bool TF_Nippou::Registration(bool MoveDay)
         const QVector<ReportPhoto> photos = pg_Photos->photosToSave();
         const QVector<ReportPhoto> *photoList = pg_Photos->available() ? &photos : nullptr;
         try {
-            m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest, onRows, photoList, officeRecord());
+            // A server connection that broke meanwhile is opened again and the save run once more;
+            // what was typed stays on screen whatever happens.
+            runReconnecting(m_db, [&] {
+                m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest, onRows, photoList, officeRecord());
+            });
         } catch (const ReportChangedElsewhere &) {
             // Someone else saved this report after it was loaded here: the user decides. Escape
             // (キャンセル) keeps everything on screen and saves nothing.
-            const Prompter::SaveAnswer answer = m_prompter.saveQuestion(
+            const Prompter::SaveAnswer answer = m_prompter.overwriteQuestion(
                 QStringLiteral("この日報は、開いた後に他の人が登録し直しました。\n"
                                "この画面の内容で上書きしますか？\n"
                                "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
             if (answer == Prompter::SaveAnswer::Yes)
-                m_loadedDigest = saveReport(m_db, report, details, QByteArray(), onRows, photoList, officeRecord());
+                runReconnecting(m_db, [&] {
+                    m_loadedDigest = saveReport(m_db, report, details, QByteArray(), onRows, photoList, officeRecord());
+                });
             else if (answer == Prompter::SaveAnswer::No)
                 reload = true;
             else

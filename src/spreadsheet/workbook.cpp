@@ -36,6 +36,15 @@ const char *const kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" st
 
 const QDate kDayZero(1899, 12, 30);
 
+// Limits for a workbook from outside: the file, and its parts once expanded.
+constexpr qint64 MaxPackageBytes = qint64(64) << 20;
+constexpr qint64 MaxExpandedBytes = qint64(100) << 20;
+// A form sheet has a few hundred rows; one far longer is read no further.
+constexpr int MaxFilledRows = 65536;
+// The last row a worksheet can have.
+constexpr int MaxSheetRows = 1048576;
+constexpr int MaxSheetColumns = 16384;
+
 // The stored list of indexed colours begins with eight fixed colours; the palette's 56 colours,
 // which colour indexes 1..56 name, follow them.
 constexpr int PaletteOffset = 7;
@@ -77,9 +86,12 @@ QString resolveTarget(const QString &fromPart, const QString &target)
     path = QUrl::fromPercentEncoding(path.toUtf8());
     QStringList out;
     for (const QString &seg : path.split(QLatin1Char('/'))) {
-        if (seg == QLatin1String(".."))
+        if (seg == QLatin1String("..")) {
+            // A target above the package's root names no part of it.
+            if (out.isEmpty())
+                return QString();
             out.removeLast();
-        else if (seg != QLatin1String(".") && !seg.isEmpty())
+        } else if (seg != QLatin1String(".") && !seg.isEmpty())
             out << seg;
     }
     return out.join(QLatin1Char('/'));
@@ -574,7 +586,10 @@ struct Workbook::Impl {
         if (!s.prepared) {
             if (!root.child("sheetData"))
                 throw WorkbookError(damaged);
-            prepareSheet(root, damaged);
+            prepareSheet(root, damaged,
+                         QStringLiteral("ブック「%1」のシート「%2」は行が多すぎるため（%3 行まで）読みません。")
+                             .arg(fileName, s.name)
+                             .arg(MaxFilledRows));
             s.prepared = true;
         }
         return root;
@@ -590,9 +605,9 @@ struct Workbook::Impl {
 
     // Gives every row and cell its reference (a writer may leave them out) and turns shared
     // formulas into formulas of their own, so rows can be copied and moved one by one.
-    static void prepareSheet(pugi::xml_node root, const QString &damaged)
+    static void prepareSheet(pugi::xml_node root, const QString &damaged, const QString &tooLong)
     {
-        int lastRow = 0;
+        int lastRow = 0, rowCount = 0;
         struct Master {
             QString text;
             int row, column;
@@ -600,8 +615,10 @@ struct Workbook::Impl {
         std::map<QString, Master> masters;
         for (pugi::xml_node row : root.child("sheetData").children("row")) {
             const int r = row.attribute("r") ? row.attribute("r").as_int() : lastRow + 1;
-            if (r <= lastRow)
+            if (r <= lastRow || r > MaxSheetRows)
                 throw WorkbookError(damaged);
+            if (++rowCount > MaxFilledRows)
+                throw WorkbookError(tooLong);
             setAttr(row, "r", r);
             lastRow = r;
             int lastColumn = 0;
@@ -609,7 +626,7 @@ struct Workbook::Impl {
                 int cr = r, cc = lastColumn + 1;
                 if (c.attribute("r") && (!parseCellName(attr(c, "r"), &cr, &cc) || cr != r))
                     throw WorkbookError(damaged);
-                if (cc <= lastColumn)
+                if (cc <= lastColumn || cc > MaxSheetColumns)
                     throw WorkbookError(damaged);
                 setAttr(c, "r", cellName(r, cc));
                 lastColumn = cc;
@@ -1165,39 +1182,101 @@ std::unique_ptr<Workbook> Workbook::open(const QString &path)
         book->d->fileName = info.fileName();
         return book;
     }
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!zip)
-        throw WorkbookError(QStringLiteral("選択したファイル「%1」はExcelブック（.xlsx）として開けません。")
-                                .arg(info.fileName()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw WorkbookError(QStringLiteral("ファイル「%1」を読めません。\r\n%2").arg(path, file.errorString()));
+    // A template is a few hundred kilobytes; a file far larger is no template.
+    if (file.size() > MaxPackageBytes)
+        throw WorkbookError(
+            QStringLiteral("ファイル「%1」は大きすぎるため、ひな形のブックとして読みません（%2 MB まで）。")
+                .arg(info.fileName())
+                .arg(MaxPackageBytes >> 20));
+    return openData(file.readAll(), info.fileName());
+}
+
+std::unique_ptr<Workbook> Workbook::openData(const QByteArray &bytes, const QString &fileName)
+{
+    // A workbook saved with a password is an encrypted compound file, not a zip package.
+    static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (bytes.startsWith(compoundFile))
+        throw WorkbookError(QStringLiteral("ブック「%1」はパスワードで保護されているため読めません。\r\n"
+                                           "パスワードを外して保存したブックを選んで下さい。")
+                                .arg(fileName));
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &zipError);
+    zip_t *zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError) : nullptr;
+    zip_error_fini(&zipError);
+    if (!zip) {
+        if (source)
+            zip_source_free(source);
+        throw WorkbookError(
+            QStringLiteral("選択したファイル「%1」はExcelブック（.xlsx）として開けません。").arg(fileName));
+    }
     std::unique_ptr<Workbook> book(new Workbook);
-    book->d->fileName = info.fileName();
+    book->d->fileName = fileName;
+    const QString damaged = QStringLiteral("ブック「%1」が壊れているため読めません。").arg(fileName);
     const zip_int64_t count = zip_get_num_entries(zip, 0);
+    qint64 expanded = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        zip_file_t *f = nullptr;
-        QByteArray data;
-        bool ok = zip_stat_index(zip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-                  st.size < (zip_uint64_t(1) << 30);
-        if (ok) {
-            data.resize(qsizetype(st.size));
-            f = zip_fopen_index(zip, zip_uint64_t(i), 0);
-            ok = f && zip_fread(f, data.data(), st.size) == zip_int64_t(st.size);
-            if (f)
-                zip_fclose(f);
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+            || !(st.valid & ZIP_STAT_NAME)) {
+            zip_discard(zip);
+            throw WorkbookError(damaged);
+        }
+        const QString name = QString::fromUtf8(st.name);
+        // Part names are paths inside the package only: one that climbs out of it or starts at the
+        // root is not what a spreadsheet program writes.
+        if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
+            || name.contains(QLatin1Char(':'))
+            || name.split(QRegularExpression(QStringLiteral("[/\\\\]"))).contains(QStringLiteral(".."))) {
+            zip_discard(zip);
+            throw WorkbookError(QStringLiteral("ブック「%1」の中に正しくない部品名（%2）があるため読みません。")
+                                    .arg(fileName, name));
+        }
+        // The expanded size is capped before anything is expanded: a small file whose parts
+        // expand a thousandfold is refused instead of filling the memory.
+        expanded += qint64(st.size);
+        if (st.size > zip_uint64_t(MaxExpandedBytes) || expanded > MaxExpandedBytes) {
+            zip_discard(zip);
+            throw WorkbookError(QStringLiteral("ブック「%1」は展開すると大きすぎるため読みません（%2 MB まで）。")
+                                    .arg(fileName)
+                                    .arg(MaxExpandedBytes >> 20));
+        }
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        bool ok = f != nullptr;
+        if (f) {
+            // Reads at most the size the directory states; a part that expands further fails its check.
+            ok = zip_fread(f, data.data(), st.size) == zip_int64_t(st.size);
+            char extra;
+            ok = ok && zip_fread(f, &extra, 1) == 0;
+            ok = zip_fclose(f) == 0 && ok;
         }
         if (!ok) {
             zip_discard(zip);
-            throw WorkbookError(QStringLiteral("ブック「%1」が壊れているため読めません。").arg(info.fileName()));
+            throw WorkbookError(damaged);
         }
-        const QString name = QString::fromUtf8(st.name);
-        if (!name.endsWith(QLatin1Char('/')))
-            book->d->addPart(name, data);
+        book->d->addPart(name, data);
     }
     zip_discard(zip);
+    // Macros cannot go along into a file saved as .xlsx, and a copy without them would not be
+    // what the template's author made: such a template is refused, and the message says so.
+    for (const Impl::Part &part : book->d->parts)
+        if (part.name.endsWith(QLatin1String("vbaProject.bin"), Qt::CaseInsensitive)
+            || (part.name == QLatin1String("[Content_Types].xml") && part.data.contains("macroEnabled")))
+            throw WorkbookError(
+                QStringLiteral(
+                    "ブック「%1」はマクロを含むブック（.xlsm）です。マクロは書き出すブックに残せないため、"
+                    "ひな形には使えません。\r\nマクロのない Excel "
+                    "ブック（.xlsx）として保存したものを選んで下さい。")
+                    .arg(fileName));
     if (!book->d->hasPart(QStringLiteral("[Content_Types].xml")) || !book->d->hasPart(QStringLiteral("_rels/.rels")))
-        throw WorkbookError(QStringLiteral("選択したファイル「%1」はExcelブックの形式になっていません。")
-                                .arg(info.fileName()));
+        throw WorkbookError(
+            QStringLiteral("選択したファイル「%1」はExcelブックの形式になっていません。").arg(fileName));
     book->d->load();
     return book;
 }

@@ -105,7 +105,12 @@ class Workbook {
 public:
     // Opens an .xlsx file. An .xls file is converted first when LibreOffice is installed.
     // Throws WorkbookError with a message for the user.
+    // A workbook is a file from outside: one that is not a zip package, is saved with a
+    // password, holds macros, names parts outside the package, expands to more than 100 MB or
+    // has a sheet of more than 65,536 rows is refused with a message saying which.
     static std::unique_ptr<Workbook> open(const QString &path);
+    // The same for a workbook already read into memory; `fileName` names it in messages.
+    static std::unique_ptr<Workbook> openData(const QByteArray &bytes, const QString &fileName);
     ~Workbook();
 
     int sheetCount() const;

@@ -54,3 +54,23 @@ TEST(MessagePrompter, ADeletingQuestionDefaultsToNoAndNamesWhatGoes)
         EXPECT_EQ(title, QStringLiteral("削除確認"));
     }
 }
+
+TEST(MessagePrompter, TheOverwriteQuestionDefaultsToCancel)
+{
+    const struct {
+        const char *what;
+        std::function<void(QMessageBox *)> act;
+        Prompter::SaveAnswer expected;
+    } cases[] = {
+        {"Enter", [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Return); }, Prompter::SaveAnswer::Cancel},
+        {"Escape", [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }, Prompter::SaveAnswer::Cancel},
+        {"Yes", [](QMessageBox *b) { b->button(QMessageBox::Yes)->click(); }, Prompter::SaveAnswer::Yes},
+        {"No", [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }, Prompter::SaveAnswer::No},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessagePrompter prompter;
+        whenBoxShown(c.act);
+        EXPECT_EQ(prompter.overwriteQuestion(QStringLiteral("この画面の内容で上書きしますか？")), c.expected);
+    }
+}

@@ -7,6 +7,7 @@
 #include "db/dialect.h"
 #include "support/temp_database.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QSqlQuery>
@@ -234,6 +235,41 @@ TEST(Server, AFailedCopyLeavesNoFileBehind)
     target.password = QStringLiteral("KTB7390");
     EXPECT_THROW(copyDatabase(server.settings(), target), DbError);
     EXPECT_FALSE(QFile::exists(target.path));
+}
+
+TEST(Server, ARoleThatMayNotAddCitextIsToldWhichPrivilegeItNeeds)
+{
+    NEEDS_SERVER();
+    // As the server's administrator: a database without citext, and a role that may only connect.
+    DbSettings admin = testServerSettings();
+    admin.user = QStringLiteral("postgres");
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    const QString role = QStringLiteral("noext_") + suffix, database = QStringLiteral("noext_db_") + suffix;
+    const auto asAdmin = [&](const QString &sql) {
+        DataModule m(admin, QStringLiteral("admin_citext"));
+        QSqlDatabase db = m.db();
+        db.setPassword(admin.password);
+        ASSERT_TRUE(db.open());
+        runQuery(db, sql);
+        db.close();
+    };
+    asAdmin(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'noext-pw'").arg(role));
+    asAdmin(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(database));
+    DbSettings limited = testServerSettings(database);
+    limited.user = role;
+    limited.password = QStringLiteral("noext-pw");
+    try {
+        DataModule::createDatabase(limited);
+        ADD_FAILURE() << "created";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("ユーザー「%1」には、データベース「%2」に citext 拡張機能").arg(role, database)))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("CREATE 権限"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("\n詳細: "))) << "the server's own text only as the detail";
+    }
+    asAdmin(QStringLiteral("DROP DATABASE %1").arg(database));
+    asAdmin(QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 TEST(Server, EachConnectionNamesTheProgramAndTheComputer)

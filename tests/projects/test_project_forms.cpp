@@ -424,3 +424,59 @@ TEST(ProjectForms, CancellingEitherFormByButtonOrEscapeStillRereadsTheMainList)
     }
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionInformation WHERE TargetEquipmentName='変更'")).toInt(), 0);
 }
+
+TEST(ProjectForms, TwoPcsCorrectingOneProjectAreAskedBeforeOverwritingAndEnterKeepsBoth)
+{
+    TempDatabase t;
+    addProject(t, QStringLiteral("A"));
+    ScriptedPrompter prompter;
+    // Two PCs read the project list and open the correction form on the same project.
+    ProjectList listHere(t.db()), listThere(t.db());
+    listHere.refresh();
+    listThere.refresh();
+    TF_KojiEdit here(t.db(), prompter, listHere), there(t.db(), prompter, listThere);
+    const auto subject = [&] {
+        return t.scalar(QStringLiteral("SELECT ConstructionSubject FROM T_ConstructionInformation")).toString();
+    };
+    setEdit(&there, "e_ConstructionSubject", QStringLiteral("向こうの件名"));
+    QTest::mouseClick(child<QPushButton>(&there, "bt_Registration"), Qt::LeftButton);
+    ASSERT_EQ(subject(), QStringLiteral("向こうの件名"));
+    EXPECT_TRUE(prompter.entries.isEmpty()) << "an unchanged project saves without a question";
+
+    // This PC saves afterwards: asked, and the default (Enter, Escape) saves nothing and keeps the screen.
+    setEdit(&here, "e_ConstructionSubject", QStringLiteral("こちらの件名"));
+    QTest::mouseClick(child<QPushButton>(&here, "bt_Registration"), Qt::LeftButton);
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_TRUE(prompter.entries.last().defaultCancel);
+    EXPECT_TRUE(prompter.questions().first().startsWith(
+        QStringLiteral("工事番号Aの工事は、開いた後に他の人が修正しました。")))
+        << prompter.questions().first().toStdString();
+    EXPECT_EQ(subject(), QStringLiteral("向こうの件名"));
+    EXPECT_EQ(child<QLineEdit>(&here, "e_ConstructionSubject")->text(), QStringLiteral("こちらの件名"));
+    EXPECT_NE(here.result(), QDialog::Accepted);
+
+    // いいえ reads the stored project again; the next save then goes through unasked.
+    prompter.clear();
+    prompter.saveAnswers.enqueue(Prompter::SaveAnswer::No);
+    QTest::mouseClick(child<QPushButton>(&here, "bt_Registration"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(&here, "e_ConstructionSubject")->text(), QStringLiteral("向こうの件名"));
+    EXPECT_EQ(subject(), QStringLiteral("向こうの件名"));
+    setEdit(&here, "e_DeliveryDestination", QStringLiteral("第二工場"));
+    prompter.clear();
+    QTest::mouseClick(child<QPushButton>(&here, "bt_Registration"), Qt::LeftButton);
+    EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.last().toStdString();
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT DeliveryDestination FROM T_ConstructionInformation")).toString(),
+              QStringLiteral("第二工場"));
+
+    // はい overwrites the colleague's correction with what is on screen.
+    ProjectList listAgain(t.db());
+    listAgain.refresh();
+    TF_KojiEdit again(t.db(), prompter, listAgain);
+    t.exec(QStringLiteral("UPDATE T_ConstructionInformation SET KojiEnd = 1"));
+    setEdit(&again, "e_ConstructionSubject", QStringLiteral("上書きする件名"));
+    prompter.saveAnswers.enqueue(Prompter::SaveAnswer::Yes);
+    QTest::mouseClick(child<QPushButton>(&again, "bt_Registration"), Qt::LeftButton);
+    EXPECT_EQ(prompter.questions().size(), 1);
+    EXPECT_EQ(subject(), QStringLiteral("上書きする件名"));
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT KojiEnd FROM T_ConstructionInformation")).toInt(), 0);
+}

@@ -625,6 +625,7 @@ TEST_F(ReportEditor, ASaveAfterSomeoneElseChangedTheReportAsksToOverwriteOrReloa
     click("bt_Registration");
     ASSERT_EQ(prompter.questions().size(), 1);
     EXPECT_TRUE(prompter.questions().first().startsWith(pleaseChoose)) << prompter.questions().first().toStdString();
+    EXPECT_TRUE(prompter.entries.first().defaultCancel) << "Enter alone keeps both saves";
     EXPECT_FALSE(prompter.messages().contains(QStringLiteral("正常に登録されました")));
     EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("山田")) << "nothing was written";
     EXPECT_EQ(text("C_Weather"), QStringLiteral("雪")) << "the stored report is shown again";

@@ -357,3 +357,116 @@ TEST_F(WorkbookTest, UnwritableFolderLeavesNothing)
 }
 
 }  // namespace
+
+TEST_F(WorkbookTest, HostileWorkbooksAreRefusedWithAMessageAndNothingIsWritten)
+{
+    const auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    QFile original(templatePath);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const auto writeBytes = [&](const char *name, const QByteArray &content) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    writeBytes("cut.xlsx", bytes.left(bytes.size() / 2));
+    // A workbook saved with a password is an encrypted compound file.
+    writeBytes("password.xlsx", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4000, '\0'));
+    // 110 MB of blanks packed into a few hundred kilobytes.
+    replaceEntry(templatePath, path("bomb.xlsx"), "xl/media/padding.xml", QByteArray(110 << 20, ' '));
+    replaceEntry(templatePath, path("macro.xlsm"), "xl/vbaProject.bin", QByteArray("Attribute VB_Name"));
+    replaceEntry(templatePath, path("climbing.xlsx"), "../../outside.xml", QByteArray("<x/>"));
+    replaceEntry(templatePath, path("absolute.xlsx"), "/etc/sitelog.xml", QByteArray("<x/>"));
+    replaceEntry(templatePath, path("brokenbook.xlsx"), "xl/workbook.xml",
+                 QByteArray("<workbook><sheets><sheet name="));
+    QByteArray millionRows =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (int r = 1; r <= 1000000; ++r)
+        millionRows += "<row r=\"" + QByteArray::number(r) + "\"/>";
+    millionRows += "</sheetData></worksheet>";
+    replaceEntry(templatePath, path("million.xlsx"), "xl/worksheets/sheet1.xml", millionRows);
+    replaceEntry(
+        templatePath, path("farrow.xlsx"), "xl/worksheets/sheet1.xml",
+        "<worksheet><sheetData><row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row></sheetData></worksheet>");
+    const QStringList inputs = filesInDir();
+
+    struct Case {
+        const char *file;
+        const char *expected;  // a piece of the message
+        bool atSheet;          // noticed when the sheet is read rather than at opening
+    } cases[] = {
+        {"cut.xlsx", "として開けません", false},
+        {"password.xlsx", "パスワードで保護されている", false},
+        {"bomb.xlsx", "展開すると大きすぎる", false},
+        {"macro.xlsm", "マクロを含むブック", false},
+        {"climbing.xlsx", "正しくない部品名（../../outside.xml）", false},
+        {"absolute.xlsx", "正しくない部品名（/etc/sitelog.xml）", false},
+        {"brokenbook.xlsx", "壊れているため読めません", false},
+        {"million.xlsx", "行が多すぎる", true},
+        {"farrow.xlsx", "データが壊れている", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            auto book = Workbook::open(path(c.file));
+            EXPECT_TRUE(c.atSheet) << "opened";
+            book->copySheetToEnd(0);
+            ADD_FAILURE() << "read";
+        } catch (const WorkbookError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(filesInDir(), inputs) << "nothing written";
+}
+
+TEST_F(WorkbookTest, ExternalLinksAreKeptAsTheyAreAndNeverFollowed)
+{
+    // A link to another workbook (on a server that does not exist): the copy keeps it untouched.
+    const QString linked = dir.filePath(QStringLiteral("linked.xlsx"));
+    const QByteArray link =
+        "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<externalBook r:id=\"rId1\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/"
+        "2006/relationships\"/></externalLink>";
+    replaceEntry(templatePath, linked, "xl/externalLinks/externalLink1.xml", link);
+    const QString withRels = dir.filePath(QStringLiteral("linked2.xlsx"));
+    replaceEntry(
+        linked, withRels, "xl/externalLinks/_rels/externalLink1.xml.rels",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "externalLinkPath\" Target=\"file://///no-such-server/share/other.xlsx\" TargetMode=\"External\"/>"
+        "</Relationships>");
+    auto book = Workbook::open(withRels);
+    book->sheet(book->copySheetToEnd(0)).setText(4, 1, QStringLiteral("山田"));
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    book->saveAs(out);
+    EXPECT_EQ(entryText(out, "xl/externalLinks/externalLink1.xml"), link);
+    EXPECT_TRUE(entryText(out, "xl/externalLinks/_rels/externalLink1.xml.rels").contains("no-such-server"));
+}
+
+TEST_F(WorkbookTest, FuzzCorpusInputsAreReadWithoutHarm)
+{
+    // Inputs kept from the fuzz target's corpus: each opens or is refused with a message.
+    const QDir corpus(QStringLiteral(SITELOG_SOURCE_DIR "/fuzz/corpus/workbook"));
+    const QStringList files = corpus.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        try {
+            auto book = Workbook::openData(f.readAll(), name);
+            for (int i = 0; i < book->sheetCount(); ++i)
+                (void)book->sheet(i).value(1, 1);
+            const int sheet = book->findSheet(QStringLiteral("Sheet1"));
+            if (sheet >= 0) {
+                Worksheet copy = book->sheet(book->copySheetToEnd(sheet));
+                copy.setText(4, 1, QStringLiteral("山田"));
+                copy.insertCopiedRows(4, 5, 9);
+                book->saveAs(dir.filePath(name + QStringLiteral(".out.xlsx")));
+            }
+        } catch (const WorkbookError &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+}

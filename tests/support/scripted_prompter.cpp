@@ -23,6 +23,16 @@ Prompter::SaveAnswer ScriptedPrompter::saveQuestion(const QString &text, const Q
     return saveAnswers.dequeue();
 }
 
+Prompter::SaveAnswer ScriptedPrompter::overwriteQuestion(const QString &text, const QString &caption)
+{
+    Entry entry{Entry::Question, text, caption, QString(), false};
+    entry.defaultCancel = true;
+    entries.append(entry);
+    if (whileAsking)
+        whileAsking(entries.last());
+    return saveAnswers.isEmpty() ? SaveAnswer::Cancel : saveAnswers.dequeue();
+}
+
 bool ScriptedPrompter::deleteQuestion(const QString &text, const QString &caption, const QString &detail)
 {
     entries.append({Entry::Question, text, caption, detail, true});

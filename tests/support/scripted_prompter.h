@@ -17,6 +17,7 @@ public:
         QString caption;
         QString detail;          // informative text of a deleting question
         bool defaultNo = false;  // a deleting question: いいえ is the default, Escape answers No
+        bool defaultCancel = false;  // an overwriting question: キャンセル is the default
     };
 
     void information(const QString &text) override;
@@ -24,6 +25,8 @@ public:
     bool deleteQuestion(const QString &text, const QString &caption, const QString &detail) override;
     // Answered from saveAnswers while it holds any, else Yes/No from answers.
     SaveAnswer saveQuestion(const QString &text, const QString &caption = QString()) override;
+    // Answered from saveAnswers, else キャンセル (its default).
+    SaveAnswer overwriteQuestion(const QString &text, const QString &caption = QString()) override;
     void error(const QString &text) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) override;
