@@ -234,10 +234,15 @@ struct WebServer::Impl {
                                             std::pair{"T_OutsourcingLaborer", "VendorName"},
                                             std::pair{"T_OutsourcingLaborer", "LaborType"},
                                             std::pair{"T_OutsourcingLaborer", "Laborer"}})
-            out.emplace_back(QLatin1String(table) + QLatin1Char('.') + QLatin1String(column),
-                             [table, column](const QSqlDatabase &db) {
-                                 return detailSuggestions(db, QLatin1String(table), QLatin1String(column));
+        {
+            // Named copies: a lambda may not capture structured bindings (clang refuses it).
+            const char *const tableName = table;
+            const char *const columnName = column;
+            out.emplace_back(QLatin1String(tableName) + QLatin1Char('.') + QLatin1String(columnName),
+                             [tableName, columnName](const QSqlDatabase &db) {
+                                 return detailSuggestions(db, QLatin1String(tableName), QLatin1String(columnName));
                              });
+        }
         return out;
     }
 
