@@ -238,22 +238,23 @@ TEST_F(ReportCopy, TheOldestReportOpensTheListOnTheLatestOther)
     open(source);
     prompter.answers.enqueue(true);
     int current = -1, targetRow = -2;
-    QWidget *afterTab = nullptr, *afterBacktab = nullptr;
+    // The names, not the widgets: the window is gone when the checks run.
+    QString afterTab, afterBacktab;
     withCopyWindow([&](TF_NippouCOPY &w) {
         current = w.SG_NippouCOPY->row();
         targetRow = rowOf(w, target);
         // Tab and Shift+Tab leave the list for the buttons.
         w.SG_NippouCOPY->setFocus();
         QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Tab);
-        afterTab = w.focusWidget();
+        afterTab = w.focusWidget() ? w.focusWidget()->objectName() : QString();
         w.SG_NippouCOPY->setFocus();
         QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Backtab, Qt::ShiftModifier);
-        afterBacktab = w.focusWidget();
+        afterBacktab = w.focusWidget() ? w.focusWidget()->objectName() : QString();
         EXPECT_EQ(w.SG_NippouCOPY->row(), targetRow);
         QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
     });
     click("bt_Copy");
     EXPECT_EQ(current, targetRow);
-    EXPECT_TRUE(afterTab && afterTab->objectName() == QStringLiteral("bt_Copy"));
-    EXPECT_TRUE(afterBacktab && afterBacktab->objectName() == QStringLiteral("BitBtn2"));
+    EXPECT_EQ(afterTab, QStringLiteral("bt_Copy"));
+    EXPECT_EQ(afterBacktab, QStringLiteral("BitBtn2"));
 }
