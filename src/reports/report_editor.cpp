@@ -218,7 +218,13 @@ TF_Nippou::TF_Nippou(QSqlDatabase db, Prompter &prompter, ReportList &list, cons
     maximizeFillingScreen(this, parent);
 }
 
-TF_Nippou::~TF_Nippou() = default;
+TF_Nippou::~TF_Nippou()
+{
+    // The boxes are destroyed after this window's own part: a box that loses the focus then
+    // says its editing finished, and nothing of this window may answer any more.
+    for (QWidget *w : findChildren<QWidget *>())
+        disconnect(w, nullptr, this, nullptr);
+}
 
 void TF_Nippou::buildWindow()
 {
