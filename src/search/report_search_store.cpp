@@ -86,6 +86,15 @@ QHash<int, QStringList> detailLines(const QSqlDatabase &db, const QString &selec
 
 }  // namespace
 
+QString projectCompanyName(const QSqlDatabase &db, const QString &projectNumber)
+{
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT CompanyName FROM T_ConstructionInformation"
+                                          " WHERE ExecutionManagementNumber = ?"),
+                           {projectNumber});
+    return q.next() ? readText(q.value(0)) : QString();
+}
+
 ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery &query)
 {
     ReportSearchResult result;

@@ -35,6 +35,10 @@ struct ReportSearchResult {
 // The reports whose chosen fields hold the text (an empty or blank text finds nothing). Throws DbError.
 ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery &query);
 
+// The company (CompanyName) of a project, which the editor opened from a result shows; empty when
+// the project has none. Throws DbError.
+QString projectCompanyName(const QSqlDatabase &db, const QString &projectNumber);
+
 // Reads the whole index once (a search that finds nothing), so that the first real search finds
 // it in memory: on the file the first read decrypts every page of it. Errors are left to the search.
 void warmSearchIndex(const QSqlDatabase &db);

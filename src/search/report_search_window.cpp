@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -30,14 +29,6 @@
 namespace {
 enum ResultColumn { ColDate, ColNumber, ColTitle, ColAuthor, ColField, ColLine, ColumnCount };
 
-QString companyNameOf(const QSqlDatabase &db, const QString &projectNumber)
-{
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT CompanyName FROM T_ConstructionInformation"
-                                          " WHERE ExecutionManagementNumber = ?"),
-                           {projectNumber});
-    return q.next() ? readText(q.value(0)) : QString();
-}
 }  // namespace
 
 TF_NippouSearch::TF_NippouSearch(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
@@ -281,7 +272,7 @@ void TF_NippouSearch::bt_OpenClick()
         list.NikkeiShow(QString::number(hit.NikkeiID));
         if (list.currentNikkeiId() != QString::number(hit.NikkeiID))
             return;
-        TF_Nippou editor(m_db, m_prompter, list, companyNameOf(m_db, hit.ExecutionManagementNumber), this);
+        TF_Nippou editor(m_db, m_prompter, list, projectCompanyName(m_db, hit.ExecutionManagementNumber), this);
         editor.exec();
     } catch (const DbError &e) {
         m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
