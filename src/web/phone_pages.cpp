@@ -129,14 +129,21 @@ QString photoSection(const ReportPageInput &in)
         return s
                + QStringLiteral(
                    "<p class=\"hint\">このデータベースでは、まだ写真を登録できません。</p></section>");
-    s +=
-        QStringLiteral("<label class=\"field\"><span>写真を撮る・選ぶ</span><input type=\"file\" name=\"photos\" "
-                       "id=\"f_photos\" accept=\"image/*\" capture=\"environment\" multiple "
-                       "data-max=\"%1\"></label>"
-                       "<p class=\"hint\" id=\"photo_note\" data-text=\"%2\">%2</p>")
-            .arg(QString::number(in.maxUploadBytes),
-                 QStringLiteral("登　録 を押すと、日報と一緒に保存されます（JPEG・PNG・HEIC、合わせて %1 まで）。")
-                     .arg(byteSizeText(in.maxUploadBytes)));
+    if (!in.pendingToken.isEmpty())
+        s +=
+            QStringLiteral("<input type=\"hidden\" name=\"pending\" value=\"%1\"><p class=\"hint\" id=\"pending\">"
+                           "登録を待っている写真: %2</p>")
+                .arg(attr(in.pendingToken), htmlEscape(in.pendingNames.join(QStringLiteral("、"))));
+    s += QStringLiteral("<label class=\"field\"><span>写真を撮る・選ぶ</span><input type=\"file\" name=\"photos\" "
+                        "id=\"f_photos\" accept=\"image/*\" capture=\"environment\" multiple "
+                        "data-max=\"%1\" data-count=\"%3\"></label>"
+                        "<p class=\"hint\" id=\"photo_note\" data-text=\"%2\">%2</p>")
+             .arg(QString::number(in.maxUploadBytes),
+                  QStringLiteral(
+                      "登　録 を押すと、日報と一緒に保存されます（JPEG・PNG・HEIC、%1枚・合わせて %2 まで）。")
+                      .arg(in.maxPhotos)
+                      .arg(byteSizeText(in.maxUploadBytes)),
+                  QString::number(in.maxPhotos));
     s += textField(QStringLiteral("写真の説明（撮った写真すべてに付きます）"), QStringLiteral("photo_caption"),
                    QString(), QString(), QStringLiteral(" maxlength=\"100\""));
     return s + QStringLiteral("</section>");
@@ -412,9 +419,10 @@ QByteArray phoneScript()
         "  if (photos && note) {\n"
         "    photos.addEventListener('change', function () {\n"
         "      var total = 0; for (var i = 0; i < photos.files.length; i++) total += photos.files[i].size;\n"
-        "      var max = Number(photos.dataset.max);\n"
-        "      if (max && total > max) {\n"
-        "        note.textContent = '選んだ写真は合わせて ' + (total / 1048576).toFixed(1) + ' MB で、' +\n"
+        "      var max = Number(photos.dataset.max), count = Number(photos.dataset.count);\n"
+        "      if ((max && total > max) || (count && photos.files.length > count)) {\n"
+        "        note.textContent = '選んだ写真は ' + photos.files.length + ' 枚、合わせて ' + (total / "
+        "1048576).toFixed(1) + ' MB で、' +\n"
         "          '1回に送れる量を超えています。枚数を減らして選び直してください。';\n"
         "        note.classList.add('error'); photos.value = '';\n"
         "      } else {\n"

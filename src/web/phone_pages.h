@@ -36,6 +36,9 @@ struct ReportPageInput {
     QString message;
     bool photosAvailable = false;  // the database has the photo table
     qint64 maxUploadBytes = 0;     // the photos of one save together
+    int maxPhotos = 0;             // photos of one save
+    QString pendingToken;          // photos of this page waiting on the server for its next save
+    QStringList pendingNames;
     QVector<LabourEntry> usualOwn;
     QVector<LabourEntry> usualSubcontracted;
     // Suggestion lists, as the editor's boxes offer them.

@@ -26,6 +26,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -342,7 +343,54 @@ struct WebServer::Impl {
                   int status = 200, const QString &name = QString());
     void loginPost(const httplib::Request &req, httplib::Response &res);
     void reportGet(const httplib::Request &req, httplib::Response &res, const Session &s);
-    void reportPost(const httplib::Request &req, httplib::Response &res, const Session &s);
+    void reportPost(const httplib::Request &req, httplib::Response &res, const std::string &token,
+                    const Session &s);
+
+    // Photos of a save that was not stored (a question, a refusal), kept for the next 登録 of
+    // that page in the same session, for a while and in a bounded number.
+    struct PendingPhotos {
+        std::string session;
+        std::chrono::steady_clock::time_point until;
+        QVector<ReportPhoto> photos;
+    };
+    std::mutex pendingMutex;
+    std::map<std::string, PendingPhotos> pending;
+    static constexpr size_t MaxPendingSets = 32;
+
+    std::string keepPending(const std::string &session, const QVector<ReportPhoto> &photos)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        std::string key = randomToken(16);
+        const std::lock_guard lock(pendingMutex);
+        // One waiting set per session; the oldest go first when there are too many.
+        for (auto it = pending.begin(); it != pending.end();)
+            it = (it->second.session == session || it->second.until < now) ? pending.erase(it) : std::next(it);
+        while (pending.size() >= MaxPendingSets)
+            pending.erase(std::min_element(pending.begin(), pending.end(), [](const auto &a, const auto &b) {
+                return a.second.until < b.second.until;
+            }));
+        pending[key] = {session, now + o.sessionIdle, photos};
+        return key;
+    }
+    bool hasPending(const std::string &session, const std::string &key)
+    {
+        const std::lock_guard lock(pendingMutex);
+        const auto it = pending.find(key);
+        return it != pending.end() && it->second.session == session
+               && it->second.until >= std::chrono::steady_clock::now();
+    }
+    // The set of the page, taken away; nothing when it has expired or is another session's.
+    std::optional<QVector<ReportPhoto>> takePending(const std::string &session, const std::string &key)
+    {
+        const std::lock_guard lock(pendingMutex);
+        const auto it = pending.find(key);
+        if (it == pending.end() || it->second.session != session
+            || it->second.until < std::chrono::steady_clock::now())
+            return std::nullopt;
+        QVector<ReportPhoto> photos = std::move(it->second.photos);
+        pending.erase(it);
+        return photos;
+    }
     void fillLists(const QSqlDatabase &db, ReportPageInput &in);
     QString readForm(const std::multimap<std::string, std::string> &form, PhoneReport &report);
     QString readPhotos(const QSqlDatabase &db, const std::vector<const httplib::MultipartFormData *> &uploads,
@@ -457,6 +505,7 @@ void WebServer::Impl::reportGet(const httplib::Request &req, httplib::Response &
     in.report = loadPhoneReport(database, project->number, day, user);
     in.photosAvailable = photoTableExists(database);
     in.maxUploadBytes = qint64(o.maxUploadBytes);
+    in.maxPhotos = o.maxPhotosPerSave;
     if (param(form, "saved") == QLatin1String("1")) {
         in.notice = NoticeKind::Info;
         in.message = QStringLiteral("正常に登録されました");
@@ -607,7 +656,8 @@ QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
     return fault;
 }
 
-void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response &res, const Session &s)
+void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response &res, const std::string &token,
+                                 const Session &s)
 {
     const QString user = QString::fromStdString(s.user);
     const QString csrf = QString::fromStdString(s.csrf);
@@ -659,11 +709,24 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     in.user = user;
     in.csrf = csrf;
     in.maxUploadBytes = qint64(o.maxUploadBytes);
+    in.maxPhotos = o.maxPhotosPerSave;
     const QString fault = readForm(form, in.report);
+    const std::string pendingToken = param(form, "pending").toStdString();
     auto again = [&](int status, NoticeKind kind, QString message) {
-        // A page cannot be given back the files chosen on it.
-        if (!uploads.empty())
+        // A page cannot be given back the files chosen on it: checked photos wait on the server
+        // for the next 登録 of this page (このまま登録, 上書き, or after a correction).
+        if (!in.report.newPhotos.isEmpty()) {
+            in.pendingToken = QString::fromStdString(keepPending(token, in.report.newPhotos));
+            for (const ReportPhoto &p : in.report.newPhotos)
+                in.pendingNames << p.fileName;
+            message += QStringLiteral("\n選んだ写真（%1枚）はまだ登録されていません。この画面から登録すると、"
+                                      "日報と一緒に登録されます。")
+                           .arg(in.report.newPhotos.size());
+        } else if (!uploads.empty()) {
             message += QStringLiteral("\n選んだ写真は登録されていません。もう一度選んでください。");
+        }
+        if (in.pendingToken.isEmpty() && !pendingToken.empty() && hasPending(token, pendingToken))
+            in.pendingToken = QString::fromStdString(pendingToken);  // still waiting, untouched
         in.notice = kind;
         in.message = message;
         const auto access = readAccess();
@@ -673,15 +736,27 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         fillLists(database, in);
         html(res, status, reportPage(in));
     };
-    if (!fault.isEmpty()) {
-        again(400, NoticeKind::Error, fault + QStringLiteral("\n何も登録していません。"));
-        return;
-    }
     int photoStatus = 0;
     const QString photoFault =
         readPhotos(database, uploads, param(form, "photo_caption"), in.report, &photoStatus);
     if (!photoFault.isEmpty()) {
+        in.report.newPhotos.clear();
         again(photoStatus, NoticeKind::Error, photoFault + QStringLiteral("\n何も登録していません。"));
+        return;
+    }
+    if (!pendingToken.empty()) {
+        std::optional<QVector<ReportPhoto>> waiting = takePending(token, pendingToken);
+        if (!waiting) {
+            in.report.newPhotos.clear();
+            again(410, NoticeKind::Error,
+                  QStringLiteral("登録を待っていた写真の有効期限が切れました。写真をもう一度選んでください。"
+                                 "何も登録していません。"));
+            return;
+        }
+        in.report.newPhotos = *waiting + in.report.newPhotos;
+    }
+    if (!fault.isEmpty()) {
+        again(400, NoticeKind::Error, fault + QStringLiteral("\n何も登録していません。"));
         return;
     }
     const bool overwrite = param(form, "overwrite") == QLatin1String("1");
@@ -921,8 +996,8 @@ void WebServer::Impl::setup()
             }));
     svr.Get("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
                                    const Session &s) { reportGet(req, res, s); }));
-    svr.Post("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
-                                    const Session &s) { reportPost(req, res, s); }));
+    svr.Post("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &token,
+                                    const Session &s) { reportPost(req, res, token, s); }));
     svr.Get("/suggest", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
                                     const Session &) {
                 const FormValues form = formOf(req);

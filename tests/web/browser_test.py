@@ -221,25 +221,19 @@ def main():
         subprocess.run(["convert", "-size", "640x480", "gradient:orange-navy", "-quality", "85", photo],
                        check=True, capture_output=True)
 
-        def choose_photo():
-            chooser = browser.find_element(By.ID, "f_photos")
-            if chooser.get_attribute("capture") != "environment" or chooser.get_attribute("accept") != "image/*":
-                fail("the photo input does not open the camera")
-            chooser.send_keys(photo)
-            caption = browser.find_element(By.ID, "f_photo_caption")
-            caption.clear()
-            caption.send_keys("配管の状況")
-
-        choose_photo()
+        chooser = browser.find_element(By.ID, "f_photos")
+        if chooser.get_attribute("capture") != "environment" or chooser.get_attribute("accept") != "image/*":
+            fail("the photo input does not open the camera")
+        chooser.send_keys(photo)
+        browser.find_element(By.ID, "f_photo_caption").send_keys("配管の状況")
         browser.find_element(By.ID, "save").click()
         wait.until(EC.staleness_of(message))
         message = wait.until(EC.presence_of_element_located((By.ID, "message")))
         # The sample workers work on other sites too: a day over the limit is asked first. The
-        # page cannot keep the chosen photo: it says so, and the photo is chosen again.
+        # photo waits on the server for the answer.
         if "時間を超える作業員がいます" in message.text:
-            if "選んだ写真は登録されていません" not in message.text:
-                fail("the page does not say that the photo was not stored: " + message.text)
-            choose_photo()
+            if "IMG_0001.jpg" not in browser.find_element(By.ID, "pending").text:
+                fail("the chosen photo is not kept for the answer: " + message.text)
             browser.find_element(By.ID, "overlimit").click()
             wait.until(EC.staleness_of(message))
             message = wait.until(EC.presence_of_element_located((By.ID, "message")))

@@ -704,11 +704,11 @@ TEST_F(WebServerTest, RefusedPhotosLeaveTheReportAsItWas)
          [](Form &f) { set(f, "csrf", std::string(64, 'b')); },
          403,
          QStringLiteral("何も登録していません")},
-        {"the editor's check refuses the save",
-         {photoPart(jpeg)},
-         [](Form &f) { set(f, "kousyu", ""); },
-         422,
-         QStringLiteral("選んだ写真は登録されていません。もう一度選んでください。")},
+        {"another session's waiting photos",
+         {},
+         [](Form &f) { set(f, "pending", std::string(32, 'c')); },
+         410,
+         QStringLiteral("写真をもう一度選んでください")},
     };
     for (const Case &c : cases) {
         Form form = reportForm(*phone, stored);
@@ -721,13 +721,42 @@ TEST_F(WebServerTest, RefusedPhotosLeaveTheReportAsItWas)
         EXPECT_EQ(countReportPhotos(t.db(), id), 0) << c.what;
         EXPECT_EQ(reportFingerprint(t.db(), id), before) << c.what;
     }
+    // A save the editor's check refuses keeps its checked photos waiting for the page's next save.
+    Form form = reportForm(*phone, stored);
+    set(form, "kousyu", "");
+    set(form, "photo_caption", "据付前");
+    httplib::Result refused = phone->postReport(form, {photoPart(jpeg, "image/jpeg", "IMG_0002.jpg")});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422);
+    EXPECT_TRUE(text(refused).contains(QStringLiteral("選んだ写真（1枚）はまだ登録されていません。")));
+    EXPECT_TRUE(text(refused).contains(QStringLiteral("IMG_0002.jpg")));
+    EXPECT_EQ(countReportPhotos(t.db(), id), 0);
+    const std::string waiting = field(text(refused), "pending").toStdString();
+    ASSERT_FALSE(waiting.empty());
+    // Not for another phone, even with that phone's own token.
+    auto other = loggedIn();
+    other->get("/");
+    Form foreign = reportForm(*other, stored);
+    set(foreign, "pending", waiting);
+    EXPECT_EQ(other->postReport(foreign)->status, 410);
+    // Corrected and saved: the photo comes along, once.
+    set(form, "kousyu", "配管工");
+    set(form, "pending", waiting);
+    ASSERT_EQ(phone->postReport(form)->status, 303);
+    const QVector<ReportPhoto> photos = readReportPhotos(t.db(), id);
+    ASSERT_EQ(photos.size(), 1);
+    EXPECT_EQ(photos[0].fileName, QStringLiteral("IMG_0002.jpg"));
+    EXPECT_EQ(photos[0].caption, QStringLiteral("据付前"));
+    EXPECT_EQ(phone->postReport(form)->status, 410) << "a waiting set is used once";
+    EXPECT_EQ(countReportPhotos(t.db(), id), 1);
+
     // A phone whose session has ended is asked to log in again.
     Phone stranger(server->port());
     const httplib::Result r = stranger.postReport(reportForm(stranger, stored), {photoPart(jpeg)});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 403);
     EXPECT_TRUE(text(r).contains(QStringLiteral("もう一度ログインしてください")));
-    EXPECT_EQ(countReportPhotos(t.db(), id), 0);
+    EXPECT_EQ(countReportPhotos(t.db(), id), 1);
 }
 
 TEST_F(WebServerTest, ARemovedUsersSessionEndsAtItsNextRequest)
