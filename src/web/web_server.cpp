@@ -355,7 +355,7 @@ struct WebServer::Impl {
     };
     std::mutex pendingMutex;
     std::map<std::string, PendingPhotos> pending;
-    static constexpr size_t MaxPendingSets = 32;
+    static constexpr size_t MaxPendingSets = 16;
 
     std::string keepPending(const std::string &session, const QVector<ReportPhoto> &photos)
     {
@@ -754,6 +754,19 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
             return;
         }
         in.report.newPhotos = *waiting + in.report.newPhotos;
+        qint64 bytes = 0;
+        for (const ReportPhoto &p : in.report.newPhotos)
+            bytes += p.size;
+        if (in.report.newPhotos.size() > o.maxPhotosPerSave || bytes > qint64(o.maxUploadBytes)) {
+            in.report.newPhotos = *waiting;
+            again(
+                413, NoticeKind::Error,
+                QStringLiteral("登録を待っている写真と合わせると、1回の登録で送信できる写真（%1枚・合わせて %2）を"
+                               "超えます。何も登録していません。")
+                    .arg(o.maxPhotosPerSave)
+                    .arg(byteSizeText(qint64(o.maxUploadBytes))));
+            return;
+        }
     }
     if (!fault.isEmpty()) {
         again(400, NoticeKind::Error, fault + QStringLiteral("\n何も登録していません。"));
