@@ -10,6 +10,7 @@
 #include "reports/report_list_window.h"
 #include "summary_fixture.h"
 #include "output_files.h"
+#include "support/page_checks.h"
 #include "support/widgets.h"
 
 #include <QAction>
@@ -451,8 +452,8 @@ TEST_F(LabourWindow, PrintoutHasThePeriodThePrintDateAndTheGridsRows)
     for (const QStringList &row : gridRows(child<TStrColGrid>(&w, "SG_Kousyu")))
         expected << row;
     EXPECT_EQ(framed, expected);
-    EXPECT_EQ(page.find(QStringLiteral("16.00"))->align, printing::HAlign::Right);
-    EXPECT_EQ(page.find(QStringLiteral("16.00"))->font.pointSize, 11);
+    EXPECT_EQ(cellOf(page, QStringLiteral("16.00")).align, printing::HAlign::Right);
+    EXPECT_EQ(cellOf(page, QStringLiteral("16.00")).font.pointSize, 11);
 
     bool previewed = false;
     bool pdfButton = true;
