@@ -12,6 +12,7 @@
 #include "output_files.h"
 #include "support/page_checks.h"
 #include "support/widgets.h"
+#include "support/polling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -478,7 +479,7 @@ TEST_F(LabourWindow, EnterMovesToTheNextControl)
     QApplication::setActiveWindow(&w);
     auto *start = child<QDateEdit>(&w, "dtp_start");
     start->setFocus();
-    QTRY_VERIFY(start->hasFocus());
+    EXPECT_EVENTUALLY_TRUE(start->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(start->hasFocus());
     // The result grid too: Enter goes on to the buttons.
