@@ -268,6 +268,12 @@ def main():
         photos = [line.split("\t") for line in read.stdout.splitlines()]
         if photos != [["jpg", "配管の状況", str(os.path.getsize(photo)), "hash-ok", "640x480", "240x180"]]:
             fail("photos read by the office: %s" % photos)
+        # The account removed on the office PC: the phone's next request goes to the login page.
+        removed = run(["--remove-user", "現場 太郎"])
+        if removed.returncode != 0:
+            fail("--remove-user: " + removed.stderr)
+        browser.get(base + "/")
+        wait.until(EC.presence_of_element_located((By.ID, "f_user")))
         print("saved %d labour rows and a photo of %s on %s (%s)" % (len(rows), project, today,
                                                           "server" if db.server else "file"))
     finally:
