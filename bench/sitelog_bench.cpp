@@ -451,12 +451,13 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
             editor.findChild<QPushButton *>(QString::fromLatin1(name))->click();
             QCoreApplication::processEvents();
         };
-        bool towardsStart = true;
+        // The report is its project's newest with labour: 翌日 goes to the one before it, 前日 back.
+        bool back = true;
         b.op(
             QStringLiteral("前日・翌日 (editor window)"),
             [&] {
-                click(towardsStart ? "bt_PreviousDay" : "bt_NextDay");
-                towardsStart = !towardsStart;
+                click(back ? "bt_NextDay" : "bt_PreviousDay");
+                back = !back;
             },
             QStringLiteral("the button clicked, nothing changed on screen"), true);
         b.op(
