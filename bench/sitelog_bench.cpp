@@ -286,6 +286,8 @@ class SilentPrompter : public Prompter {
 public:
     void information(const QString &) override {}
     bool question(const QString &, const QString &) override { return false; }
+    // The editor's caution (a worker booked over a day elsewhere): saved anyway, as a user who read it.
+    bool cautionQuestion(const QString &, const QString &, const QString &) override { return true; }
     void error(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
@@ -451,14 +453,16 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
             editor.findChild<QPushButton *>(QString::fromLatin1(name))->click();
             QCoreApplication::processEvents();
         };
-        // The report is its project's newest with labour: 翌日 goes to the one before it, 前日 back.
+        // Back and forth between the report and its neighbour; the first click, which may meet the
+        // end of the list, is not timed.
         bool back = true;
+        const auto move = [&] {
+            click(back ? "bt_NextDay" : "bt_PreviousDay");
+            back = !back;
+        };
+        move();
         b.op(
-            QStringLiteral("前日・翌日 (editor window)"),
-            [&] {
-                click(back ? "bt_NextDay" : "bt_PreviousDay");
-                back = !back;
-            },
+            QStringLiteral("前日・翌日 (editor window)"), move,
             QStringLiteral("the button clicked, nothing changed on screen"), true);
         b.op(
             QStringLiteral("登　録 (editor window)"), [&] { click("bt_Registration"); },
