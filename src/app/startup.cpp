@@ -10,7 +10,6 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QPointer>
 #include <QProgressDialog>
 
 #include <thread>
@@ -61,7 +60,6 @@ void upgradeWithWindow(const QSqlDatabase &db)
     UpgradeWindow window;
     window.show();
     QEventLoop loop;
-    QPointer<UpgradeWindow> shown(&window);
     QString failure;
     bool failed = false;
     SecondConnection second(db);
