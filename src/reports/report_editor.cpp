@@ -15,6 +15,7 @@
 #include "printing/daily_report_preview.h"
 #include "reports/detail_clipboard.h"
 #include "reports/detail_grid_store.h"
+#include "reports/detail_row_store.h"
 #include "reports/detail_values.h"
 #include "reports/entry_progress.h"
 #include "reports/photo_page.h"
@@ -817,7 +818,14 @@ void TF_Nippou::loadDetails()
     const QString id = e_NikkeiID->text();
     for (int i = 0; i < 4; ++i) {
         // The list of a family is read only when the report has rows there.
-        if (detailDeleteCount(m_db, m_prompter, kFamilies[i], id) != RowPresence::Present)
+        bool present = false;
+        try {
+            present = detailRowsExist(m_db, kFamilies[i], id.toInt());
+        } catch (const DbError &) {
+            // The message names the NikkeiID of the query's current row; a failed query has none.
+            m_prompter.information(dbInvalidMessage() + QStringLiteral("\n"));
+        }
+        if (!present)
             continue;
         try {
             showDetailRowsInGrid(m_grids[i], kFamilies[i],
@@ -927,8 +935,6 @@ bool TF_Nippou::NikkeiCheckFlg()
 
 namespace {
 // The user chose to keep the report on screen unsaved.
-struct SaveKeptOnScreen {};
-
 SaveRecord officeRecord()
 {
     return {officeUserName(), Clock::now(), SaveVia::Office};
@@ -967,13 +973,17 @@ bool TF_Nippou::Registration(bool MoveDay)
     try {
         const QVector<ReportPhoto> photos = pg_Photos->photosToSave();
         const QVector<ReportPhoto> *photoList = pg_Photos->available() ? &photos : nullptr;
-        try {
-            // A server connection that broke meanwhile is opened again and the save run once more;
-            // what was typed stays on screen whatever happens.
+        // A server connection that broke meanwhile is opened again and the save run once more;
+        // what was typed stays on screen whatever happens.
+        const auto save = [&](const QByteArray &loaded) {
+            ReportSaveResult result;
             runReconnecting(m_db, [&] {
-                m_loadedDigest = saveReport(m_db, report, details, m_loadedDigest, onRows, photoList, officeRecord());
+                result = saveReport(m_db, report, details, loaded, onRows, photoList, officeRecord());
             });
-        } catch (const ReportChangedElsewhere &) {
+            return result;
+        };
+        ReportSaveResult result = save(m_loadedDigest);
+        if (result.outcome == SaveOutcome::ChangedElsewhere) {
             // Someone else saved this report after it was loaded here: the user decides. Escape
             // (キャンセル) keeps everything on screen and saves nothing.
             const Prompter::SaveAnswer answer = m_prompter.overwriteQuestion(
@@ -981,31 +991,39 @@ bool TF_Nippou::Registration(bool MoveDay)
                                "この画面の内容で上書きしますか？\n"
                                "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
             if (answer == Prompter::SaveAnswer::Yes)
-                runReconnecting(m_db, [&] {
-                    m_loadedDigest = saveReport(m_db, report, details, QByteArray(), onRows, photoList, officeRecord());
-                });
+                result = save(QByteArray());
             else if (answer == Prompter::SaveAnswer::No)
                 reload = true;
-            else
-                throw SaveKeptOnScreen{};
         }
-        saved = !reload;
-    } catch (const SaveKeptOnScreen &) {
-        // Nothing stored; what was typed stays.
-    } catch (const SaveCancelled &) {
-        m_prompter.information(QStringLiteral("登録を中止しました。登録済みの内容は変わっていません。"));
-    } catch (const ReportDeletedElsewhere &) {
-        m_prompter.information(QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
-                                              "この画面の内容は登録されていません。工事日報一覧に戻ります。"));
-        // Nothing on screen can be saved any more, and every move would save first: back to the
-        // list, which is read again without the deleted report. The caller finishes first.
-        m_closeConfirmed = true;
-        QTimer::singleShot(0, this, [this] { QDialog::reject(); });
+        switch (result.outcome) {
+        case SaveOutcome::Saved:
+            m_loadedDigest = result.digest;
+            saved = true;
+            break;
+        case SaveOutcome::ChangedElsewhere:
+            // Read again (いいえ), or nothing stored and what was typed stays (キャンセル).
+            break;
+        case SaveOutcome::Cancelled:
+            m_prompter.information(QStringLiteral("登録を中止しました。登録済みの内容は変わっていません。"));
+            break;
+        case SaveOutcome::DeletedElsewhere:
+            m_prompter.information(QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
+                                                  "この画面の内容は登録されていません。工事日報一覧に戻ります。"));
+            // Nothing on screen can be saved any more, and every move would save first: back to the
+            // list, which is read again without the deleted report. The caller finishes first.
+            m_closeConfirmed = true;
+            QTimer::singleShot(0, this, [this] { QDialog::reject(); });
+            break;
+        case SaveOutcome::Refused:
+            m_prompter.information(
+                QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n")
+                + result.refusal);
+            break;
+        }
     } catch (const DbError &e) {
-        m_prompter.information(QStringLiteral("無効な状態:\n日報を登録できませんでした。登録済みの内容は変わっていません。\n") +
-                               e.text());
-    } catch (const DetailValueError &e) {
-        m_prompter.information(QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
+        m_prompter.information(
+            QStringLiteral("無効な状態:\n日報を登録できませんでした。登録済みの内容は変わっていません。\n")
+            + e.text());
     }
     if (saved) {
         m_loadedDate = report.WorkingDate;

@@ -259,15 +259,24 @@ PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &repor
         for (DetailFamily f : {DetailFamily::ExistsQualification, DetailFamily::UsingHeavyMachine})
             details.push_back({f, selectDetailRows(db, f, header.NikkeiID, header.ExecutionManagementNumber)});
     }
-    try {
-        result.digest = saveReport(db, header, details, overwrite ? QByteArray() : report.digest, {}, nullptr, record);
-    } catch (const ReportChangedElsewhere &) {
+    const ReportSaveResult saved =
+        saveReport(db, header, details, overwrite ? QByteArray() : report.digest, {}, nullptr, record);
+    switch (saved.outcome) {
+    case SaveOutcome::Saved:
+        break;
+    case SaveOutcome::ChangedElsewhere:
         result.outcome = PhoneSaveOutcome::ChangedElsewhere;
         return result;
-    } catch (const ReportDeletedElsewhere &) {
+    case SaveOutcome::DeletedElsewhere:
         result.outcome = PhoneSaveOutcome::DeletedElsewhere;
         return result;
+    case SaveOutcome::Refused:
+    case SaveOutcome::Cancelled:  // no progress is given here, so nothing cancels
+        result.outcome = PhoneSaveOutcome::ValueRefused;
+        result.message = saved.refusal;
+        return result;
     }
+    result.digest = saved.digest;
     tx.commit();
     result.nikkeiId = header.NikkeiID;
     return result;

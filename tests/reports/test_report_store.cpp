@@ -199,9 +199,9 @@ TEST_F(ReportStore, AFailedReadIsReportedAndCreatesNoReport)
     ReportList list(db(), prompter, QStringLiteral("P1"));
     list.NikkeiShow();
     EXPECT_FALSE(list.NikkeiCount(QStringLiteral("P1")));
-    EXPECT_EQ(NikkeiDeleteCount(db(), prompter, QStringLiteral("1")), RowPresence::Failed);
+    EXPECT_THROW(reportExists(db(), 1), DbError);
     const QString msg = QStringLiteral("無効な状態　データベース接続が無効です。\n");
-    EXPECT_EQ(prompter.messages(), (QStringList{msg, msg, msg}));
+    EXPECT_EQ(prompter.messages(), (QStringList{msg, msg}));
     EXPECT_EQ(list.records().count(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Gone")).toInt(), 0);
 }
