@@ -495,17 +495,17 @@ void TF_Main::applyColumnLayout()
 
 QString TF_Main::currentProjectNumber() const
 {
-    return m_number->text();
+    return m_list.currentText(QStringLiteral("ExecutionManagementNumber"));
 }
 
 QString TF_Main::currentProjectTitle() const
 {
-    return m_subject->text();
+    return m_list.currentText(QStringLiteral("ConstructionSubject"));
 }
 
 QString TF_Main::currentCompanyName() const
 {
-    return m_companyName->text();
+    return m_list.currentText(QStringLiteral("CompanyName"));
 }
 
 void TF_Main::HyoushiShow()

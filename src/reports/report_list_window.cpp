@@ -250,12 +250,12 @@ void TF_NikkeiItiran::buildWindow()
 
 QString TF_NikkeiItiran::selectedNikkeiId() const
 {
-    return DB_NikkeiID->text();
+    return m_selectedId;
 }
 
 QString TF_NikkeiItiran::selectedProjectNumber() const
 {
-    return DB_ExecutionManagementNumber->text();
+    return m_selectedProject;
 }
 
 // The hidden boxes and the grid's selection follow the list's current row, whoever moves it.
@@ -263,8 +263,10 @@ void TF_NikkeiItiran::followCurrentRow(int row)
 {
     const RecordSet &records = m_list->records();
     const Report report = m_list->report(row);
-    DB_NikkeiID->setText(row >= 0 ? QString::number(report.NikkeiID) : QString());
-    DB_ExecutionManagementNumber->setText(report.ExecutionManagementNumber);
+    m_selectedId = row >= 0 ? QString::number(report.NikkeiID) : QString();
+    m_selectedProject = report.ExecutionManagementNumber;
+    DB_NikkeiID->setText(m_selectedId);
+    DB_ExecutionManagementNumber->setText(m_selectedProject);
     m_syncing = true;
     if (row >= 0) {
         const int column = int(ReportColumn::WorkingDate);
@@ -378,7 +380,8 @@ void TF_NikkeiItiran::Rg_SortClick()
 
 void TF_NikkeiItiran::dbg_NikkeiItiranCellClick()
 {
-    E_NikkeiID->setText(DB_NikkeiID->text());
+    m_deleteId = m_selectedId;
+    E_NikkeiID->setText(m_deleteId);
 }
 
 void TF_NikkeiItiran::bt_SELECTClick()
@@ -421,10 +424,11 @@ void TF_NikkeiItiran::bt_PhotoPeriodClick()
 void TF_NikkeiItiran::bt_DELETEClick()
 {
     // The id is taken first: counting re-reads the list and moves it to its first row.
-    const QString id = DB_NikkeiID->text();
+    const QString id = m_selectedId;
     const QString date = RecordSet::displayText(m_list->records().current(QStringLiteral("WorkingDate")));
+    m_deleteId = id;
     E_NikkeiID->setText(id);
-    if (m_list->NikkeiCount(e_ExecutionManagementNumber->text())) {
+    if (m_list->NikkeiCount(m_projectNumber)) {
         m_prompter.information(QStringLiteral("削除対象が１件の場合はメイン画面で工事を削除してください。"));
         return;
     }
@@ -444,11 +448,11 @@ void TF_NikkeiItiran::bt_DELETEClick()
     if (!m_prompter.deleteQuestion(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認"),
                                    detail))
         return;
-    if (E_NikkeiID->text().isEmpty())
+    if (m_deleteId.isEmpty())
         return;
     // The report and its detail rows go together or not at all, so no labour rows of a deleted
     // report are left behind.
-    m_list->deleteReport(E_NikkeiID->text());
+    m_list->deleteReport(m_deleteId);
 }
 
 void TF_NikkeiItiran::bt_CloseClick()
