@@ -85,21 +85,6 @@ bool ReportList::NikkeiCount(const QString &ExecutionManagementNumber)
     return m_records.count() == 1;
 }
 
-void ReportList::NikkeiDelete(const QString &NikkeiID)
-{
-    m_records.clear();
-    bool ok = false;
-    const int id = NikkeiID.trimmed().toInt(&ok);
-    if (ok) {
-        try {
-            deleteReportRow(m_db, id);
-        } catch (const DbError &) {
-            m_prompter.information(dbInvalidMessage());
-        }
-    }
-    refresh();
-}
-
 bool ReportList::deleteReport(const QString &NikkeiID)
 {
     m_records.clear();

@@ -49,10 +49,6 @@ public:
     // NikkeiShow).
     bool NikkeiCount(const QString &ExecutionManagementNumber);
 
-    // Deletes the report row with this id (decimal text) alone and re-reads the list, first row
-    // current. A database error shows "無効な状態　データベース接続が無効です。" and deletes nothing.
-    void NikkeiDelete(const QString &NikkeiID);
-
     // Deletes the report and all its detail rows in one transaction, then re-reads the list with
     // its first row current. A database error deletes nothing and shows
     // "無効な状態　データベース接続が無効です。" + "\n" + what failed; the result is then false.

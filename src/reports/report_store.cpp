@@ -145,14 +145,6 @@ bool reportExists(const QSqlDatabase &db, int nikkeiId)
     return q.next();
 }
 
-void deleteReportRow(const QSqlDatabase &db, int nikkeiId)
-{
-    Transaction tx(db);
-    runQuery(db, QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {nikkeiId});
-    unindexReport(db, nikkeiId);
-    tx.commit();
-}
-
 void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)
 {
     Transaction tx(db);

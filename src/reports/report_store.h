@@ -50,9 +50,6 @@ QVector<Report> selectReports(const QSqlDatabase &db, const QString &projectNumb
 // Whether a report row with this id exists. Throws DbError.
 bool reportExists(const QSqlDatabase &db, int nikkeiId);
 
-// Deletes the report row alone (its detail rows stay) with its search index row. Throws DbError.
-void deleteReportRow(const QSqlDatabase &db, int nikkeiId);
-
 // Deletes a report, its rows in the four detail tables and its photos as one unit of work (its own
 // transaction, or a step of the caller's): either all of it is gone or, on failure, nothing is.
 // Throws DbError naming the table that failed.

@@ -216,7 +216,7 @@ TEST_F(ReportStore, StoreRoutinesInsideTheCallersTransactionRollBackWithIt)
     {
         Transaction save(db());
         deleteReportWithDetails(db(), a);  // its own unit of work, nested into the caller's
-        deleteReportRow(db(), b);
+        deleteReportWithDetails(db(), b);
         NikkeiInsert(db(), firstReport(QStringLiteral("P1"), QDate(2024, 5, 3)));
         EXPECT_EQ(reports(a), 0);
         EXPECT_FALSE(readReport(db(), b));
