@@ -95,7 +95,7 @@ TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QStr
       m_projectNumber(projectNumber),
       m_projectTitle(projectTitle),
       m_companyName(companyName),
-      m_list(std::make_unique<ReportList>(db, prompter, projectNumber, SortByDate)),
+      m_list(std::make_unique<ReportList>(db, projectNumber, SortByDate)),
       m_hider(this)
 {
     setObjectName(QStringLiteral("F_NikkeiItiran"));
@@ -308,7 +308,8 @@ void TF_NikkeiItiran::FormShow(const std::optional<QString> &editorNikkeiId)
         return;
     m_inFormShow = true;
     m_list->setSortOrder(m_byKousyu->isChecked() ? SortByKousyu : SortByDate);
-    m_list->NikkeiShow(editorNikkeiId);
+    if (const QString message = m_list->NikkeiShow(editorNikkeiId); !message.isEmpty())
+        m_prompter.information(message);
     if (m_list->projectGone()) {
         // Nothing to list: close once the show that brought us here has finished.
         QTimer::singleShot(0, this, &QDialog::reject);
@@ -428,7 +429,10 @@ void TF_NikkeiItiran::bt_DELETEClick()
     const QString date = RecordSet::displayText(m_list->records().current(QStringLiteral("WorkingDate")));
     m_deleteId = id;
     E_NikkeiID->setText(id);
-    if (m_list->NikkeiCount(m_projectNumber)) {
+    const std::optional<bool> single = m_list->NikkeiCount(m_projectNumber);
+    if (!single)
+        m_prompter.information(m_list->readFailedMessage());
+    if (single.value_or(false)) {
         m_prompter.information(QStringLiteral("削除対象が１件の場合はメイン画面で工事を削除してください。"));
         return;
     }
@@ -452,7 +456,8 @@ void TF_NikkeiItiran::bt_DELETEClick()
         return;
     // The report and its detail rows go together or not at all, so no labour rows of a deleted
     // report are left behind.
-    m_list->deleteReport(m_deleteId);
+    if (const QString failure = m_list->deleteReport(m_deleteId); !failure.isEmpty())
+        m_prompter.information(failure);
 }
 
 void TF_NikkeiItiran::bt_CloseClick()
