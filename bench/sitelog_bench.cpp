@@ -432,7 +432,7 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
     b.op(
         QStringLiteral("登　録"),
         [&] {
-            digest = saveReport(db, report, details, reportFingerprint(db, id));
+            digest = saveReport(db, report, details, reportFingerprint(db, id)).digest;
             cumulativeQuantity(db, project, report.Kousyu, report.Syubetu, report.Saibetu);
         },
         QStringLiteral("digest compared, header and four lists rewritten, committed; cumulative quantity"), true);
@@ -442,7 +442,7 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
     if (wanted(QStringLiteral("前日・翌日 (editor window)")) || wanted(QStringLiteral("登　録 (editor window)"))) {
         QTemporaryDir icons;
         writeWeatherIcons(icons.path());
-        ReportList list(db, prompter, project);
+        ReportList list(db, project);
         list.NikkeiShow();
         list.records().walkTo(QStringLiteral("NikkeiID"), QString::number(id));
         TF_Nippou editor(db, prompter, list, QStringLiteral("山田建設"));
@@ -471,12 +471,12 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
 
     DailyReportPrintInput input{project, project, id, report.WorkingDate, report.Weather, QString()};
     b.op(
-        QStringLiteral("daily report printout (its data)"), [&] { collectDailyReport(db, input, prompter); },
+        QStringLiteral("daily report printout (its data)"), [&] { collectDailyReport(db, input); },
         QStringLiteral("%1 %2").arg(project, report.WorkingDate.toString(Qt::ISODate)));
 
     b.op(
         QStringLiteral("自社労務時数 by project, one year"),
-        [&] { n = int(readLabourByProject(db, LastDay.addYears(-1).addDays(1), LastDay, {}).size()); },
+        [&] { n = int(readLabourByProject(db, LastDay.addYears(-1).addDays(1), LastDay, {})->size()); },
         QStringLiteral("%1 to %2")
             .arg(LastDay.addYears(-1).addDays(1).toString(Qt::ISODate), LastDay.toString(Qt::ISODate)));
     b.op(

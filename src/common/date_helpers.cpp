@@ -1,20 +1,19 @@
 #include "common/date_helpers.h"
 
-#include "common/prompter.h"
+QString lastDayFailedMessage()
+{
+    return QStringLiteral("日付が変換できません");
+}
 
-QDateTime Last_Day(const QDateTime &sdate, Prompter &prompter)
+std::optional<QDateTime> Last_Day(const QDateTime &sdate)
 {
     const QDate day = sdate.date();
-    if (!sdate.isValid() || !day.isValid()) {
-        prompter.information(QStringLiteral("日付が変換できません"));
-        return sdate;
-    }
+    if (!sdate.isValid() || !day.isValid())
+        return std::nullopt;
     const QDate firstOfNext = QDate(day.year(), day.month(), 1).addMonths(1);
     const QDate last = firstOfNext.addDays(-1);
-    if (!last.isValid()) {
-        prompter.information(QStringLiteral("日付が変換できません"));
-        return sdate;
-    }
+    if (!last.isValid())
+        return std::nullopt;
     QDateTime result = sdate;  // keeps the time zone of the given value
     result.setDate(last);
     result.setTime(QTime(0, 0));

@@ -1,6 +1,8 @@
 #include "common/window_helpers.h"
 
 #include "common/date_edit.h"
+#include "common/date_helpers.h"
+#include "common/prompter.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -338,4 +340,12 @@ void HideWhileChildRuns::runChild(const std::function<void()> &openChild)
     m_childOpen = true;
     const auto reset = qScopeGuard([this] { m_childOpen = false; });
     openChild();
+}
+
+QDate lastDayOfMonthTold(const QDateTime &sdate, Prompter &prompter)
+{
+    if (const std::optional<QDateTime> last = Last_Day(sdate))
+        return last->date();
+    prompter.information(lastDayFailedMessage());
+    return sdate.date();
 }

@@ -3,6 +3,7 @@
 // next field, the input-method switch, labels tied to their controls.
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <functional>
@@ -122,3 +123,8 @@ private:
     bool m_childOpen = false;
     std::function<void()> m_pendingChild;
 };
+
+class Prompter;
+// The date of Last_Day; when it cannot be built, tells "日付が変換できません" and gives the day
+// of `sdate` unchanged.
+QDate lastDayOfMonthTold(const QDateTime &sdate, Prompter &prompter);

@@ -2,6 +2,12 @@
 // The one way the program runs SQL: every statement goes through runQuery with bound values,
 // every failure becomes a DbError carrying the engine's text, and writes of several rows run
 // inside a Transaction scope guard.
+//
+// The error rule of the whole program: a failure is thrown, and only as DbError (the engine's
+// or the file's trouble, told in Japanese). What is no failure but an answer the caller must act
+// on (someone else changed or deleted the report, a value cannot be stored, the user cancelled)
+// is returned as a value, an enum or a small result type, never thrown. Stores and other core
+// code never show a message; windows alone turn errors and outcomes into words for the user.
 
 #include <QDate>
 #include <QSqlDatabase>

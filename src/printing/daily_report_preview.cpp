@@ -1,5 +1,6 @@
 #include "printing/daily_report_preview.h"
 
+#include "common/prompter.h"
 #include "printing/print_preview.h"
 
 #include <QDir>
@@ -9,7 +10,10 @@
 void showDailyReportPreview(QWidget *parent, Prompter &prompter, const QSqlDatabase &db,
                             const DailyReportPrintInput &input)
 {
-    const printing::PaginatedReport report = dailyReportPages(db, input, prompter);
+    const DailyReportContent content = collectDailyReport(db, input);
+    for (const QString &failure : content.failures)
+        prompter.information(failure);
+    const printing::PaginatedReport report = dailyReportPages(content);
     // A project number may hold characters that a file name cannot.
     QString project = input.projectNumber;
     project.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));

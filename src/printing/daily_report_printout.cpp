@@ -2,12 +2,12 @@
 
 #include "common/era_date.h"
 #include "common/number_text.h"
-#include "common/prompter.h"
+#include "common/prompter.h"  // dbInvalidMessage
 #include "db/db.h"
 
 using namespace printing;
 
-DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportPrintInput &input, Prompter &prompter)
+DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportPrintInput &input)
 {
     DailyReportContent c;
     c.ruikei = input.ruikei;
@@ -19,7 +19,7 @@ DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportP
         c.project = printProjectHeader(db, input.projectNumber);
         c.workType = printWorkType(db, input.reportId);
     } catch (const DbError &) {
-        prompter.information(dbInvalidMessage());
+        c.failures << dbInvalidMessage();
     }
 
     try {
@@ -34,18 +34,18 @@ DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportP
     } catch (const DbError &) {
         // The message names the planned date of the planned-work query's current row after the line
         // break; every read here happens before that query has a row, so nothing follows the break.
-        prompter.information(dbInvalidMessage() + QStringLiteral("\r"));
+        c.failures << dbInvalidMessage() + QStringLiteral("\r");
     }
 
     try {
         c.ownLabour = ownLabourOfDay(db, labourProject, input.workingDate);
     } catch (const DbError &) {
-        prompter.information(dbInvalidMessage());
+        c.failures << dbInvalidMessage();
     }
     try {
         c.outsourcedLabour = outsourcedLabourOfDay(db, labourProject, input.workingDate);
     } catch (const DbError &) {
-        prompter.information(dbInvalidMessage());
+        c.failures << dbInvalidMessage();
     }
     return c;
 }
@@ -181,7 +181,7 @@ ReportLayout dailyReportLayout(const DailyReportContent &c)
     return layout;
 }
 
-PaginatedReport dailyReportPages(const QSqlDatabase &db, const DailyReportPrintInput &input, Prompter &prompter)
+PaginatedReport dailyReportPages(const DailyReportContent &content)
 {
-    return paginate(dailyReportLayout(collectDailyReport(db, input, prompter)));
+    return paginate(dailyReportLayout(content));
 }

@@ -12,8 +12,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
-
-class Prompter;
+#include <QStringList>
 
 // What the printout takes from the editor, as its controls stand (saved or not).
 struct DailyReportPrintInput {
@@ -37,17 +36,17 @@ struct DailyReportContent {
     QString workingPlanDate;   // era form, empty without a stored report of the day
     QVector<PrintLabourRow> ownLabour;
     QVector<PrintLabourRow> outsourcedLabour;
+    QStringList failures;  // the messages for the parts that could not be read, in reading order
 };
 
-// Reads the stored parts. A database error shows "無効な状態　データベース接続が無効です。" through the
-// prompter (for the work texts followed by a line break) and leaves that part
-// empty; the printout still comes. With no report of the project stored for the day (a date changed
+// Reads the stored parts. A database error leaves that part empty and adds
+// "無効な状態　データベース接続が無効です。" to `failures` (for the work texts followed by a line
+// break); the printout still comes. With no report of the project stored for the day (a date changed
 // and not saved) the work and planned-work blocks stay empty.
-DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportPrintInput &input, Prompter &prompter);
+DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportPrintInput &input);
 
 // The bands of the printout for that content.
 printing::ReportLayout dailyReportLayout(const DailyReportContent &content);
 
-// collectDailyReport, laid out and paginated.
-printing::PaginatedReport dailyReportPages(const QSqlDatabase &db, const DailyReportPrintInput &input,
-                                           Prompter &prompter);
+// The content laid out and paginated.
+printing::PaginatedReport dailyReportPages(const DailyReportContent &content);

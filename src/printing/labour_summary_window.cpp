@@ -159,7 +159,7 @@ void TF_RoumuSUM::FormShow()
     AutoSizeColumnSG(SG_Kousyu, 100);
     const QDateTime now = Clock::now();
     dtp_start->setDate(QDate(now.date().year(), now.date().month(), 1));
-    dtp_end->setDate(Last_Day(now, m_prompter).date());
+    dtp_end->setDate(lastDayOfMonthTold(now, m_prompter));
 }
 
 void TF_RoumuSUM::showTable(const SummaryTable &table)
@@ -188,11 +188,18 @@ void TF_RoumuSUM::B_RomuSQLClick()
     SummaryTable result;
     try {
         RunProgress progress(this, QStringLiteral("集計しています…"));
-        result = ckb_ByPersonal->isChecked()
-                     ? labourByPersonTable(readLabourByPerson(m_db, start, end, progress.callback()))
-                     : labourByProjectTable(readLabourByProject(m_db, start, end, progress.callback()));
-    } catch (const SummaryCancelled &) {
-        return;  // the grid stays empty
+        // Cancelled: the grid stays empty.
+        if (ckb_ByPersonal->isChecked()) {
+            const std::optional<LabourByPerson> labour = readLabourByPerson(m_db, start, end, progress.callback());
+            if (!labour)
+                return;
+            result = labourByPersonTable(*labour);
+        } else {
+            const auto labour = readLabourByProject(m_db, start, end, progress.callback());
+            if (!labour)
+                return;
+            result = labourByProjectTable(*labour);
+        }
     } catch (const DbError &e) {
         m_prompter.error(e.text());
         return;

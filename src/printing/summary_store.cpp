@@ -239,10 +239,10 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
 
 namespace {
 
-void reportStep(const SummaryProgress &progress, int step, int steps)
+// False when the user cancelled.
+bool reportStep(const SummaryProgress &progress, int step, int steps)
 {
-    if (progress && !progress(step, steps))
-        throw SummaryCancelled{};
+    return !progress || progress(step, steps);
 }
 
 struct RunProject {
@@ -271,12 +271,14 @@ std::vector<RunProject> projectsOfPeriod(const QSqlDatabase &db, const QDate &st
 
 }  // namespace
 
-std::vector<ProjectLabour> readLabourByProject(const QSqlDatabase &db, const QDate &start, const QDate &end,
-                                               const SummaryProgress &progress)
+std::optional<std::vector<ProjectLabour>> readLabourByProject(const QSqlDatabase &db, const QDate &start,
+                                                              const QDate &end, const SummaryProgress &progress)
 {
-    reportStep(progress, 0, 2);
+    if (!reportStep(progress, 0, 2))
+        return std::nullopt;
     const std::vector<RunProject> projects = projectsOfPeriod(db, start, end);
-    reportStep(progress, 1, 2);
+    if (!reportStep(progress, 1, 2))
+        return std::nullopt;
 
     // Labour of each project's reports in the period per worker; a project's total is the sum of
     // its workers' (a worker without a name included).
@@ -305,7 +307,8 @@ std::vector<ProjectLabour> readLabourByProject(const QSqlDatabase &db, const QDa
             workers[*key].push_back({readText(q.value(1)), q.value(1).isNull() ? LabourHours{} : hours});
         }
     }
-    reportStep(progress, 2, 2);
+    if (!reportStep(progress, 2, 2))
+        return std::nullopt;
 
     std::vector<ProjectLabour> out;
     for (const RunProject &p : projects) {
@@ -325,17 +328,19 @@ std::vector<ProjectLabour> readLabourByProject(const QSqlDatabase &db, const QDa
     return out;
 }
 
-LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, const QDate &end,
-                                  const SummaryProgress &progress)
+std::optional<LabourByPerson> readLabourByPerson(const QSqlDatabase &db, const QDate &start, const QDate &end,
+                                                 const SummaryProgress &progress)
 {
     LabourByPerson result;
     std::vector<QVariant> names;  // as stored: a missing name matches no labour row
-    reportStep(progress, 0, 3);
+    if (!reportStep(progress, 0, 3))
+        return std::nullopt;
     const std::vector<RunProject> projects = projectsOfPeriod(db, start, end);
     result.anyProject = !projects.empty();
     if (projects.empty())
         return result;
-    reportStep(progress, 1, 3);
+    if (!reportStep(progress, 1, 3))
+        return std::nullopt;
 
     // Workers of the period's projects, whatever the date of their rows.
     {
@@ -355,7 +360,9 @@ LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, co
             return result;
     }
 
-    reportStep(progress, 2, 3);
+    if (!reportStep(progress, 2, 3))
+
+        return std::nullopt;
 
     // Labour dated in the period per worker and project; a worker's total is the sum over all the
     // worker's projects (also those without a number).
@@ -379,7 +386,8 @@ LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, co
                 shares.insert(*key, hours);
         }
     }
-    reportStep(progress, 3, 3);
+    if (!reportStep(progress, 3, 3))
+        return std::nullopt;
 
     for (size_t i = 0; i < result.workers.size(); ++i) {
         PersonLabour &worker = result.workers[i];

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Regular, overtime and late-night hours of labour rows added up (missing sums are 0).
@@ -30,9 +31,8 @@ struct LabourHours {
 };
 
 // Progress of a long read: `step` of `steps` done. Returning false cancels the read, which then
-// throws SummaryCancelled.
+// gives nothing.
 using SummaryProgress = std::function<bool(int step, int steps)>;
-struct SummaryCancelled {};
 
 // ---- Work-type quantity list ----------------------------------------------------------------
 
@@ -89,9 +89,10 @@ struct ProjectLabour {
 
 // Every project with a report dated in `start`..`end` (both days included), in ascending project
 // number. Labour counts through its report's date. Reading ends after the first project whose
-// reports cannot be found again (hasReports false). Throws DbError.
-std::vector<ProjectLabour> readLabourByProject(const QSqlDatabase &db, const QDate &start,
-                                               const QDate &end, const SummaryProgress &progress = {});
+// reports cannot be found again (hasReports false). Nothing when cancelled. Throws DbError.
+std::optional<std::vector<ProjectLabour>> readLabourByProject(const QSqlDatabase &db, const QDate &start,
+                                                              const QDate &end,
+                                                              const SummaryProgress &progress = {});
 
 // One worker's own-company labour in the period.
 struct PersonLabour {
@@ -108,6 +109,6 @@ struct LabourByPerson {
 };
 
 // Every worker with labour rows in a project that has reports in the period (the rows themselves
-// of any date), with the labour dated in the period. Throws DbError.
-LabourByPerson readLabourByPerson(const QSqlDatabase &db, const QDate &start, const QDate &end,
-                                  const SummaryProgress &progress = {});
+// of any date), with the labour dated in the period. Nothing when cancelled. Throws DbError.
+std::optional<LabourByPerson> readLabourByPerson(const QSqlDatabase &db, const QDate &start, const QDate &end,
+                                                 const SummaryProgress &progress = {});

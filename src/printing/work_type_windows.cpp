@@ -226,12 +226,12 @@ TF_NippouRuikeiSelect::TF_NippouRuikeiSelect(QSqlDatabase db, Prompter &prompter
 
 void TF_NippouRuikeiSelect::FormCreate()
 {
-    dt_OutPut->setDate(Last_Day(Clock::now(), m_prompter).date());
+    dt_OutPut->setDate(lastDayOfMonthTold(Clock::now(), m_prompter));
 }
 
 QDate TF_NippouRuikeiSelect::closingDate() const
 {
-    return Last_Day(QDateTime(dt_OutPut->date(), QTime(0, 0)), m_prompter).date();
+    return lastDayOfMonthTold(QDateTime(dt_OutPut->date(), QTime(0, 0)), m_prompter);
 }
 
 void TF_NippouRuikeiSelect::OKBtnClick()

@@ -495,17 +495,17 @@ void TF_Main::applyColumnLayout()
 
 QString TF_Main::currentProjectNumber() const
 {
-    return m_number->text();
+    return m_list.currentText(QStringLiteral("ExecutionManagementNumber"));
 }
 
 QString TF_Main::currentProjectTitle() const
 {
-    return m_subject->text();
+    return m_list.currentText(QStringLiteral("ConstructionSubject"));
 }
 
 QString TF_Main::currentCompanyName() const
 {
-    return m_companyName->text();
+    return m_list.currentText(QStringLiteral("CompanyName"));
 }
 
 void TF_Main::HyoushiShow()
@@ -756,11 +756,11 @@ void TF_Main::bt_KojiDleteClick()
         return;
     }
     try {
-        HyoushiDelete(m_db, number);
-    } catch (const ProjectGone &e) {
-        m_prompter.information(e.text());
-        HyoushiShow();
-        return;
+        if (!HyoushiDelete(m_db, number)) {
+            m_prompter.information(projectGoneMessage(number));
+            HyoushiShow();
+            return;
+        }
     } catch (const DbError &e) {
         // Nothing was deleted: stay on the project, which is still listed.
         m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());

@@ -24,7 +24,7 @@ public:
     TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent = nullptr);
     ~TF_Main() override;
 
-    // The current project, as the detail boxes show it; empty texts when the list is empty.
+    // The list's current project (the detail boxes show it); empty texts when the list is empty.
     QString currentProjectNumber() const;   // dbe_ExecutionManagementNumber
     QString currentProjectTitle() const;    // dbe_ConstructionSubject
     QString currentCompanyName() const;     // DB_CompanyName

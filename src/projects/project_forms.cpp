@@ -300,20 +300,22 @@ void Tf_KojiNew::bt_RegistrationClick()
     if (!fieldsFilled())
         return;
     const ProjectFields f = fields();
+    std::optional<QString> taken;
     try {
-        insertProject(m_db, f);
-    } catch (const ProjectNumberConflict &e) {
-        if (e.existing() == f.ExecutionManagementNumber)
+        taken = insertProject(m_db, f);
+    } catch (const DbError &e) {
+        m_prompter.error(e.text());
+        return;
+    }
+    if (taken) {
+        if (*taken == f.ExecutionManagementNumber)
             m_prompter.error(QStringLiteral("工事番号") + f.ExecutionManagementNumber
                              + QStringLiteral("は、すでに登録されています。"));
         else
             m_prompter.error(QStringLiteral("工事番号") + f.ExecutionManagementNumber
-                             + QStringLiteral("は、登録済みの工事番号") + e.existing()
+                             + QStringLiteral("は、登録済みの工事番号") + *taken
                              + QStringLiteral("と英字の大文字・小文字だけが違うため、登録できません。"));
         e_ExecutionManagementNumber->setFocus();
-        return;
-    } catch (const DbError &e) {
-        m_prompter.error(e.text());
         return;
     }
     // The project is registered now. Without its first report it is still a sound project: the
@@ -386,39 +388,44 @@ void TF_KojiEdit::bt_RegistrationClick()
 {
     if (!fieldsFilled())
         return;
+    ProjectUpdate result = ProjectUpdate::Saved;
     try {
-        try {
-            runReconnecting(
-                m_db, [&] { updateProject(m_db, m_number, fields(), CheckBox1->isChecked(), m_shownDigest); });
-        } catch (const ProjectChangedElsewhere &e) {
+        runReconnecting(m_db, [&] {
+            result = updateProject(m_db, m_number, fields(), CheckBox1->isChecked(), m_shownDigest);
+        });
+        if (result == ProjectUpdate::ChangedElsewhere) {
             // Someone else corrected the project after this form opened: the user decides. The
             // default, キャンセル (and Escape), keeps everything on screen and saves nothing.
             const Prompter::SaveAnswer answer = m_prompter.overwriteQuestion(
-                e.text()
+                QStringLiteral("工事番号%1の工事は、開いた後に他の人が修正しました。").arg(m_number)
                 + QStringLiteral("\nこの画面の内容で上書きしますか？\n"
                                  "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
             if (answer == Prompter::SaveAnswer::Cancel)
                 return;
             if (answer == Prompter::SaveAnswer::No) {
                 const std::optional<StoredProject> stored = readProject(m_db, m_number);
-                if (!stored)
-                    throw ProjectGone(m_number);
-                showProject(stored->fields, stored->finished);
-                return;
+                if (stored) {
+                    showProject(stored->fields, stored->finished);
+                    return;
+                }
+                result = ProjectUpdate::Gone;
+            } else {
+                runReconnecting(m_db,
+                                [&] { result = updateProject(m_db, m_number, fields(), CheckBox1->isChecked()); });
             }
-            runReconnecting(m_db, [&] { updateProject(m_db, m_number, fields(), CheckBox1->isChecked()); });
         }
-    } catch (const ProjectGone &e) {
-        // What was typed stays on screen (it can still be copied); the list shows what is left.
-        m_prompter.information(e.text());
-        try {
-            m_list.refresh();
-        } catch (const DbError &e2) {
-            m_prompter.error(e2.text());
-        }
-        return;
     } catch (const DbError &e) {
         m_prompter.error(e.text());
+        return;
+    }
+    if (result == ProjectUpdate::Gone) {
+        // What was typed stays on screen (it can still be copied); the list shows what is left.
+        m_prompter.information(projectGoneMessage(m_number));
+        try {
+            m_list.refresh();
+        } catch (const DbError &e) {
+            m_prompter.error(e.text());
+        }
         return;
     }
     accept();

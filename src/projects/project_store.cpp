@@ -1,6 +1,5 @@
 #include "projects/project_store.h"
 
-#include "common/prompter.h"
 #include "db/photo_schema.h"
 
 #include "db/dialect.h"
@@ -84,9 +83,7 @@ bool projectNumberTaken(const QSqlDatabase &db, const QString &number)
     return !numbersMatchingIgnoringCase(db, key).isEmpty();
 }
 
-ProjectGone::ProjectGone(const QString &number) : DbError(projectGoneMessage(number)) {}
-
-void insertProject(const QSqlDatabase &db, const ProjectFields &fields)
+std::optional<QString> insertProject(const QSqlDatabase &db, const ProjectFields &fields)
 {
     ProjectFields f = fields;
     f.ExecutionManagementNumber = trimmedProjectNumber(fields.ExecutionManagementNumber);
@@ -106,14 +103,10 @@ void insertProject(const QSqlDatabase &db, const ProjectFields &fields)
         } catch (const DbError &) {
         }
         if (!existing.isEmpty())
-            throw ProjectNumberConflict(e.text(), existing.first());
+            return existing.first();
         throw;
     }
-}
-
-ProjectChangedElsewhere::ProjectChangedElsewhere(const QString &number)
-    : DbError(QStringLiteral("工事番号%1の工事は、開いた後に他の人が修正しました。").arg(number))
-{
+    return std::nullopt;
 }
 
 std::optional<StoredProject> readProject(const QSqlDatabase &db, const QString &number)
@@ -158,16 +151,16 @@ QByteArray projectDigest(const ProjectFields &f, bool finished)
     return hash.result();
 }
 
-void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &f, bool finished,
-                   const QByteArray &shownDigest)
+ProjectUpdate updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &f, bool finished,
+                            const QByteArray &shownDigest)
 {
     Transaction tx(db);
     if (!shownDigest.isEmpty()) {
         const std::optional<StoredProject> stored = readProject(db, number);
         if (!stored)
-            throw ProjectGone(number);
+            return ProjectUpdate::Gone;
         if (projectDigest(stored->fields, stored->finished) != shownDigest)
-            throw ProjectChangedElsewhere(number);
+            return ProjectUpdate::ChangedElsewhere;
     }
     const QSqlQuery q = runQuery(db,
              QStringLiteral("UPDATE T_ConstructionInformation SET TargetEquipmentName=?,ClientName=?"
@@ -176,8 +169,9 @@ void updateProject(const QSqlDatabase &db, const QString &number, const ProjectF
              {f.TargetEquipmentName, f.ClientName, f.ConstructionSubject, f.DeliveryDestination,
               f.CompanyName, f.FieldAgent, f.Start, f.End, f.Biko, finished ? 1 : 0, number});
     if (q.numRowsAffected() == 0)
-        throw ProjectGone(number);
+        return ProjectUpdate::Gone;
     tx.commit();
+    return ProjectUpdate::Saved;
 }
 
 bool HyoushiDeleteCount(const QSqlDatabase &db, const QString &ExecutionManagementNumber)
@@ -201,7 +195,7 @@ QStringList projectDeletionTables()
             QStringLiteral("T_ReportPhoto")};
 }
 
-void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNumber)
+bool HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNumber)
 {
     // A project goes as a whole or not at all: committing the deletes that happened to succeed
     // would leave reports without their project, or a listed project without its reports.
@@ -220,7 +214,8 @@ void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNum
         }
         // Another copy deleted the project meanwhile: say so rather than report a deletion.
         if (table == ProjectTable && deleted == 0)
-            throw ProjectGone(ExecutionManagementNumber);
+            return false;
     }
     tx.commit();
+    return true;
 }

@@ -46,36 +46,11 @@ QString trimmedProjectNumber(const QString &number);
 // Throws DbError.
 bool projectNumberTaken(const QSqlDatabase &db, const QString &number);
 
-// Raised by insertProject when the database refuses the number because a project with the same
-// number up to letter case exists ("a-100" beside "A-100").
-class ProjectNumberConflict : public DbError {
-public:
-    ProjectNumberConflict(const QString &text, QString existing)
-        : DbError(text), m_existing(std::move(existing)) {}
-    QString existing() const { return m_existing; }
-
-private:
-    QString m_existing;
-};
-
-// Raised when the project to correct or delete is no longer in the database: another copy of the
-// program deleted it meanwhile.
-class ProjectGone : public DbError {
-public:
-    explicit ProjectGone(const QString &number);
-};
-
 // Registers a project under its trimmed number. KojiEnd is left to its database default (0,
-// running). Writes nothing when it fails: ProjectNumberConflict for a number taken up to letter
-// case, DbError otherwise.
-void insertProject(const QSqlDatabase &db, const ProjectFields &fields);
-
-// Raised by updateProject when the stored project is no longer what the correcting form showed:
-// someone else corrected it meanwhile. Nothing was written.
-class ProjectChangedElsewhere : public DbError {
-public:
-    explicit ProjectChangedElsewhere(const QString &number);
-};
+// running). When the database refuses the number because a project with the same number up to
+// letter case exists ("a-100" beside "A-100"), nothing is written and that project's number is
+// given; nothing when the project was registered. Throws DbError on other failures (nothing written).
+std::optional<QString> insertProject(const QSqlDatabase &db, const ProjectFields &fields);
 
 // A project as stored, for the correction's change check.
 struct StoredProject {
@@ -91,13 +66,20 @@ std::optional<StoredProject> readProject(const QSqlDatabase &db, const QString &
 // digests differ when the stored project changed between reading and saving.
 QByteArray projectDigest(const ProjectFields &fields, bool finished);
 
+// How a correction of a project ended. Only Saved wrote anything.
+enum class ProjectUpdate {
+    Saved,
+    ChangedElsewhere,  // the stored project is no longer what the form showed: someone else corrected it
+    Gone,              // no such project any more: another copy of the program deleted it meanwhile
+};
+
 // Corrects the project `number` (its number never changes; fields.ExecutionManagementNumber is
 // ignored) and marks it finished (KojiEnd 1) or running (0). With `shownDigest` (the digest of the
 // project as the form showed it) the stored project is compared with it first, in the same
-// transaction: ProjectChangedElsewhere when someone else changed it. Throws ProjectGone when there
-// is no such project any more, DbError on other failures; nothing is written then.
-void updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &fields, bool finished,
-                   const QByteArray &shownDigest = QByteArray());
+// transaction (ChangedElsewhere when someone else changed it). Throws DbError on failures; nothing
+// is written then.
+ProjectUpdate updateProject(const QSqlDatabase &db, const QString &number, const ProjectFields &fields,
+                            bool finished, const QByteArray &shownDigest = QByteArray());
 
 // True when a project with this number exists. Throws DbError.
 bool HyoushiDeleteCount(const QSqlDatabase &db, const QString &ExecutionManagementNumber);
@@ -108,5 +90,5 @@ QStringList projectDeletionTables();
 // Deletes the project and every row carrying its number in the report and detail tables (also
 // detail rows whose report is already gone), all in one transaction: when one delete fails,
 // nothing is deleted and DbError is thrown with the table that failed and the engine's text. When
-// the project itself is no longer there, nothing is deleted and ProjectGone is thrown.
-void HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNumber);
+// the project itself is no longer there, nothing is deleted and false is given.
+bool HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNumber);

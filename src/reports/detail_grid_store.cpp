@@ -11,7 +11,7 @@ QTime timeOfCell(const QString &text)
     return timeValue(text);
 }
 
-void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString &projectNumber, int nikkeiId,
+bool insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString &projectNumber, int nikkeiId,
                       const QDate &workingDate, const QVector<QStringList> &rows, const RowProgress &progress)
 {
     const DetailTable &t = detailTable(family);
@@ -21,7 +21,7 @@ void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(t.table, t.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     if (rows.isEmpty())
-        return;
+        return true;
     PreparedStatement insert(db, sql);  // prepared once for the whole list
     int romuId = 0;
     for (const QStringList &cells : rows) {
@@ -29,9 +29,9 @@ void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
         // A value that cannot be (hours out of a day, no time) is never stored.
         const QString fault = detailRowFault(family, cells, romuId);
         if (!fault.isEmpty())
-            throw DetailValueError(fault);
+            throw DbError(fault);
         if (progress && romuId % 1000 == 0 && !progress(1000))
-            throw SaveCancelled{};
+            return false;
         QVariantList values;
         for (int c = 0; c < t.columnCount(); ++c) {
             const DetailColumn &column = t.gridColumns.at(c);
@@ -62,6 +62,7 @@ void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
         }
         insert.run(values);
     }
+    return true;
 }
 
 QVector<QStringList> selectDetailRows(const QSqlDatabase &db, DetailFamily family, int nikkeiId,

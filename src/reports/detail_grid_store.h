@@ -14,30 +14,18 @@
 #include <QVector>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
-// A cell that cannot be stored as its column's kind (a time cell that is no time of day).
-class DetailValueError : public std::runtime_error {
-public:
-    explicit DetailValueError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
-};
-
-// The user cancelled a long save; nothing was stored (the caller's transaction rolls back).
-struct SaveCancelled {};
-// Told after every further `rows` rows written; false cancels (SaveCancelled is thrown).
+// Told after every further `rows` rows written; false cancels the writing.
 using RowProgress = std::function<bool(int rows)>;
 
 // Writes `rows` (grid texts) as the report's rows of the family: the report id, project number
 // and date given here (not those of the cells), RomuId 1, 2, 3 ... in the order given, texts as
 // they stand, hours read from their text and stored as the family stores hours, times of day read
-// from "H:mm" (an empty cell stores none). Throws DbError, or DetailValueError for a row that
-// detailRowFault refuses (hours that cannot be, a time cell that is no time): the caller's
-// transaction then rolls back.
-void insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString &projectNumber, int nikkeiId,
+// from "H:mm" (an empty cell stores none). False when `progress` cancelled: the rows up to there
+// are written and the caller's transaction must roll back. A row that detailRowFault refuses (hours
+// that cannot be, a time cell that is no time) is never stored: DbError with the fault's text (the
+// caller checks the rows first, see detailFault). Throws DbError.
+bool insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString &projectNumber, int nikkeiId,
                       const QDate &workingDate, const QVector<QStringList> &rows,
                       const RowProgress &progress = {});
 

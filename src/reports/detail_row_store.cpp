@@ -1,10 +1,8 @@
 #include "reports/detail_row_store.h"
 
 #include "db/db.h"
-#include "common/prompter.h"
 
 #include <QSqlQuery>
-#include <optional>
 
 bool detailRowsExist(const QSqlDatabase &db, DetailFamily family, int nikkeiId)
 {
@@ -21,86 +19,4 @@ void deleteDetailRows(const QSqlDatabase &db, DetailFamily family, int nikkeiId)
 {
     runQuery(db, QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ?").arg(detailTable(family).table),
              {nikkeiId});
-}
-
-namespace {
-
-std::optional<int> reportId(const QString &text)
-{
-    bool ok = false;
-    const int id = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(id) : std::nullopt;
-}
-
-}  // namespace
-
-RowPresence detailDeleteCount(const QSqlDatabase &db, Prompter &prompter, DetailFamily family,
-                              const QString &NikkeiID)
-{
-    const std::optional<int> id = reportId(NikkeiID);
-    if (!id)
-        return RowPresence::Absent;
-    try {
-        return detailRowsExist(db, family, *id) ? RowPresence::Present : RowPresence::Absent;
-    } catch (const DbError &) {
-        // The message names the NikkeiID of the query's current row; a failed query has none.
-        prompter.information(dbInvalidMessage() + QStringLiteral("\n"));
-        return RowPresence::Failed;
-    }
-}
-
-bool detailDelete(const QSqlDatabase &db, Prompter &prompter, DetailFamily family, const QString &NikkeiID)
-{
-    const std::optional<int> id = reportId(NikkeiID);
-    if (!id)
-        return true;
-    try {
-        deleteDetailRows(db, family, *id);
-        return true;
-    } catch (const DbError &) {
-        prompter.information(dbInvalidMessage());
-        return false;
-    }
-}
-
-RowPresence MRKDeleteCount(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
-{
-    return detailDeleteCount(db, prompter, DetailFamily::Mrk, NikkeiID);
-}
-
-bool MRKDelete(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
-{
-    return detailDelete(db, prompter, DetailFamily::Mrk, NikkeiID);
-}
-
-RowPresence OutsourcingDeleteCount(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
-{
-    return detailDeleteCount(db, prompter, DetailFamily::Outsourcing, NikkeiID);
-}
-
-bool OutsourcingDelete(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
-{
-    return detailDelete(db, prompter, DetailFamily::Outsourcing, NikkeiID);
-}
-
-RowPresence ExistsQualificationDeleteCount(const QSqlDatabase &db, Prompter &prompter,
-                                           const QString &NikkeiID)
-{
-    return detailDeleteCount(db, prompter, DetailFamily::ExistsQualification, NikkeiID);
-}
-
-bool ExistsQualificationDelete(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
-{
-    return detailDelete(db, prompter, DetailFamily::ExistsQualification, NikkeiID);
-}
-
-RowPresence UsingHeavyMachineDeleteCount(const QSqlDatabase &db, Prompter &prompter,
-                                         const QString &NikkeiID)
-{
-    return detailDeleteCount(db, prompter, DetailFamily::UsingHeavyMachine, NikkeiID);
-}
-
-bool UsingHeavyMachineDelete(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
-{
-    return detailDelete(db, prompter, DetailFamily::UsingHeavyMachine, NikkeiID);
 }

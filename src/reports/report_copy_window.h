@@ -47,10 +47,6 @@ public:
     void BitBtn2Click();
     void reject() override;
 
-    TStrColGrid *SG_NippouCOPY = nullptr;
-    QPushButton *bt_Copy = nullptr;
-    QPushButton *BitBtn2 = nullptr;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -60,4 +56,8 @@ private:
     QString m_projectNumber;
     int m_sortOrder;
     std::function<void(const CopiedReport &)> m_paste;
+
+    TStrColGrid *SG_NippouCOPY = nullptr;
+    QPushButton *bt_Copy = nullptr;
+    QPushButton *BitBtn2 = nullptr;
 };

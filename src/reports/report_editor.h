@@ -11,6 +11,7 @@
 #include "reports/report.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
@@ -57,6 +58,19 @@ public:
     explicit ReportPages(QWidget *parent = nullptr);
 };
 
+// Which report the editor has open and what it knew of it when it was loaded. The program reads
+// the open report from here; the hidden boxes of the title panel only show it.
+struct OpenReport {
+    int nikkeiId = 0;       // 0: no report on screen (the list could not be read)
+    QString projectNumber;  // the project of the list's current row
+    QDate loadedDate;       // the day of the report as loaded or last saved
+    // The report as loaded (reportFingerprint): a save compares it with what is stored, so a
+    // colleague's change made meanwhile is never overwritten unasked. Empty: not known.
+    QByteArray loadedDigest;
+
+    bool isOpen() const { return nikkeiId != 0; }
+};
+
 class TF_Nippou : public QDialog {
     Q_OBJECT
 public:
@@ -68,8 +82,9 @@ public:
 
     // The folder of the weather icons (default: "天気" beside the executable).
     void setWeatherIconFolder(const QString &folder) { m_iconFolder = folder; }
-    // The identifier of the report on screen, as decimal text.
+    // The identifier of the report on screen, as decimal text (empty without one).
     QString nikkeiId() const;
+    const OpenReport &openReport() const { return m_open; }
 
     // Handlers and the routines the buttons run.
     void FormShow();
@@ -131,14 +146,19 @@ public:
     void done(int result) override;
 
 private:
+    // The form (report_editor_form.cpp): the controls, their layout and the menu.
     void buildWindow();
     QWidget *buildHeader();
     QWidget *buildMemos();
     QWidget *buildPages();
     QWidget *buildButtons();
+    // The controls' signals, the buttons' keys.
+    void connectControls();
+    // Shows the open report's identity in the hidden boxes of the title panel.
+    void showOpenReport();
     void showSaveRecord();
     void showWeatherPicture(const QString &weather);
-    bool loadHeader(const QString &id);
+    bool loadHeader();
     void loadDetails();
     bool moveDay(bool towardsStart);
     // A time check's message, only for changes the user made.
@@ -163,12 +183,8 @@ private:
     ReportList &m_list;
     QString m_companyName;
     QString m_iconFolder;
+    OpenReport m_open;
     bool m_loading = false;
-    // The report as loaded (reportFingerprint): a save compares it with what is stored, so a
-    // colleague's change made meanwhile is never overwritten unasked. Empty: not known.
-    QByteArray m_loadedDigest;
-    // The day of the report as loaded or last saved.
-    QDate m_loadedDate;
     // What the screen showed right after the report was loaded or last saved: moving to another
     // day saves first only when the screen differs from it (or the photos changed). Nothing when
     // the load failed, so that the move saves as it always did.
@@ -184,9 +200,8 @@ private:
     bool m_closingSignalled = false;
     TStrColGrid *m_tGrid = nullptr;
 
-public:
-    // Controls (public so that the copy window and tests reach them by type; every one also has its
-    // object name).
+    // The controls, with their historical names (each is also its object name, by which tests
+    // find them).
     QWidget *pn_Top = nullptr;
     QLineEdit *e_NikkeiID = nullptr;
     QLineEdit *e_ExecutionManagementNumber = nullptr;

@@ -4,10 +4,8 @@
 #include "db/db.h"
 #include "common/prompter.h"
 
-ReportList::ReportList(const QSqlDatabase &db, Prompter &prompter, const QString &projectNumber,
-                       int sortOrder)
+ReportList::ReportList(const QSqlDatabase &db, const QString &projectNumber, int sortOrder)
     : m_db(db),
-      m_prompter(prompter),
       m_projectNumber(projectNumber),
       m_sortOrder(sortOrder),
       m_records(reportListColumns()),
@@ -34,16 +32,16 @@ void ReportList::refresh()
     m_records.setRows(listRows(selectReports(m_db, m_projectNumber, m_sortOrder)));
 }
 
-void ReportList::showReadError()
+QString ReportList::readFailedMessage() const
 {
-    m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") +
-                           RecordSet::displayText(m_records.value(m_records.currentRow(),
-                                                                  int(ReportColumn::WorkingDate))));
+    return dbInvalidMessage() + QStringLiteral("\n")
+           + RecordSet::displayText(m_records.value(m_records.currentRow(), int(ReportColumn::WorkingDate)));
 }
 
-void ReportList::NikkeiShow(const std::optional<QString> &editorNikkeiId)
+QString ReportList::NikkeiShow(const std::optional<QString> &editorNikkeiId)
 {
     m_records.clear();
+    QString message;
     try {
         QVector<Report> reports = selectReports(m_db, m_projectNumber, m_sortOrder);
         if (reports.isEmpty()) {
@@ -57,65 +55,47 @@ void ReportList::NikkeiShow(const std::optional<QString> &editorNikkeiId)
                     tx.commit();
                 }
             }
-            if (m_projectGone) {
-                // Told only once the transaction has ended: no lock is held while the box is up.
-                m_prompter.information(projectGoneMessage(m_projectNumber));
-                return;
-            }
+            // Told only once the transaction has ended: no lock is held while the box is up.
+            if (m_projectGone)
+                return projectGoneMessage(m_projectNumber);
             reports = selectReports(m_db, m_projectNumber, m_sortOrder);
         }
         m_records.setRows(listRows(reports));
     } catch (const DbError &) {
-        showReadError();
+        message = readFailedMessage();
     }
     // Back to the report the editor showed last (the editor is closing and the list reappears).
     if (editorNikkeiId)
         m_records.walkTo(reportColumnName(ReportColumn::NikkeiID), *editorNikkeiId);
+    return message;
 }
 
-bool ReportList::NikkeiCount(const QString &ExecutionManagementNumber)
+std::optional<bool> ReportList::NikkeiCount(const QString &ExecutionManagementNumber)
 {
     m_projectNumber = ExecutionManagementNumber;
     try {
         refresh();
     } catch (const DbError &) {
-        showReadError();
-        return false;
+        return std::nullopt;
     }
     return m_records.count() == 1;
 }
 
-void ReportList::NikkeiDelete(const QString &NikkeiID)
+QString ReportList::deleteReport(const QString &NikkeiID)
 {
     m_records.clear();
     bool ok = false;
     const int id = NikkeiID.trimmed().toInt(&ok);
-    if (ok) {
-        try {
-            deleteReportRow(m_db, id);
-        } catch (const DbError &) {
-            m_prompter.information(dbInvalidMessage());
-        }
-    }
-    refresh();
-}
-
-bool ReportList::deleteReport(const QString &NikkeiID)
-{
-    m_records.clear();
-    bool ok = false;
-    const int id = NikkeiID.trimmed().toInt(&ok);
-    bool done = true;
+    QString failure;
     if (ok) {
         try {
             deleteReportWithDetails(m_db, id);
         } catch (const DbError &e) {
-            m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
-            done = false;
+            failure = dbInvalidMessage() + QStringLiteral("\n") + e.text();
         }
     }
     refresh();
-    return done;
+    return failure;
 }
 
 Report ReportList::report(int row) const

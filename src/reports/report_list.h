@@ -13,12 +13,10 @@
 #include <functional>
 #include <optional>
 
-class Prompter;
-
+// Nothing here shows a message: the routines give the user's message back and the window shows it.
 class ReportList {
 public:
-    ReportList(const QSqlDatabase &db, Prompter &prompter, const QString &projectNumber,
-               int sortOrder = SortByDate);
+    ReportList(const QSqlDatabase &db, const QString &projectNumber, int sortOrder = SortByDate);
     ReportList(const ReportList &) = delete;
     ReportList &operator=(const ReportList &) = delete;
 
@@ -36,27 +34,27 @@ public:
 
     // Re-reads the project's reports; when there are none, inserts the first report (dated today)
     // and reads again. The first report is made only for a registered project, checked in the
-    // same transaction: when the project is gone (another copy deleted it), the user is told,
-    // nothing is written, the list stays empty and projectGone() becomes true. A database error shows "無効な状態　データベース接続が無効です。" + "\n" + the
-    // current row's WorkingDate (none after a failed read) and leaves the list as read so far.
-    // Then, when the editor is open (`editorNikkeiId` given), walks forward from the current row
-    // to the report with that id, or to the last row when none has it.
-    void NikkeiShow(const std::optional<QString> &editorNikkeiId = std::nullopt);
+    // same transaction: when the project is gone (another copy deleted it), nothing is written, the
+    // list stays empty, projectGone() becomes true and projectGoneMessage is given. A database
+    // error leaves the list as read so far and gives readFailedMessage(). Then, when the editor is
+    // open (`editorNikkeiId` given), walks forward from the current row to the report with that
+    // id, or to the last row when none has it. Gives the message for the user, empty when none.
+    QString NikkeiShow(const std::optional<QString> &editorNikkeiId = std::nullopt);
 
     // Re-reads the reports of `ExecutionManagementNumber` in the current order without creating
     // one; the list stays open on its first row and becomes that project's list. True when the
-    // project has exactly one report; false for none, several, or a database error (shown as in
-    // NikkeiShow).
-    bool NikkeiCount(const QString &ExecutionManagementNumber);
+    // project has exactly one report, false for none or several; nothing after a database error
+    // (readFailedMessage() tells it).
+    std::optional<bool> NikkeiCount(const QString &ExecutionManagementNumber);
 
-    // Deletes the report row with this id (decimal text) alone and re-reads the list, first row
-    // current. A database error shows "無効な状態　データベース接続が無効です。" and deletes nothing.
-    void NikkeiDelete(const QString &NikkeiID);
+    // "無効な状態　データベース接続が無効です。" + "\n" + the current row's WorkingDate (none after a
+    // failed read).
+    QString readFailedMessage() const;
 
     // Deletes the report and all its detail rows in one transaction, then re-reads the list with
-    // its first row current. A database error deletes nothing and shows
-    // "無効な状態　データベース接続が無効です。" + "\n" + what failed; the result is then false.
-    bool deleteReport(const QString &NikkeiID);
+    // its first row current. A database error deletes nothing and gives
+    // "無効な状態　データベース接続が無効です。" + "\n" + what failed; empty when it was deleted.
+    QString deleteReport(const QString &NikkeiID);
 
     // The report of a row of the list (a report with NikkeiID 0 for a row outside the list) and of
     // the current row.
@@ -74,10 +72,7 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 private:
-    void showReadError();
-
     QSqlDatabase m_db;
-    Prompter &m_prompter;
     QString m_projectNumber;
     int m_sortOrder;
     RecordSet m_records;

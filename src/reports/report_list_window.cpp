@@ -95,7 +95,7 @@ TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QStr
       m_projectNumber(projectNumber),
       m_projectTitle(projectTitle),
       m_companyName(companyName),
-      m_list(std::make_unique<ReportList>(db, prompter, projectNumber, SortByDate)),
+      m_list(std::make_unique<ReportList>(db, projectNumber, SortByDate)),
       m_hider(this)
 {
     setObjectName(QStringLiteral("F_NikkeiItiran"));
@@ -250,12 +250,12 @@ void TF_NikkeiItiran::buildWindow()
 
 QString TF_NikkeiItiran::selectedNikkeiId() const
 {
-    return DB_NikkeiID->text();
+    return m_selectedId;
 }
 
 QString TF_NikkeiItiran::selectedProjectNumber() const
 {
-    return DB_ExecutionManagementNumber->text();
+    return m_selectedProject;
 }
 
 // The hidden boxes and the grid's selection follow the list's current row, whoever moves it.
@@ -263,8 +263,10 @@ void TF_NikkeiItiran::followCurrentRow(int row)
 {
     const RecordSet &records = m_list->records();
     const Report report = m_list->report(row);
-    DB_NikkeiID->setText(row >= 0 ? QString::number(report.NikkeiID) : QString());
-    DB_ExecutionManagementNumber->setText(report.ExecutionManagementNumber);
+    m_selectedId = row >= 0 ? QString::number(report.NikkeiID) : QString();
+    m_selectedProject = report.ExecutionManagementNumber;
+    DB_NikkeiID->setText(m_selectedId);
+    DB_ExecutionManagementNumber->setText(m_selectedProject);
     m_syncing = true;
     if (row >= 0) {
         const int column = int(ReportColumn::WorkingDate);
@@ -306,7 +308,8 @@ void TF_NikkeiItiran::FormShow(const std::optional<QString> &editorNikkeiId)
         return;
     m_inFormShow = true;
     m_list->setSortOrder(m_byKousyu->isChecked() ? SortByKousyu : SortByDate);
-    m_list->NikkeiShow(editorNikkeiId);
+    if (const QString message = m_list->NikkeiShow(editorNikkeiId); !message.isEmpty())
+        m_prompter.information(message);
     if (m_list->projectGone()) {
         // Nothing to list: close once the show that brought us here has finished.
         QTimer::singleShot(0, this, &QDialog::reject);
@@ -378,7 +381,8 @@ void TF_NikkeiItiran::Rg_SortClick()
 
 void TF_NikkeiItiran::dbg_NikkeiItiranCellClick()
 {
-    E_NikkeiID->setText(DB_NikkeiID->text());
+    m_deleteId = m_selectedId;
+    E_NikkeiID->setText(m_deleteId);
 }
 
 void TF_NikkeiItiran::bt_SELECTClick()
@@ -421,10 +425,14 @@ void TF_NikkeiItiran::bt_PhotoPeriodClick()
 void TF_NikkeiItiran::bt_DELETEClick()
 {
     // The id is taken first: counting re-reads the list and moves it to its first row.
-    const QString id = DB_NikkeiID->text();
+    const QString id = m_selectedId;
     const QString date = RecordSet::displayText(m_list->records().current(QStringLiteral("WorkingDate")));
+    m_deleteId = id;
     E_NikkeiID->setText(id);
-    if (m_list->NikkeiCount(e_ExecutionManagementNumber->text())) {
+    const std::optional<bool> single = m_list->NikkeiCount(m_projectNumber);
+    if (!single)
+        m_prompter.information(m_list->readFailedMessage());
+    if (single.value_or(false)) {
         m_prompter.information(QStringLiteral("削除対象が１件の場合はメイン画面で工事を削除してください。"));
         return;
     }
@@ -444,11 +452,12 @@ void TF_NikkeiItiran::bt_DELETEClick()
     if (!m_prompter.deleteQuestion(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認"),
                                    detail))
         return;
-    if (E_NikkeiID->text().isEmpty())
+    if (m_deleteId.isEmpty())
         return;
     // The report and its detail rows go together or not at all, so no labour rows of a deleted
     // report are left behind.
-    m_list->deleteReport(E_NikkeiID->text());
+    if (const QString failure = m_list->deleteReport(m_deleteId); !failure.isEmpty())
+        m_prompter.information(failure);
 }
 
 void TF_NikkeiItiran::bt_CloseClick()

@@ -37,8 +37,8 @@ public:
     const QString &projectNumber() const { return m_projectNumber; }
     const QString &projectTitle() const { return m_projectTitle; }
     const QString &companyName() const { return m_companyName; }
-    // The selected report (the list's current row): id and project number, as the hidden boxes
-    // DB_NikkeiID and DB_ExecutionManagementNumber show them.
+    // The selected report (the list's current row): id and project number (the hidden boxes
+    // DB_NikkeiID and DB_ExecutionManagementNumber show them).
     QString selectedNikkeiId() const;
     QString selectedProjectNumber() const;
 
@@ -99,6 +99,11 @@ private:
     bool m_inFormShow = false;
     bool m_syncing = false;
     HideWhileChildRuns m_hider;
+    // The list's current report, and the report a deletion acts on (shown in the hidden boxes
+    // DB_NikkeiID, DB_ExecutionManagementNumber and E_NikkeiID).
+    QString m_selectedId;
+    QString m_selectedProject;
+    QString m_deleteId;
 
     QWidget *pn_Top = nullptr;
     QLabel *m_caption = nullptr;

@@ -8,9 +8,10 @@ void openReportInEditor(QSqlDatabase db, Prompter &prompter, const QString &proj
                         const QString &companyName, QWidget *parent)
 {
     const QString id = QString::number(nikkeiId);
-    ReportList list(db, prompter, projectNumber, SortByDate);
+    ReportList list(db, projectNumber, SortByDate);
     // The list walks to the report; it stops on the last one when the report is gone.
-    list.NikkeiShow(id);
+    if (const QString message = list.NikkeiShow(id); !message.isEmpty())
+        prompter.information(message);
     if (list.projectGone())
         return;
     if (list.currentNikkeiId() != id) {

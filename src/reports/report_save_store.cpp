@@ -68,34 +68,49 @@ QString detailFault(const QVector<DetailRows> &details)
     return QString();
 }
 
-QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded, const RowProgress &progress, const QVector<ReportPhoto> *photos,
-                      const std::optional<SaveRecord> &record)
+namespace {
+
+ReportSaveResult outcome(SaveOutcome outcome, const QString &refusal = QString())
+{
+    ReportSaveResult result;
+    result.outcome = outcome;
+    result.refusal = refusal;
+    return result;
+}
+
+}  // namespace
+
+ReportSaveResult saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
+                            const QByteArray &loaded, const RowProgress &progress,
+                            const QVector<ReportPhoto> *photos, const std::optional<SaveRecord> &record)
 {
     // Values that cannot be stored refuse the save before anything is written.
     if (!std::isfinite(report.Suryou))
-        throw DetailValueError(headerFaultMessage(HeaderFault::Suryou));
-    // Every detail row is checked as it is written (insertDetailRows): a refused one rolls all back.
+        return outcome(SaveOutcome::Refused, headerFaultMessage(HeaderFault::Suryou));
+    const QString fault = detailFault(details);
+    if (!fault.isEmpty())
+        return outcome(SaveOutcome::Refused, fault);
     Transaction tx(db);
     QString step = QStringLiteral("T_ConstructionSitelog");
-    QByteArray saved;
+    ReportSaveResult saved;
     try {
         // Read (and on the server lock) what is stored now, before anything is written.
         const QByteArray stored = reportFingerprint(db, report.NikkeiID);
         if (stored.isEmpty())
-            throw ReportDeletedElsewhere{};
+            return outcome(SaveOutcome::DeletedElsewhere);
         if (!loaded.isEmpty() && stored != loaded)
-            throw ReportChangedElsewhere{};
+            return outcome(SaveOutcome::ChangedElsewhere);
         if (!updateReport(db, report))
-            throw ReportDeletedElsewhere{};
+            return outcome(SaveOutcome::DeletedElsewhere);
         for (const DetailTable &t : detailTables()) {
             step = t.table;
             if (detailRowsExist(db, t.family, report.NikkeiID))
                 deleteDetailRows(db, t.family, report.NikkeiID);
             for (const DetailRows &d : details)
-                if (d.family == t.family)
-                    insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
-                                     report.WorkingDate, d.rows, progress);
+                if (d.family == t.family
+                    && !insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
+                                         report.WorkingDate, d.rows, progress))
+                    return outcome(SaveOutcome::Cancelled);  // the transaction rolls back
         }
         if (photos) {
             step = QStringLiteral("T_ReportPhoto");
@@ -112,7 +127,7 @@ QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVecto
         step = QStringLiteral("T_ReportSearch");
         indexReport(db, report.NikkeiID);
         step = QStringLiteral("T_ConstructionSitelog");
-        saved = reportFingerprint(db, report.NikkeiID);
+        saved.digest = reportFingerprint(db, report.NikkeiID);
     } catch (const DbError &e) {
         throw DbError(QStringLiteral("%1: %2").arg(step, e.text()));
     }

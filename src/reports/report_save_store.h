@@ -40,31 +40,40 @@ struct DetailRows {
     QVector<QStringList> rows;
 };
 
-// Someone else (another PC on a shared database, or another copy of the program) changed or
-// deleted the report after the editor loaded it; nothing was written.
-struct ReportChangedElsewhere {};
-struct ReportDeletedElsewhere {};
+// How a save ended. Only Saved wrote anything; every other outcome leaves the stored data as it was.
+enum class SaveOutcome {
+    Saved,
+    ChangedElsewhere,  // someone else (another PC, another copy of the program) changed the report
+                       // after it was loaded
+    DeletedElsewhere,  // the report's row is gone
+    Refused,           // a value cannot be stored (a detail row, the quantity): `refusal` says which
+    Cancelled,         // the user cancelled a long save
+};
+struct ReportSaveResult {
+    SaveOutcome outcome = SaveOutcome::Saved;
+    QByteArray digest;  // Saved: the digest (reportFingerprint) of the report as now stored
+    QString refusal;    // Refused: the message naming the list and row, or the quantity
+};
 
 // Saves a report: its header row, then for each detail family in the order of detailTables() the
 // report's stored rows are deleted and `details` written again, numbered 1, 2, 3 ... and carrying
 // the report's id, project number and date. One unit of work: either all of it is stored, or
-// (DbError naming the step that failed, or DetailValueError) nothing has changed. A report whose
-// row no longer exists is not saved (ReportDeletedElsewhere).
+// nothing has changed (DbError naming the step that failed, or an outcome other than Saved).
+// A report whose row no longer exists is not saved (DeletedElsewhere).
 //
 // `loaded` is the report's digest (reportFingerprint) as the editor loaded it: when the stored
-// report no longer matches it, nothing is written and ReportChangedElsewhere is thrown; an empty
-// `loaded` overwrites whatever is stored. Gives the digest of the report as now saved.
-// Every detail row is checked (detailRowFault), and a quantity that is no finite number is
-// refused: DetailValueError naming the list and row, nothing written. `progress` hears of the rows
-// written as they go; its false cancels the save (SaveCancelled, nothing stored).
+// report no longer matches it, nothing is written (ChangedElsewhere); an empty `loaded` overwrites
+// whatever is stored. Every detail row is checked (detailRowFault), and a quantity that is no
+// finite number is refused: Refused, nothing written. `progress` hears of the rows written as they
+// go; its false cancels the save (Cancelled, nothing stored).
 //
 // With `photos`, the report's site photos are written as that list holds them, in the same unit
 // of work (saveReportPhotos); without, they stay as stored. With `record`, who saved it and when
 // is written too, in the same unit of work.
-QByteArray saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
-                      const QByteArray &loaded = QByteArray(), const RowProgress &progress = {},
-                      const QVector<ReportPhoto> *photos = nullptr,
-                      const std::optional<SaveRecord> &record = std::nullopt);
+ReportSaveResult saveReport(const QSqlDatabase &db, const Report &report, const QVector<DetailRows> &details,
+                            const QByteArray &loaded = QByteArray(), const RowProgress &progress = {},
+                            const QVector<ReportPhoto> *photos = nullptr,
+                            const std::optional<SaveRecord> &record = std::nullopt);
 // The first fault of the detail lists (detailRowFault), or an empty text.
 QString detailFault(const QVector<DetailRows> &details);
 

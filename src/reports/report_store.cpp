@@ -4,7 +4,6 @@
 
 #include "db/db.h"
 #include "db/dialect.h"
-#include "common/prompter.h"
 #include "reports/detail_row_store.h"
 #include "reports/photo_store.h"
 
@@ -146,14 +145,6 @@ bool reportExists(const QSqlDatabase &db, int nikkeiId)
     return q.next();
 }
 
-void deleteReportRow(const QSqlDatabase &db, int nikkeiId)
-{
-    Transaction tx(db);
-    runQuery(db, QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {nikkeiId});
-    unindexReport(db, nikkeiId);
-    tx.commit();
-}
-
 void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)
 {
     Transaction tx(db);
@@ -172,19 +163,4 @@ void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)
         throw DbError(QStringLiteral("%1: %2").arg(step, e.text()));
     }
     tx.commit();
-}
-
-RowPresence NikkeiDeleteCount(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID)
-{
-    bool ok = false;
-    const int id = NikkeiID.trimmed().toInt(&ok);
-    if (!ok)
-        return RowPresence::Absent;
-    try {
-        return reportExists(db, id) ? RowPresence::Present : RowPresence::Absent;
-    } catch (const DbError &) {
-        // The message names the NikkeiID of the query's current row; a failed query has none.
-        prompter.information(dbInvalidMessage() + QStringLiteral("\n"));
-        return RowPresence::Failed;
-    }
 }

@@ -4,7 +4,6 @@
 // with a transaction that nests into the caller's when there is one.
 
 #include "reports/report.h"
-#include "reports/row_presence.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,8 +13,6 @@
 #include <QTime>
 #include <QVector>
 #include <optional>
-
-class Prompter;
 
 // Adds one report row with the report's values and returns the NikkeiID the database assigned
 // (the report's own NikkeiID is ignored). Times keep only hours and minutes. The report and its
@@ -53,14 +50,7 @@ QVector<Report> selectReports(const QSqlDatabase &db, const QString &projectNumb
 // Whether a report row with this id exists. Throws DbError.
 bool reportExists(const QSqlDatabase &db, int nikkeiId);
 
-// Deletes the report row alone (its detail rows stay) with its search index row. Throws DbError.
-void deleteReportRow(const QSqlDatabase &db, int nikkeiId);
-
 // Deletes a report, its rows in the four detail tables and its photos as one unit of work (its own
 // transaction, or a step of the caller's): either all of it is gone or, on failure, nothing is.
 // Throws DbError naming the table that failed.
 void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId);
-
-// Reporting form of reportExists for an id given as decimal text. A database error shows
-// "無効な状態　データベース接続が無効です。" + "\n" and gives Failed; a text that is no number is Absent.
-RowPresence NikkeiDeleteCount(const QSqlDatabase &db, Prompter &prompter, const QString &NikkeiID);

@@ -268,8 +268,9 @@ void TF_NippouSearch::bt_OpenClick()
             bt_SearchClick();
             return;
         }
-        ReportList list(m_db, m_prompter, hit.ExecutionManagementNumber);
-        list.NikkeiShow(QString::number(hit.NikkeiID));
+        ReportList list(m_db, hit.ExecutionManagementNumber);
+        if (const QString message = list.NikkeiShow(QString::number(hit.NikkeiID)); !message.isEmpty())
+            m_prompter.information(message);
         if (list.currentNikkeiId() != QString::number(hit.NikkeiID))
             return;
         TF_Nippou editor(m_db, m_prompter, list, projectCompanyName(m_db, hit.ExecutionManagementNumber), this);

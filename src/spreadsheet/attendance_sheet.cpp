@@ -1,6 +1,5 @@
 #include "spreadsheet/attendance_sheet.h"
 
-#include "common/prompter.h"
 #include "db/db.h"
 #include "spreadsheet/attendance_store.h"
 
@@ -18,9 +17,9 @@ const QString kMonthSum = QStringLiteral("=SUM(RC[-31]:RC[-1])");
 
 class SheetFiller {
 public:
-    SheetFiller(Worksheet sheet, const QSqlDatabase &db, const AttendanceRequest &request, Prompter &prompter,
-                const AttendanceProgress &progress)
-        : m_sheet(sheet), m_db(db), m_request(request), m_prompter(prompter), m_progress(progress)
+    SheetFiller(Worksheet sheet, const QSqlDatabase &db, const AttendanceRequest &request,
+                const AttendanceReadFailed &readFailed, const AttendanceProgress &progress)
+        : m_sheet(sheet), m_db(db), m_request(request), m_readFailed(readFailed), m_progress(progress)
     {
         for (const AttendanceNode &n : request.nodes)
             m_blocks += n.ticked ? 1 : 0;
@@ -121,7 +120,11 @@ private:
             colourCell(r + i, column, colour);
     }
 
-    void showDbError() { m_prompter.information(QStringLiteral("無効な状態:\r")); }
+    void showDbError()
+    {
+        if (m_readFailed)
+            m_readFailed();
+    }
 
     void writeDay(LabourRole role, int r, int column, const QString &name)
     {
@@ -183,7 +186,7 @@ private:
     Worksheet m_sheet;
     QSqlDatabase m_db;
     const AttendanceRequest &m_request;
-    Prompter &m_prompter;
+    const AttendanceReadFailed &m_readFailed;
     const AttendanceProgress &m_progress;
     int m_blocks = 0;
     int m_total = 1;
@@ -198,14 +201,14 @@ QString attendanceTemplateSheet()
 }
 
 bool fillAttendanceSheet(Workbook &book, const QSqlDatabase &db, const AttendanceRequest &request,
-                         Prompter &prompter, const AttendanceProgress &progress)
+                         const AttendanceReadFailed &readFailed, const AttendanceProgress &progress)
 {
     const int source = book.findSheet(attendanceTemplateSheet());
     if (source < 0)
         throw WorkbookError(QStringLiteral("テンプレートのブックに「%1」という名前のシートがありません。")
                                 .arg(attendanceTemplateSheet()));
     const int copy = book.copySheetToEnd(source);
-    return SheetFiller(book.sheet(copy), db, request, prompter, progress).run();
+    return SheetFiller(book.sheet(copy), db, request, readFailed, progress).run();
 }
 
 QString attendanceOutputPath(const QString &templatePath, const QDate &firstDay)
@@ -220,11 +223,11 @@ QString attendanceOutputPath(const QString &templatePath, const QDate &firstDay)
 }
 
 QString writeAttendanceWorkbook(const QString &templatePath, const QSqlDatabase &db,
-                                const AttendanceRequest &request, Prompter &prompter,
+                                const AttendanceRequest &request, const AttendanceReadFailed &readFailed,
                                 const AttendanceProgress &progress)
 {
     std::unique_ptr<Workbook> book = Workbook::open(templatePath);
-    if (!fillAttendanceSheet(*book, db, request, prompter, progress))
+    if (!fillAttendanceSheet(*book, db, request, readFailed, progress))
         return QString();
     // A file that appears under the chosen name meanwhile is not overwritten: the next free
     // name is taken instead.

@@ -15,8 +15,6 @@
 #include <functional>
 #include <vector>
 
-class Prompter;
-
 // One node of the chooser's tree, in tree order.
 struct AttendanceNode {
     QString text;
@@ -32,6 +30,8 @@ struct AttendanceRequest {
 
 // Reports progress as (done, total); returning false cancels.
 using AttendanceProgress = std::function<bool(int done, int total)>;
+// Told each time a query fails (the window tells the user); the day it was for is left as it is.
+using AttendanceReadFailed = std::function<void()>;
 
 // Palette colours of the coloured blocks.
 constexpr int OwnLabourColour = 35;
@@ -41,11 +41,11 @@ constexpr int SubcontractorColour = 19;
 // The template's sheet that is copied and filled.
 QString attendanceTemplateSheet();  // "Sheet1"
 
-// Fills a copy of "Sheet1" of `book`. A database error of one query is shown through
-// `prompter` ("無効な状態:") and that day is left as it is. Returns false when cancelled.
+// Fills a copy of "Sheet1" of `book`. A database error of one query is told to `readFailed` and
+// that day is left as it is. Returns false when cancelled.
 // Throws WorkbookError when the template cannot be filled.
 bool fillAttendanceSheet(Workbook &book, const QSqlDatabase &db, const AttendanceRequest &request,
-                         Prompter &prompter, const AttendanceProgress &progress);
+                         const AttendanceReadFailed &readFailed, const AttendanceProgress &progress);
 
 // The name of the filled workbook beside the template: "<template>_出面表_2024年06月.xlsx", with
 // " (2)", " (3)" ... added when that file exists already.
@@ -55,5 +55,5 @@ QString attendanceOutputPath(const QString &templatePath, const QDate &firstDay)
 // Returns the file written, or an empty text when cancelled (nothing is written then).
 // Throws WorkbookError.
 QString writeAttendanceWorkbook(const QString &templatePath, const QSqlDatabase &db,
-                                const AttendanceRequest &request, Prompter &prompter,
+                                const AttendanceRequest &request, const AttendanceReadFailed &readFailed,
                                 const AttendanceProgress &progress);

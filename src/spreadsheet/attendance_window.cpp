@@ -283,11 +283,13 @@ void TF_DeduraSettei::B_DeduraSQLClick()
     progress.setAutoReset(false);
     QString written;
     try {
-        written = writeAttendanceWorkbook(templatePath, m_db, request, m_prompter, [&progress](int done, int total) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        });
+        written = writeAttendanceWorkbook(
+            templatePath, m_db, request, [this] { m_prompter.information(QStringLiteral("無効な状態:\r")); },
+            [&progress](int done, int total) {
+                progress.setMaximum(total);
+                progress.setValue(done);
+                return !progress.wasCanceled();
+            });
     } catch (const WorkbookError &e) {
         progress.close();
         m_prompter.error(e.message());

@@ -511,7 +511,7 @@ void TF_Repetition::FormCreate()
     const QDateTime now = Clock::now();
     const QDate today = now.date();
     dtp_duplicationStart->setDate(QDate(today.year(), today.month(), 1));
-    dtp_duplicationEnd->setDate(Last_Day(now, m_prompter).date());
+    dtp_duplicationEnd->setDate(lastDayOfMonthTold(now, m_prompter));
 }
 
 int TF_Repetition::exec()

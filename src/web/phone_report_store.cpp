@@ -277,16 +277,24 @@ PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &repor
                 photos.push_back(p);
             }
     }
-    try {
-        result.digest = saveReport(db, header, details, overwrite ? QByteArray() : report.digest, {},
-                                   report.newPhotos.isEmpty() ? nullptr : &photos, record);
-    } catch (const ReportChangedElsewhere &) {
+    const ReportSaveResult saved = saveReport(db, header, details, overwrite ? QByteArray() : report.digest, {},
+                                              report.newPhotos.isEmpty() ? nullptr : &photos, record);
+    switch (saved.outcome) {
+    case SaveOutcome::Saved:
+        break;
+    case SaveOutcome::ChangedElsewhere:
         result.outcome = PhoneSaveOutcome::ChangedElsewhere;
         return result;
-    } catch (const ReportDeletedElsewhere &) {
+    case SaveOutcome::DeletedElsewhere:
         result.outcome = PhoneSaveOutcome::DeletedElsewhere;
         return result;
+    case SaveOutcome::Refused:
+    case SaveOutcome::Cancelled:  // no progress is given here, so nothing cancels
+        result.outcome = PhoneSaveOutcome::ValueRefused;
+        result.message = saved.refusal;
+        return result;
     }
+    result.digest = saved.digest;
     tx.commit();
     result.nikkeiId = header.NikkeiID;
     return result;

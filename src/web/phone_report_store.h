@@ -60,10 +60,11 @@ QVector<LabourEntry> usualSubcontractedWorkers(const QSqlDatabase &db, const QSt
 // Checks one hour text: "" (none) or a number from 0 to 24 with at most two decimals.
 bool hoursTextValid(const QString &text);
 
-enum class PhoneSaveOutcome { Saved, Refused, OverLimit, ChangedElsewhere, DeletedElsewhere };
+enum class PhoneSaveOutcome { Saved, Refused, ValueRefused, OverLimit, ChangedElsewhere, DeletedElsewhere };
 struct PhoneSaveResult {
     PhoneSaveOutcome outcome = PhoneSaveOutcome::Saved;
     QString message;  // Refused: the editor's message for the header check that failed;
+                      // ValueRefused: the list and row whose value cannot be stored;
                       // OverLimit: one line per worker whose day would go over the limit
     int nikkeiId = 0;
     QByteArray digest;
@@ -75,7 +76,7 @@ struct PhoneSaveResult {
 // check runs on the result (Refused with its message). A new report (NikkeiID 0) is added
 // with its lists in one unit of work; when another report of that project and day was stored
 // meanwhile, nothing is written (ChangedElsewhere). With `overwrite` the colleague check is
-// skipped. Throws DbError or DetailValueError with nothing changed.
+// skipped. A value that cannot be stored gives ValueRefused. Throws DbError with nothing changed.
 // The report's `newPhotos` are added after its stored ones (one already stored is not stored
 // twice), in the same unit of work.
 // Unless `overLimitAccepted`, a save that would take a worker's day over the limit (the rule of the

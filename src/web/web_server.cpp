@@ -786,10 +786,6 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         again(503, NoticeKind::Error,
               QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
         return;
-    } catch (const DetailValueError &e) {
-        again(400, NoticeKind::Error,
-              QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
-        return;
     }
     switch (result.outcome) {
     case PhoneSaveOutcome::Saved: {
@@ -813,6 +809,10 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         return;
     case PhoneSaveOutcome::Refused:
         again(422, NoticeKind::Error, result.message);
+        return;
+    case PhoneSaveOutcome::ValueRefused:
+        again(400, NoticeKind::Error,
+              QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + result.message);
         return;
     case PhoneSaveOutcome::OverLimit:
         again(409, NoticeKind::OverLimit,

@@ -4,6 +4,7 @@
 #include "common/date_helpers.h"
 #include "common/era_date.h"
 #include "common/number_text.h"
+#include "common/window_helpers.h"
 #include "support/scripted_prompter.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,6 @@ TEST(Numbers, PlainNumber)
 
 TEST(LastDay, GivesTheMonthEndAtMidnight)
 {
-    ScriptedPrompter prompter;
     struct Case { QDateTime in; QDate out; };
     const Case cases[] = {
         {QDateTime(QDate(2024, 2, 10), QTime(0, 0)), QDate(2024, 2, 29)},
@@ -146,16 +146,20 @@ TEST(LastDay, GivesTheMonthEndAtMidnight)
         {QDateTime(QDate(9999, 12, 1), QTime(0, 0)), QDate(9999, 12, 31)},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Last_Day(c.in, prompter), QDateTime(c.out, QTime(0, 0))) << c.in.toString().toStdString();
-    EXPECT_TRUE(prompter.texts().isEmpty());
+        EXPECT_EQ(Last_Day(c.in), QDateTime(c.out, QTime(0, 0))) << c.in.toString().toStdString();
 }
 
 TEST(LastDay, ReportsADateThatCannotBeBuilt)
 {
     ScriptedPrompter prompter;
     const QDateTime bad;
-    EXPECT_EQ(Last_Day(bad, prompter), bad);
+    EXPECT_FALSE(Last_Day(bad));
+    // A window tells the user and keeps the day it had.
+    EXPECT_EQ(lastDayOfMonthTold(bad, prompter), bad.date());
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("日付が変換できません")});
+    prompter.clear();
+    EXPECT_EQ(lastDayOfMonthTold(QDateTime(QDate(2024, 2, 10), QTime(9, 0)), prompter), QDate(2024, 2, 29));
+    EXPECT_TRUE(prompter.texts().isEmpty());
 }
 
 TEST(RegistrationCheckFlg, OnlyTheEmptyTextFails)

@@ -86,7 +86,13 @@ protected:
         return in;
     }
 
-    PaginatedReport pages(const DailyReportPrintInput &in) { return dailyReportPages(tdb.db(), in, prompter); }
+    PaginatedReport pages(const DailyReportPrintInput &in)
+    {
+        const DailyReportContent content = collectDailyReport(tdb.db(), in);
+        failures = content.failures;
+        return dailyReportPages(content);
+    }
+    QStringList failures;
 
     // The text of the cell whose top-left corner is at (x, y) in band millimetres of the page header
     // (margins 20 mm; on the first page the title band of 20 mm comes first).
@@ -156,7 +162,7 @@ TEST_F(DailyReport, HeaderValuesAtTheirPlaces)
     EXPECT_TRUE(p.contains(QStringLiteral("自　社　労　務")));  // headings print with empty lists
     EXPECT_TRUE(p.contains(QStringLiteral("外　注　労　務")));
     EXPECT_EQ(cellOf(p, QStringLiteral("1/1")).rect, QRectF(190, 272, 20, 5));
-    EXPECT_TRUE(prompter.entries.isEmpty());
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_F(DailyReport, WorkTextsOfTheDayAndPlannedWorkOfThePlannedDate)
@@ -187,7 +193,7 @@ TEST_F(DailyReport, DayReportWithoutPlannedDateLeavesThePlannedWorkEmpty)
     EXPECT_TRUE(p.contains(QStringLiteral("午前の作業\n午後の作業")));
     EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n")));
     EXPECT_FALSE(p.contains(QStringLiteral("予定B")));
-    EXPECT_TRUE(prompter.entries.isEmpty());
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_F(DailyReport, LabourGroupedByWorker)
@@ -258,7 +264,7 @@ TEST_F(DailyReport, NoStoredReportForTheDatePrintsWithEmptyBlocks)
     EXPECT_FALSE(p.contains(QStringLiteral("配管")));
     EXPECT_FALSE(p.contains(QStringLiteral("続き")));
     EXPECT_TRUE(p.contains(QStringLiteral("（　当　日　）\n令和6年 9月 15日(日)\n晴れ\nの作業内容")));
-    EXPECT_TRUE(prompter.entries.isEmpty());
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_F(DailyReport, DatabaseErrorInOneQueryIsReportedAndTheRestPrints)
@@ -267,7 +273,7 @@ TEST_F(DailyReport, DatabaseErrorInOneQueryIsReportedAndTheRestPrints)
     addOut(id, QStringLiteral("佐藤工業"), QStringLiteral("鈴木"), 8, QStringLiteral("08:00"), QStringLiteral("17:00"));
     tdb.exec(QStringLiteral("DROP TABLE T_MrkLaborer"));
     const PaginatedReport report = pages(input(id));
-    EXPECT_EQ(prompter.messages(), QStringList{dbInvalidMessage()});
+    EXPECT_EQ(failures, QStringList{dbInvalidMessage()});
     EXPECT_TRUE(report.pages[0].contains(QStringLiteral("鈴木")));
     EXPECT_TRUE(report.pages[0].contains(QStringLiteral("配管")));
 }
@@ -282,7 +288,7 @@ TEST_F(DailyReport, PlannedWorkThatCannotBeReadIsReportedWithoutADate)
                             " WorkingDate, WorkDetail, WorkingPlanDate, Kousyu, Syubetu, Saibetu, Suryou, Tani"
                             " FROM T_SitelogMoved"));
     const Page p = pages(input(id)).pages[0];
-    EXPECT_EQ(prompter.messages(), QStringList{dbInvalidMessage() + QStringLiteral("\r")});
+    EXPECT_EQ(failures, QStringList{dbInvalidMessage() + QStringLiteral("\r")});
     EXPECT_TRUE(p.contains(QStringLiteral("配管")));
     EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n")));
     EXPECT_FALSE(p.contains(QStringLiteral("続き")));

@@ -218,7 +218,7 @@ protected:
 
 TEST_F(LabourSummary, ProjectModeListsWorkersAndTotalsAndReusesTheRowOfAProjectWithoutHours)
 {
-    const SummaryTable t = labourByProjectTable(readLabourByProject(db(), Start, End));
+    const SummaryTable t = labourByProjectTable(*readLabourByProject(db(), Start, End));
     const QString z = QStringLiteral("0.00");
     EXPECT_EQ(rowsOf(t), (QList<QStringList>{
                              {QStringLiteral("一号工事"), QStringLiteral("山田"), QStringLiteral("16.00"), z, z},
@@ -241,7 +241,7 @@ TEST_F(LabourSummary, ProjectModeListsWorkersAndTotalsAndReusesTheRowOfAProjectW
 
 TEST_F(LabourSummary, PersonModeListsProjectsWithRegularHoursAndTheWorkerTotal)
 {
-    const SummaryTable t = labourByPersonTable(readLabourByPerson(db(), Start, End));
+    const SummaryTable t = labourByPersonTable(*readLabourByPerson(db(), Start, End));
     const QString z = QStringLiteral("0.00");
     const QString total = QStringLiteral("計");
     EXPECT_EQ(rowsOf(t), (QList<QStringList>{
@@ -262,12 +262,12 @@ TEST_F(LabourSummary, PersonModeListsProjectsWithRegularHoursAndTheWorkerTotal)
 TEST_F(LabourSummary, APeriodWithoutReports)
 {
     const QDate from(2023, 1, 1), to(2023, 1, 31);
-    const SummaryTable byProject = labourByProjectTable(readLabourByProject(db(), from, to));
+    const SummaryTable byProject = labourByProjectTable(*readLabourByProject(db(), from, to));
     EXPECT_EQ(byProject.table.rowCount(), labourInitialDataRows);
     EXPECT_TRUE(byProject.notices.isEmpty());
     EXPECT_TRUE(byProject.complete);
 
-    const SummaryTable byPerson = labourByPersonTable(readLabourByPerson(db(), from, to));
+    const SummaryTable byPerson = labourByPersonTable(*readLabourByPerson(db(), from, to));
     EXPECT_EQ(byPerson.table.rowCount(), labourInitialDataRows);
     EXPECT_EQ(byPerson.notices, QStringList{QStringLiteral("データはありません")});
     EXPECT_FALSE(byPerson.complete);
@@ -282,7 +282,7 @@ TEST_F(LabourSummary, ReadsReportTheirStepsAndStopWhenCancelled)
         return true;
     });
     EXPECT_EQ(steps, (QList<int>{0, 1, 2, 3}));
-    EXPECT_THROW(readLabourByProject(db(), Start, End, [](int step, int) { return step < 1; }), SummaryCancelled);
+    EXPECT_FALSE(readLabourByProject(db(), Start, End, [](int step, int) { return step < 1; }));
 }
 
 TEST(LabourPeriod, AtMostOneYear)
@@ -316,12 +316,12 @@ TEST_F(LabourSummary, MissingTextsSortFirst)
              {null, QStringLiteral("K-001"), QDate(2024, 5, 1)});
 
     // The project without a number comes first: the run stops before any project is listed.
-    const SummaryTable byProject = labourByProjectTable(readLabourByProject(db(), Start, End));
+    const SummaryTable byProject = labourByProjectTable(*readLabourByProject(db(), Start, End));
     EXPECT_EQ(rowsOf(byProject), QList<QStringList>(labourInitialDataRows, QStringList(5, QString())));
     EXPECT_EQ(byProject.notices, QStringList{QStringLiteral("データはありません")});
 
     // The worker without a name comes first, with no hours to find by a name.
-    const SummaryTable byPerson = labourByPersonTable(readLabourByPerson(db(), Start, End));
+    const SummaryTable byPerson = labourByPersonTable(*readLabourByPerson(db(), Start, End));
     const QString z = QStringLiteral("0.00");
     ASSERT_GE(byPerson.table.rowCount(), 2);
     EXPECT_EQ(byPerson.table.rows[0], QStringList({"", QStringLiteral("計"), z, z, z}));

@@ -79,7 +79,7 @@ TEST(ProjectStore, BlanksAroundANumberAreNotStoredSoLookalikesCannotBeRegistered
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT ExecutionManagementNumber FROM T_ConstructionInformation")).toString(),
               QStringLiteral("QA-SP"));
     for (const char *lookalike : {"QA-SP", "  QA-SP  ", "　qa-sp　"})
-        EXPECT_THROW(insertProject(t.db(), sampleFields(QString::fromUtf8(lookalike))), ProjectNumberConflict)
+        EXPECT_EQ(insertProject(t.db(), sampleFields(QString::fromUtf8(lookalike))), QStringLiteral("QA-SP"))
             << lookalike;
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionInformation")).toInt(), 1);
     // Inner blanks belong to the number.
@@ -92,8 +92,8 @@ TEST(ProjectStore, UpdateOrDeleteOfAProjectDeletedMeanwhileSaysSoAndChangesNothi
     addProject(t, QStringLiteral("P-1"));
     // Rows left under the number (say, by an interrupted older program) stay as they are.
     addDetailRows(t, 5, QStringLiteral("GONE"), QDate(2024, 5, 1));
-    EXPECT_THROW(updateProject(t.db(), QStringLiteral("GONE"), sampleFields(QString()), false), ProjectGone);
-    EXPECT_THROW(HyoushiDelete(t.db(), QStringLiteral("GONE")), ProjectGone);
+    EXPECT_EQ(updateProject(t.db(), QStringLiteral("GONE"), sampleFields(QString()), false), ProjectUpdate::Gone);
+    EXPECT_FALSE(HyoushiDelete(t.db(), QStringLiteral("GONE")));
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("GONE")), (QList<int>{0, 0, 1, 1, 1, 1}));
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("P-1")), (QList<int>{1, 0, 0, 0, 0, 0}));
 }
@@ -121,12 +121,8 @@ TEST(ProjectStore, NumberDifferingOnlyInLetterCaseIsRefusedAndNothingWritten)
 {
     TempDatabase t;
     addProject(t, QStringLiteral("A-100"));
-    try {
-        insertProject(t.db(), sampleFields(QStringLiteral("a-100")));
-        FAIL() << "the database accepted a-100 beside A-100";
-    } catch (const ProjectNumberConflict &e) {
-        EXPECT_EQ(e.existing(), QStringLiteral("A-100"));
-    }
+    EXPECT_EQ(insertProject(t.db(), sampleFields(QStringLiteral("a-100"))), QStringLiteral("A-100"))
+        << "the database accepted a-100 beside A-100";
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionInformation")).toInt(), 1);
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT ConstructionSubject FROM T_ConstructionInformation")).toString(),
               QStringLiteral("配管工事"));

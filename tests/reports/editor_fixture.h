@@ -59,7 +59,7 @@ public:
     // Opens the editor on report `id` of project P1 (the list read in date order, that row current).
     void open(int id, const QString &project = QStringLiteral("P1"))
     {
-        list = std::make_unique<ReportList>(db(), prompter, project);
+        list = std::make_unique<ReportList>(db(), project);
         list->NikkeiShow();
         list->records().walkTo(QStringLiteral("NikkeiID"), QString::number(id));
         editor = std::make_unique<TF_Nippou>(db(), prompter, *list, QStringLiteral("山田建設"));

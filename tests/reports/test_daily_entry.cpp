@@ -289,15 +289,18 @@ TEST_F(DailyEntry, TheStoreRefusesHoursAndQuantitiesThatCannotBe)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         r.Suryou = c.quantity;
-        EXPECT_THROW(saveReport(db(), r, {{DetailFamily::Mrk, c.rows}}), DetailValueError);
+        const ReportSaveResult result = saveReport(db(), r, {{DetailFamily::Mrk, c.rows}});
+        EXPECT_EQ(result.outcome, SaveOutcome::Refused);
+        EXPECT_FALSE(result.refusal.isEmpty());
         EXPECT_EQ(dump(), before);
     }
     // A long save cancelled from its progress stores nothing either.
     r.Suryou = 1;
     const QVector<QStringList> many(2500, row("8"));
     int told = 0;
-    EXPECT_THROW(saveReport(db(), r, {{DetailFamily::Mrk, many}}, QByteArray(), [&](int) { return ++told < 2; }),
-                 SaveCancelled);
+    EXPECT_EQ(
+        saveReport(db(), r, {{DetailFamily::Mrk, many}}, QByteArray(), [&](int) { return ++told < 2; }).outcome,
+        SaveOutcome::Cancelled);
     EXPECT_EQ(told, 2);
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(checkReportHeader([&] {

@@ -297,7 +297,8 @@ TEST_F(PhotoStoreTest, AnOlderDatabaseGetsThePhotoTableWhenOpened)
 class PhotoPageTest : public EditorFixture {
 protected:
     QTemporaryDir dir;
-    PhotoPage *page() const { return editor->pg_Photos; }
+    PhotoPage *page() const { return child<PhotoPage>("tab_Photos"); }
+    QTabWidget *pages() const { return child<QTabWidget>("pgc_ConstructionSitelog"); }
     QString path(const QString &name, int shift = 0, int orientation = 6)
     {
         return makePhoto(QDir(dir.path()), name, orientation, "2024:05:07 10:11:12", shift);
@@ -308,8 +309,7 @@ TEST_F(PhotoPageTest, AddedPhotosAreSavedWithTheReportAndShownWhenItOpensAgain)
 {
     const int id = addFullReport(QDate(2024, 5, 7));
     open(id);
-    EXPECT_EQ(editor->pgc_ConstructionSitelog->tabText(editor->pgc_ConstructionSitelog->indexOf(page())),
-              QStringLiteral("写真"));
+    EXPECT_EQ(pages()->tabText(pages()->indexOf(page())), QStringLiteral("写真"));
     writeAll(QDir(dir.path()).filePath(QStringLiteral("memo.txt")), "text");
     const QString a = path(QStringLiteral("a.jpg")), b = path(QStringLiteral("b.heic"), 10);
     page()->addFiles({a, QDir(dir.path()).filePath(QStringLiteral("memo.txt")), b, a});
@@ -423,7 +423,7 @@ TEST_F(PhotoPageTest, ADoubleClickShowsThePhotoLargeWithNextAndPrevious)
         viewer->accept();
     });
     poll.start(20);
-    editor->pgc_ConstructionSitelog->setCurrentWidget(page());
+    pages()->setCurrentWidget(page());
     QListWidget *list = page()->list();
     EXPECT_EVENTUALLY_TRUE(list->isVisible() && list->visualItemRect(list->item(0)).isValid());
     const QPoint at = list->visualItemRect(list->item(0)).center();

@@ -51,10 +51,23 @@ public:
         });
     }
 
+    static TStrColGrid *copyGrid(TF_NippouCOPY &w)
+    {
+        auto *grid = w.findChild<TStrColGrid *>(QStringLiteral("SG_NippouCOPY"));
+        EXPECT_NE(grid, nullptr);
+        return grid;
+    }
+    static QPushButton *copyButton(TF_NippouCOPY &w, const char *name = "bt_Copy")
+    {
+        auto *button = w.findChild<QPushButton *>(QString::fromLatin1(name));
+        EXPECT_NE(button, nullptr) << name;
+        return button;
+    }
+
     static int rowOf(TF_NippouCOPY &w, int id)
     {
-        for (int r = 1; r < w.SG_NippouCOPY->rowCount(); ++r)
-            if (w.SG_NippouCOPY->cell(1, r) == QString::number(id))
+        for (int r = 1; r < copyGrid(w)->rowCount(); ++r)
+            if (copyGrid(w)->cell(1, r) == QString::number(id))
                 return r;
         return -1;
     }
@@ -70,7 +83,7 @@ TEST_F(ReportCopy, CopiesHeaderTextsMemosAndListsIntoTheReportOnScreenWithoutSav
     prompter.answers.enqueue(true);  // into the report on screen
     QStringList listed, titles;
     withCopyWindow([&](TF_NippouCOPY &w) {
-        TStrColGrid *g = w.SG_NippouCOPY;
+        TStrColGrid *g = copyGrid(w);
         for (int r = 1; r < g->rowCount(); ++r)
             listed << g->cell(2, r);
         for (int c = 0; c < g->colCount(); ++c)
@@ -79,7 +92,7 @@ TEST_F(ReportCopy, CopiesHeaderTextsMemosAndListsIntoTheReportOnScreenWithoutSav
         EXPECT_EQ(g->colWidth(4), 0);
         EXPECT_EQ(g->cell(11, rowOf(w, source)), QStringLiteral("型枠"));  // the planned work, beyond the columns
         g->setCurrentCell(2, rowOf(w, source));
-        QTest::mouseClick(w.bt_Copy, Qt::LeftButton);
+        QTest::mouseClick(copyButton(w), Qt::LeftButton);
     });
     click("bt_Copy");
     EXPECT_EQ(prompter.texts(), QStringList{"現在の日報に書き込みますか？"});
@@ -130,7 +143,7 @@ TEST_F(ReportCopy, ADoubleClickCopiesAndCancelChangesNothing)
     open(target);
     // Cancel: "取り消しました。", the editor unchanged.
     prompter.answers.enqueue(true);
-    withCopyWindow([](TF_NippouCOPY &w) { QTest::mouseClick(w.BitBtn2, Qt::LeftButton); });
+    withCopyWindow([](TF_NippouCOPY &w) { QTest::mouseClick(copyButton(w, "BitBtn2"), Qt::LeftButton); });
     click("bt_Copy");
     EXPECT_EQ(prompter.texts(), (QStringList{"現在の日報に書き込みますか？", "取り消しました。"}));
     EXPECT_EQ(text("C_InputMan"), QStringLiteral("田中"));
@@ -140,7 +153,7 @@ TEST_F(ReportCopy, ADoubleClickCopiesAndCancelChangesNothing)
     prompter.clear();
     prompter.answers.enqueue(true);
     withCopyWindow([this](TF_NippouCOPY &w) {
-        TStrColGrid *g = w.SG_NippouCOPY;
+        TStrColGrid *g = copyGrid(w);
         const QRect cell = g->visualRect(g->model()->index(rowOf(w, source) - 1, 2));
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell.center());
     });
@@ -163,8 +176,8 @@ TEST_F(ReportCopy, NoAndNoCancelsNoAndYesAddsAReportToCopyInto)
     prompter.answers.enqueue(false);
     prompter.answers.enqueue(true);
     withCopyWindow([this](TF_NippouCOPY &w) {
-        w.SG_NippouCOPY->setCurrentCell(2, rowOf(w, source));
-        QTest::mouseClick(w.bt_Copy, Qt::LeftButton);
+        copyGrid(w)->setCurrentCell(2, rowOf(w, source));
+        QTest::mouseClick(copyButton(w), Qt::LeftButton);
     });
     click("bt_Copy");
     const int added = tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
@@ -186,7 +199,7 @@ TEST_F(ReportCopy, EnterOnTheListCopiesAndCopiedTimesKeepTheWindowTextColour)
     ASSERT_EQ(text("cb_MRK_Laborer"), QStringLiteral("元1"));
     prompter.answers.enqueue(true);
     withCopyWindow([this](TF_NippouCOPY &w) {
-        TStrColGrid *g = w.SG_NippouCOPY;
+        TStrColGrid *g = copyGrid(w);
         g->setFocus();
         g->setCurrentCell(2, rowOf(w, target));
         QTest::keyClick(g, Qt::Key_Down);
@@ -220,10 +233,10 @@ TEST_F(ReportCopy, OpensOnTheLatestOtherReportWithTheWorkMemoDecodedAndEnterCopi
     int current = -1, sourceRow = -2;
     QString memo;
     withCopyWindow([&](TF_NippouCOPY &w) {
-        current = w.SG_NippouCOPY->row();
+        current = copyGrid(w)->row();
         sourceRow = rowOf(w, source);
-        memo = w.SG_NippouCOPY->cell(10, sourceRow);
-        QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Return);
+        memo = copyGrid(w)->cell(10, sourceRow);
+        QTest::keyClick(copyGrid(w), Qt::Key_Return);
     });
     click("bt_Copy");
     EXPECT_EQ(current, sourceRow);
@@ -241,17 +254,17 @@ TEST_F(ReportCopy, TheOldestReportOpensTheListOnTheLatestOther)
     // The names, not the widgets: the window is gone when the checks run.
     QString afterTab, afterBacktab;
     withCopyWindow([&](TF_NippouCOPY &w) {
-        current = w.SG_NippouCOPY->row();
+        current = copyGrid(w)->row();
         targetRow = rowOf(w, target);
         // Tab and Shift+Tab leave the list for the buttons.
-        w.SG_NippouCOPY->setFocus();
-        QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Tab);
+        copyGrid(w)->setFocus();
+        QTest::keyClick(copyGrid(w), Qt::Key_Tab);
         afterTab = w.focusWidget() ? w.focusWidget()->objectName() : QString();
-        w.SG_NippouCOPY->setFocus();
-        QTest::keyClick(w.SG_NippouCOPY, Qt::Key_Backtab, Qt::ShiftModifier);
+        copyGrid(w)->setFocus();
+        QTest::keyClick(copyGrid(w), Qt::Key_Backtab, Qt::ShiftModifier);
         afterBacktab = w.focusWidget() ? w.focusWidget()->objectName() : QString();
-        EXPECT_EQ(w.SG_NippouCOPY->row(), targetRow);
-        QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+        EXPECT_EQ(copyGrid(w)->row(), targetRow);
+        QTest::mouseClick(copyButton(w, "BitBtn2"), Qt::LeftButton);
     });
     click("bt_Copy");
     EXPECT_EQ(current, targetRow);

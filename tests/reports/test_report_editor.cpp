@@ -790,6 +790,18 @@ TEST_F(ReportEditor, OpenedFromAnotherWindowTheEditorShowsThatReportAndSaysWhenI
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("この日報は削除されています。")});
 }
 
+TEST_F(ReportEditor, ADetailListThatCannotBeReadIsReportedAndTheOtherListsLoad)
+{
+    const int id = addFullReport(QDate(2024, 5, 1));
+    addDetailRows(id, QStringLiteral("P1"));
+    tdb.exec(QStringLiteral("ALTER TABLE T_ExistsQualificationPerson RENAME TO T_Gone"));
+    open(id);
+    EXPECT_TRUE(prompter.messages().contains(QStringLiteral("無効な状態　データベース接続が無効です。\n")))
+        << prompter.messages().join(QLatin1Char('|')).toStdString();
+    for (DetailFamily f : {DetailFamily::Mrk, DetailFamily::Outsourcing, DetailFamily::UsingHeavyMachine})
+        EXPECT_EQ(filledGridRows(editor->grid(f)).size(), 2) << int(f);
+}
+
 TEST_F(ReportEditor, AtTwelveEightyBySevenTwentyBothLabourListsShowEveryColumn)
 {
     const int id = addFullReport(QDate(2024, 5, 1));

@@ -68,9 +68,9 @@ TEST_F(ReportFingerprint, TwoConnectionsSavingTheSameReportTheSecondIsTold)
         {DetailFamily::Mrk, {{QString(), QString(), QString(), QStringLiteral("普通作業員"), QStringLiteral("佐藤"),
                               QString(), QStringLiteral("8"), QString(), QString(), QStringLiteral("08:00"),
                               QStringLiteral("17:00")}}}};
-    const QByteArray afterFirst = saveReport(db(), mine, labour, loadedHere);
+    const QByteArray afterFirst = saveReport(db(), mine, labour, loadedHere).digest;
     EXPECT_EQ(afterFirst, reportFingerprint(other.db(), id)) << "the digest of the save is what the other PC now reads";
-    EXPECT_THROW(saveReport(other.db(), theirs, {}, loadedThere), ReportChangedElsewhere);
+    EXPECT_EQ(saveReport(other.db(), theirs, {}, loadedThere).outcome, SaveOutcome::ChangedElsewhere);
     EXPECT_EQ(readReport(db(), id)->InputMan, QStringLiteral("一人目"));
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), id), 1);
 
@@ -80,8 +80,8 @@ TEST_F(ReportFingerprint, TwoConnectionsSavingTheSameReportTheSecondIsTold)
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), id), 0);
     const QByteArray beforeDelete = reportFingerprint(db(), id);
     runQuery(other.db(), QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {id});
-    EXPECT_THROW(saveReport(db(), mine, labour, beforeDelete), ReportDeletedElsewhere);
-    EXPECT_THROW(saveReport(db(), mine, labour), ReportDeletedElsewhere);
+    EXPECT_EQ(saveReport(db(), mine, labour, beforeDelete).outcome, SaveOutcome::DeletedElsewhere);
+    EXPECT_EQ(saveReport(db(), mine, labour).outcome, SaveOutcome::DeletedElsewhere);
     EXPECT_EQ(reports(id), 0);
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), id), 0);
 }

@@ -89,7 +89,7 @@ TEST_F(ReportStore, UpdateWritesEveryValueOfThatReportOnly)
 TEST_F(ReportStore, ListRowsAreReadAsReports)
 {
     const int a = addReport(QStringLiteral("P1"), QDate(2024, 5, 1), QStringLiteral("土工"));
-    ReportList list(db(), prompter, QStringLiteral("P1"));
+    ReportList list(db(), QStringLiteral("P1"));
     list.NikkeiShow();
     EXPECT_EQ(list.currentReport(), *readReport(db(), a));
     EXPECT_EQ(list.report(0).Kousyu, QStringLiteral("土工"));
@@ -113,30 +113,27 @@ TEST_F(ReportStore, SortOrdersPutTheNewestFirst)
         {SortByKousyu, {"2024/05/02 C", "2024/04/30 C", "2024/05/01 B", "2024/05/02 A"}},
     };
     for (const auto &c : cases) {
-        ReportList list(db(), prompter, QStringLiteral("P1"), c.sort);
-        list.NikkeiShow();
+        ReportList list(db(), QStringLiteral("P1"), c.sort);
+        EXPECT_EQ(list.NikkeiShow(), QString());
         EXPECT_EQ(order(list.records()), c.expected) << c.sort;
         EXPECT_EQ(list.records().currentRow(), 0);
     }
-    EXPECT_TRUE(prompter.texts().isEmpty());
 }
 
 TEST_F(ReportStore, ShowingAProjectWithoutReportsCreatesExactlyOneFirstReport)
 {
     // Without its project no report is made: the list stays empty and says why.
-    ReportList gone(db(), prompter, QStringLiteral("P1"));
-    gone.NikkeiShow();
+    ReportList gone(db(), QStringLiteral("P1"));
+    EXPECT_EQ(gone.NikkeiShow(), projectGoneMessage(QStringLiteral("P1")));
     EXPECT_TRUE(gone.projectGone());
     EXPECT_EQ(gone.records().count(), 0);
-    EXPECT_EQ(prompter.texts(), QStringList{projectGoneMessage(QStringLiteral("P1"))});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_ConstructionSitelog")).toInt(), 0);
-    prompter.clear();
 
     tdb.exec(QStringLiteral("INSERT INTO T_ConstructionInformation (ExecutionManagementNumber) VALUES ('p1')"));
     const FixedClock clock(QDateTime(QDate(2024, 5, 31), QTime(23, 30, 15)));
-    ReportList list(db(), prompter, QStringLiteral("P1"));
-    list.NikkeiShow();
-    list.NikkeiShow();  // a second read finds it and creates no other
+    ReportList list(db(), QStringLiteral("P1"));
+    EXPECT_EQ(list.NikkeiShow(), QString());
+    EXPECT_EQ(list.NikkeiShow(), QString());  // a second read finds it and creates no other
 
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_ConstructionSitelog")).toInt(), 1);
     const RecordSet &r = list.records();
@@ -154,7 +151,6 @@ TEST_F(ReportStore, ShowingAProjectWithoutReportsCreatesExactlyOneFirstReport)
     for (const char *text : {"InputMan", "Weather", "Tani", "WorkDetail", "Kousyu", "Syubetu", "Saibetu",
                              "NextWorkSchedule"})
         EXPECT_EQ(r.current(text), QVariant(QString())) << text;
-    EXPECT_TRUE(prompter.texts().isEmpty());
 }
 
 TEST_F(ReportStore, ShowingReturnsToTheEditorsReport)
@@ -162,7 +158,7 @@ TEST_F(ReportStore, ShowingReturnsToTheEditorsReport)
     addReport(QStringLiteral("P1"), QDate(2024, 5, 1));
     const int middle = addReport(QStringLiteral("P1"), QDate(2024, 5, 2));
     addReport(QStringLiteral("P1"), QDate(2024, 5, 3));
-    ReportList list(db(), prompter, QStringLiteral("P1"));
+    ReportList list(db(), QStringLiteral("P1"));
 
     list.NikkeiShow(QString::number(middle));
     EXPECT_EQ(list.currentNikkeiId(), QString::number(middle));
@@ -179,14 +175,14 @@ TEST_F(ReportStore, CountIsTrueForExactlyOneReportAndLeavesThatProjectsListOnIts
     addReport(QStringLiteral("ONE"), QDate(2024, 5, 1));
     addReport(QStringLiteral("TWO"), QDate(2024, 5, 1));
     addReport(QStringLiteral("TWO"), QDate(2024, 5, 2));
-    ReportList list(db(), prompter, QStringLiteral("TWO"));
+    ReportList list(db(), QStringLiteral("TWO"));
     list.NikkeiShow();
     list.records().setCurrentRow(1);
 
-    EXPECT_FALSE(list.NikkeiCount(QStringLiteral("NONE")));
+    EXPECT_EQ(list.NikkeiCount(QStringLiteral("NONE")), false);
     EXPECT_EQ(list.records().count(), 0);  // counting creates no report
-    EXPECT_TRUE(list.NikkeiCount(QStringLiteral("ONE")));
-    EXPECT_FALSE(list.NikkeiCount(QStringLiteral("TWO")));
+    EXPECT_EQ(list.NikkeiCount(QStringLiteral("ONE")), true);
+    EXPECT_EQ(list.NikkeiCount(QStringLiteral("TWO")), false);
     EXPECT_EQ(list.records().count(), 2);
     EXPECT_EQ(list.records().currentRow(), 0);
     EXPECT_TRUE(list.records().atStart());
@@ -196,12 +192,12 @@ TEST_F(ReportStore, CountIsTrueForExactlyOneReportAndLeavesThatProjectsListOnIts
 TEST_F(ReportStore, AFailedReadIsReportedAndCreatesNoReport)
 {
     tdb.exec(QStringLiteral("ALTER TABLE T_ConstructionSitelog RENAME TO T_Gone"));
-    ReportList list(db(), prompter, QStringLiteral("P1"));
-    list.NikkeiShow();
-    EXPECT_FALSE(list.NikkeiCount(QStringLiteral("P1")));
-    EXPECT_EQ(NikkeiDeleteCount(db(), prompter, QStringLiteral("1")), RowPresence::Failed);
+    ReportList list(db(), QStringLiteral("P1"));
     const QString msg = QStringLiteral("無効な状態　データベース接続が無効です。\n");
-    EXPECT_EQ(prompter.messages(), (QStringList{msg, msg, msg}));
+    EXPECT_EQ(list.NikkeiShow(), msg);
+    EXPECT_EQ(list.NikkeiCount(QStringLiteral("P1")), std::nullopt);
+    EXPECT_EQ(list.readFailedMessage(), msg);
+    EXPECT_THROW(reportExists(db(), 1), DbError);
     EXPECT_EQ(list.records().count(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Gone")).toInt(), 0);
 }
@@ -216,7 +212,7 @@ TEST_F(ReportStore, StoreRoutinesInsideTheCallersTransactionRollBackWithIt)
     {
         Transaction save(db());
         deleteReportWithDetails(db(), a);  // its own unit of work, nested into the caller's
-        deleteReportRow(db(), b);
+        deleteReportWithDetails(db(), b);
         NikkeiInsert(db(), firstReport(QStringLiteral("P1"), QDate(2024, 5, 3)));
         EXPECT_EQ(reports(a), 0);
         EXPECT_FALSE(readReport(db(), b));

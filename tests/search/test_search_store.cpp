@@ -200,7 +200,7 @@ TEST(SearchIndex, KeptCurrentThroughSaveCopyDeleteAndProjectDeletion)
 
     deleteReportWithDetails(t.db(), added);
     EXPECT_EQ(found(t, QStringLiteral("保温")), QSet<int>{first});
-    deleteReportRow(t.db(), first);
+    deleteReportWithDetails(t.db(), first);
     EXPECT_EQ(indexRows(t), 0);
 
     const int k2 = storeReport(t, QStringLiteral("K2"), QDate(2025, 4, 3), {QStringLiteral("保温")});

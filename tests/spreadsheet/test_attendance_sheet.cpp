@@ -18,7 +18,8 @@ constexpr int AH = 34;  // the totals
 class AttendanceSheet : public ::testing::Test {
 protected:
     TempDatabase tdb;
-    ScriptedPrompter prompter;
+    int readFailures = 0;
+    const AttendanceReadFailed readFailed = [this] { ++readFailures; };
     LabourRows labour{tdb};
     QTemporaryDir dir;
     QString templatePath;
@@ -42,8 +43,8 @@ protected:
     Worksheet write(const std::vector<AttendanceNode> &nodes, const QDate &month)
     {
         AttendanceRequest request{QStringLiteral("P1"), QStringLiteral("市道改良工事"), month, nodes};
-        const QString path = writeAttendanceWorkbook(templatePath, tdb.db(), request, prompter,
-                                                     [](int, int) { return true; });
+        const QString path =
+            writeAttendanceWorkbook(templatePath, tdb.db(), request, readFailed, [](int, int) { return true; });
         EXPECT_FALSE(path.isEmpty());
         book = Workbook::open(path);
         EXPECT_EQ(book->sheetName(2), QStringLiteral("Sheet1 (2)"));
@@ -170,7 +171,7 @@ TEST_F(AttendanceSheet, DayCellsBeyondTheMonthBlankOrUnreadable)
     const QStringList before = files();
     AttendanceRequest request{QStringLiteral("P1"), QString(), QDate(2024, 6, 1), ticked({QStringLiteral("自社労務")})};
     try {
-        writeAttendanceWorkbook(odd, tdb.db(), request, prompter, [](int, int) { return true; });
+        writeAttendanceWorkbook(odd, tdb.db(), request, readFailed, [](int, int) { return true; });
         ADD_FAILURE();
     } catch (const WorkbookError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("シート「Sheet1 (2)」のセル AG2 が日付として読めません。"));
@@ -224,10 +225,11 @@ TEST_F(AttendanceSheet, CancelOrAMissingSheetWritesNothing)
     AttendanceRequest request{QStringLiteral("P1"), QStringLiteral("工事"), QDate(2024, 6, 1),
                               ticked({QStringLiteral("自社労務"), QStringLiteral("山田")})};
     int calls = 0;
-    const QString path = writeAttendanceWorkbook(templatePath, tdb.db(), request, prompter, [&](int done, int total) {
-        EXPECT_LE(done, total);
-        return ++calls < 20;  // cancelled partway through the first pass
-    });
+    const QString path =
+        writeAttendanceWorkbook(templatePath, tdb.db(), request, readFailed, [&](int done, int total) {
+            EXPECT_LE(done, total);
+            return ++calls < 20;  // cancelled partway through the first pass
+        });
     EXPECT_TRUE(path.isEmpty());
     EXPECT_EQ(calls, 20);
     EXPECT_EQ(files(), QStringList{QStringLiteral("出面表.xlsx")});
@@ -235,7 +237,7 @@ TEST_F(AttendanceSheet, CancelOrAMissingSheetWritesNothing)
     const QString other = dir.filePath(QStringLiteral("other.xlsx"));
     writeAttendanceTemplate(other, "Data");
     try {
-        writeAttendanceWorkbook(other, tdb.db(), request, prompter, [](int, int) { return true; });
+        writeAttendanceWorkbook(other, tdb.db(), request, readFailed, [](int, int) { return true; });
         ADD_FAILURE();
     } catch (const WorkbookError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("テンプレートのブックに「Sheet1」という名前のシートがありません。"));
@@ -247,8 +249,7 @@ TEST_F(AttendanceSheet, FailedDayQueryIsReportedAndTheDayLeftAlone)
 {
     tdb.exec(QStringLiteral("DROP TABLE T_MrkLaborer"));
     const Worksheet s = write(ticked({QStringLiteral("自社労務")}), QDate(2024, 6, 1));
-    EXPECT_EQ(prompter.messages().size(), 31);
-    EXPECT_EQ(prompter.messages().front(), QStringLiteral("無効な状態:\r"));
+    EXPECT_EQ(readFailures, 31);
     EXPECT_EQ(dayHours(s, 4, E), (std::vector<double>{-1, -1, -1, -1}));
     EXPECT_EQ(blockColour(s, 4, OwnLabourColour), QStringLiteral("ok"));
 }

@@ -521,9 +521,9 @@ TEST_F(WebServerTest, ASaveRacingTheEditorsIsTold)
     EXPECT_EQ(labourCount(), 2);
 
     // The other way round: the editor, holding the digest of before the phone's save, is told.
-    EXPECT_THROW(
-        saveReport(t.db(), office, {}, reportFingerprint(t.db(), id).isEmpty() ? QByteArray() : officeLoaded),
-        ReportChangedElsewhere);
+    EXPECT_EQ(saveReport(t.db(), office, {}, reportFingerprint(t.db(), id).isEmpty() ? QByteArray() : officeLoaded)
+                  .outcome,
+              SaveOutcome::ChangedElsewhere);
 
     // Two phones making the same new day: the second is told instead of adding a second report.
     t.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog"));
