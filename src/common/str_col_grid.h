@@ -8,21 +8,16 @@
 // rowCount() and colCount() count the title row. Texts may also be stored in cells beyond the last
 // column (a window keeps a hidden value there); they are kept but never shown.
 
-#include <QBrush>
-#include <QColor>
-#include <QFlags>
-#include <QFont>
+#include "common/str_col_grid_params.h"
+
 #include <QHeaderView>
 #include <QPersistentModelIndex>
 #include <QPointer>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
-
-#include "common/str_col_grid_params.h"
 
 #include <exception>
 #include <functional>
