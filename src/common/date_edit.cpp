@@ -66,19 +66,13 @@ TypedDate parseTypedDate(const QString &raw, const QDate &base)
     return {TypedDate::Valid, date};
 }
 
-DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent)
+DateEdit::DateEdit(QWidget *parent) : TypedValueEdit<QDateEdit>(parent)
 {
     setCalendarPopup(true);
     setDisplayFormat(DisplayFormat);
     setInputMethod(this, false);
-    m_normalPalette = lineEdit()->palette();
     // Any change of the date (calendar, arrow keys, a program) ends a refusal.
     connect(this, &QDateEdit::dateChanged, this, [this] { clearRefusal(); });
-}
-
-QString DateEdit::shownText() const
-{
-    return textFromDateTime(dateTime());
 }
 
 QValidator::State DateEdit::validate(QString &text, int &pos) const
@@ -201,62 +195,10 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
     QDateEdit::keyPressEvent(event);
 }
 
-void DateEdit::focusOutEvent(QFocusEvent *event)
-{
-    if (m_typing)
-        commitTyped();
-    // A refused text does not stay behind in a box the user has left: the box shows its date
-    // again, still red, and its tooltip says what was refused.
-    if (refusedTextShown())
-        lineEdit()->setText(shownText());
-    QDateEdit::focusOutEvent(event);
-}
-
-bool DateEdit::event(QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride && (m_typing || refusedTextShown())) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-            if (!finishTyping()) {
-                event->accept();
-                return true;
-            }
-        }
-    }
-    return QDateEdit::event(event);
-}
-
-bool DateEdit::focusNextPrevChild(bool next)
-{
-    // A refused text keeps the focus here, as Enter does.
-    if (!finishTyping())
-        return true;
-    return QWidget::focusNextPrevChild(next);
-}
-
-void DateEdit::mousePressEvent(QMouseEvent *event)
-{
-    if (m_typing)
-        commitTyped();
-    QDateEdit::mousePressEvent(event);
-}
-
-void DateEdit::wheelEvent(QWheelEvent *event)
-{
-    if (m_typing)
-        commitTyped();
-    QDateEdit::wheelEvent(event);
-}
-
 void DateEdit::selectSection(int index)
 {
     setCurrentSectionIndex(index);
     lineEdit()->setSelection(SectionStart[index], SectionWidth[index]);
-}
-
-bool DateEdit::refusedTextShown() const
-{
-    return isRefused() && lineEdit()->text() != shownText();
 }
 
 void DateEdit::startTyping()
@@ -340,13 +282,6 @@ bool DateEdit::commitTyped()
     return true;
 }
 
-bool DateEdit::finishTyping()
-{
-    if (m_typing)
-        return commitTyped();
-    return !refusedTextShown();
-}
-
 void DateEdit::cancelTyped()
 {
     m_typing = false;
@@ -358,32 +293,11 @@ void DateEdit::cancelTyped()
 
 void DateEdit::refuse(const QString &text, int state)
 {
-    m_refusedText = text.isEmpty() ? QStringLiteral(" ") : text;
     const QString why = state == TypedDate::Impossible
         ? QStringLiteral("「%1」という日付はありません。").arg(text)
         : QStringLiteral("「%1」は日付として読めません。").arg(text);
     const QString tip = why + QStringLiteral("\n2024/05/07、2024-05-07 または 20240507 の形で入力してください。"
                                              "\n日付は %1 のままです。").arg(shownText());
-    QPalette red = m_normalPalette;
-    red.setColor(QPalette::Base, QColor(255, 214, 214));
-    red.setColor(QPalette::Text, QColor(160, 0, 0));
-    lineEdit()->setPalette(red);
-    setStyleSheet(QStringLiteral("DateEdit { border: 2px solid #d00000; color: #a00000; background: #ffe0e0; }"));
-    setToolTip(tip);
-    setAccessibleDescription(tip);
-    if (isVisible())
-        QToolTip::showText(mapToGlobal(QPoint(0, height())), tip, this);
+    showRefusal(text, tip);
     emit refused(text);
-}
-
-void DateEdit::clearRefusal()
-{
-    if (!isRefused())
-        return;
-    m_refusedText.clear();
-    lineEdit()->setPalette(m_normalPalette);
-    setStyleSheet(QString());
-    setToolTip(QString());
-    setAccessibleDescription(QString());
-    QToolTip::hideText();
 }

@@ -8,6 +8,8 @@
 // stays, the box turns red and says why, and the date keeps its previous value. The calendar
 // pop-up stays as it is.
 
+#include "common/typed_value_edit.h"
+
 #include <QDate>
 #include <QDateEdit>
 
@@ -24,21 +26,12 @@ struct TypedDate {
 };
 TypedDate parseTypedDate(const QString &text, const QDate &base);
 
-class DateEdit : public QDateEdit {
+class DateEdit : public TypedValueEdit<QDateEdit> {
     Q_OBJECT
 public:
     explicit DateEdit(QWidget *parent = nullptr);
 
-    // True while the last typed text was refused (the box is red and its tooltip says why).
-    bool isRefused() const { return !m_refusedText.isEmpty(); }
-    QString refusedText() const { return m_refusedText; }
-
     QValidator::State validate(QString &text, int &pos) const override;
-
-    // Takes what is being typed as the date now, as Enter does. False when the text was refused
-    // (or a refused text is still shown): it stays in front of the user, and a window that moves
-    // on with Enter keeps the focus here.
-    bool finishTyping();
 
 signals:
     // A typed or pasted text was refused; the date did not change.
@@ -48,14 +41,8 @@ protected:
     void fixup(QString &input) const override;
     QDateTime dateTimeFromText(const QString &text) const override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    // Tab and Shift+Tab leave the box (they do not walk its sections), taking what was typed.
-    bool focusNextPrevChild(bool next) override;
-    // A shortcut (Ctrl+S, Alt+…) pressed while typing takes what was typed first, so the command
-    // it runs sees it; a refused text keeps the key here (the command does not run).
-    bool event(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
+    // Takes what was typed (or pasted) as the date. False when it was refused.
+    bool commitTyped() override;
 
 private:
     void startTyping();
@@ -63,19 +50,11 @@ private:
     QString composed() const;
     void showTyped();
     void selectSection(int index);
-    // Takes what was typed (or pasted) as the date. False when it was refused.
-    bool commitTyped();
     void cancelTyped();
     void refuse(const QString &text, int state);
-    void clearRefusal();
-    QString shownText() const;
-    bool refusedTextShown() const;
 
-    bool m_typing = false;
     int m_startSection = 0;  // the section typing began in
     QString m_prefix;        // the sections before it, kept as shown
     QString m_typed;         // what was typed since
     QString m_keys;          // the keys typed since, as pressed (no slashes added)
-    QString m_refusedText;
-    QPalette m_normalPalette;
 };

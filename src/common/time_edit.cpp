@@ -50,16 +50,10 @@ TypedTime parseTypedTime(const QString &raw, const QTime &base, bool minutesSect
     return {TypedTime::Valid, QTime(h, m)};
 }
 
-TimeEdit::TimeEdit(QWidget *parent) : QTimeEdit(parent)
+TimeEdit::TimeEdit(QWidget *parent) : TypedValueEdit<QTimeEdit>(parent)
 {
     setInputMethod(this, false);
-    m_normalPalette = lineEdit()->palette();
     connect(this, &QTimeEdit::timeChanged, this, [this] { clearRefusal(); });
-}
-
-QString TimeEdit::shownText() const
-{
-    return textFromDateTime(dateTime());
 }
 
 QValidator::State TimeEdit::validate(QString &text, int &pos) const
@@ -148,52 +142,6 @@ void TimeEdit::inputMethodEvent(QInputMethodEvent *event)
     QTimeEdit::inputMethodEvent(event);
 }
 
-void TimeEdit::focusOutEvent(QFocusEvent *event)
-{
-    if (m_typing)
-        commitTyped();
-    if (isRefused() && lineEdit()->text() != shownText())
-        lineEdit()->setText(shownText());
-    QTimeEdit::focusOutEvent(event);
-}
-
-bool TimeEdit::event(QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride
-        && (m_typing || (isRefused() && lineEdit()->text() != shownText()))) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-            if (!finishTyping()) {
-                event->accept();
-                return true;
-            }
-        }
-    }
-    return QTimeEdit::event(event);
-}
-
-bool TimeEdit::focusNextPrevChild(bool next)
-{
-    // A refused text keeps the focus here, as Enter does.
-    if (!finishTyping())
-        return true;
-    return QWidget::focusNextPrevChild(next);
-}
-
-void TimeEdit::mousePressEvent(QMouseEvent *event)
-{
-    if (m_typing)
-        commitTyped();
-    QTimeEdit::mousePressEvent(event);
-}
-
-void TimeEdit::wheelEvent(QWheelEvent *event)
-{
-    if (m_typing)
-        commitTyped();
-    QTimeEdit::wheelEvent(event);
-}
-
 bool TimeEdit::commitTyped()
 {
     const QString text = m_keys;
@@ -211,13 +159,6 @@ bool TimeEdit::commitTyped()
     return true;
 }
 
-bool TimeEdit::finishTyping()
-{
-    if (m_typing)
-        return commitTyped();
-    return !(isRefused() && lineEdit()->text() != shownText());
-}
-
 void TimeEdit::cancelTyped()
 {
     m_typing = false;
@@ -227,33 +168,12 @@ void TimeEdit::cancelTyped()
 
 void TimeEdit::refuse(const QString &text, TypedTime::State state)
 {
-    m_refusedText = text.isEmpty() ? QStringLiteral(" ") : text;
     const QString why = state == TypedTime::Impossible
                             ? QStringLiteral("「%1」という時刻はありません。").arg(text)
                             : QStringLiteral("「%1」は時刻として読めません。").arg(text);
     const QString tip =
         why
         + QStringLiteral("\n17:00 または 1700 の形で入力してください。\n時刻は %1 のままです。").arg(shownText());
-    QPalette red = m_normalPalette;
-    red.setColor(QPalette::Base, QColor(255, 214, 214));
-    red.setColor(QPalette::Text, QColor(160, 0, 0));
-    lineEdit()->setPalette(red);
-    setStyleSheet(QStringLiteral("TimeEdit { border: 2px solid #d00000; color: #a00000; background: #ffe0e0; }"));
-    setToolTip(tip);
-    setAccessibleDescription(tip);
-    if (isVisible())
-        QToolTip::showText(mapToGlobal(QPoint(0, height())), tip, this);
+    showRefusal(text, tip);
     emit refused(text);
-}
-
-void TimeEdit::clearRefusal()
-{
-    if (!isRefused())
-        return;
-    m_refusedText.clear();
-    lineEdit()->setPalette(m_normalPalette);
-    setStyleSheet(QString());
-    setToolTip(QString());
-    setAccessibleDescription(QString());
-    QToolTip::hideText();
 }

@@ -8,6 +8,8 @@
 // (finishTyping, before a save). A time that cannot be (25:00, 17:75) is refused visibly: the box
 // turns red and says why, and the time keeps its previous value.
 
+#include "common/typed_value_edit.h"
+
 #include <QTime>
 #include <QTimeEdit>
 
@@ -20,15 +22,10 @@ struct TypedTime {
 };
 TypedTime parseTypedTime(const QString &text, const QTime &base, bool minutesSection = false);
 
-class TimeEdit : public QTimeEdit {
+class TimeEdit : public TypedValueEdit<QTimeEdit> {
     Q_OBJECT
 public:
     explicit TimeEdit(QWidget *parent = nullptr);
-
-    bool isRefused() const { return !m_refusedText.isEmpty(); }
-    QString refusedText() const { return m_refusedText; }
-    // Takes what is being typed as the time now. False when it was refused (the box stays red).
-    bool finishTyping();
 
     QValidator::State validate(QString &text, int &pos) const override;
 
@@ -38,26 +35,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    // Tab and Shift+Tab leave the box (they do not walk its sections), taking what was typed.
-    bool focusNextPrevChild(bool next) override;
-    // A shortcut (Ctrl+S, Alt+…) pressed while typing takes what was typed first, so the command
-    // it runs sees it; a refused text keeps the key here (the command does not run).
-    bool event(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
+    bool commitTyped() override;
 
 private:
     void type(const QString &keys);
-    bool commitTyped();
     void cancelTyped();
     void refuse(const QString &text, TypedTime::State state);
-    void clearRefusal();
-    QString shownText() const;
 
-    bool m_typing = false;
     bool m_minutes = false;  // typing began in the minutes
     QString m_keys;
-    QString m_refusedText;
-    QPalette m_normalPalette;
 };

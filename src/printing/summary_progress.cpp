@@ -1,6 +1,11 @@
 #include "printing/summary_progress.h"
 
+#include "common/prompter.h"
+#include "printing/summary_output.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace {
 
@@ -53,4 +58,36 @@ SummaryProgress RunProgress::callback()
         QCoreApplication::processEvents();
         return !m_dialog.wasCanceled();
     };
+}
+
+void exportListFile(QWidget *parent, Prompter &prompter, ExportFormat format, const QString &baseName,
+                    const std::function<bool(const QString &path, QString *error)> &write)
+{
+    const bool pdf = format == ExportFormat::Pdf;
+    const QString suffix = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QString path =
+        prompter.saveFile(pdf ? QStringLiteral("PDFへ出力") : QStringLiteral("エクセルへ出力"),
+                          QDir(desktop).filePath(baseName + suffix),
+                          pdf ? QStringLiteral("PDF ファイル (*.pdf)") : QStringLiteral("Excel ブック (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+    QString error;
+    bool written = false;
+    {
+        ExportProgress progress(parent, pdf ? QStringLiteral("PDFへ出力しています…")
+                                            : QStringLiteral("エクセルへ出力しています…"));
+        written = write(path, &error);
+    }
+    if (!written) {
+        prompter.information(QStringLiteral("ファイルに出力できませんでした。\n") + path + QLatin1Char('\n')
+                             + error);
+        return;
+    }
+    // Where no application opens it, the user still learns where the file is.
+    if (!openExportedFile(path))
+        prompter.information(QStringLiteral("ファイルに出力しました。\n") + path
+                             + QStringLiteral("\n（このファイルを開くアプリケーションが見つかりませんでした）"));
 }

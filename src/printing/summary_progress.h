@@ -1,9 +1,14 @@
 #pragma once
-// Progress windows of the summaries. Both keep the windows painting while the work runs.
+// Progress windows of the summaries. Both keep the windows painting while the work runs. And
+// the export of a shown list to a file, which shows the first of them.
 
 #include "printing/summary_store.h"
 
 #include <QProgressDialog>
+
+#include <functional>
+
+class Prompter;
 
 // Shown while a file is written: it appears at once and goes when the file is done. The writer
 // reports no steps and cannot stop half-way, so there is no cancel button.
@@ -27,3 +32,10 @@ public:
 private:
     QProgressDialog m_dialog;
 };
+
+enum class ExportFormat { Pdf, Xlsx };
+// Writes a list to a PDF or XLSX file the user picks, the desktop and `baseName` proposed: an
+// ExportProgress shows while `write` runs; a failure is reported with the path and the writer's
+// reason; the written file is opened (or, where nothing opens it, the user is told where it is).
+void exportListFile(QWidget *parent, Prompter &prompter, ExportFormat format, const QString &baseName,
+                    const std::function<bool(const QString &path, QString *error)> &write);

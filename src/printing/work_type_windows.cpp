@@ -13,13 +13,11 @@
 #include "printing/summary_output.h"
 #include "printing/summary_store.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -144,34 +142,12 @@ void TF_KousyuPrint::bt_CloseClick()
 void TF_KousyuPrint::exportList(Format format)
 {
     const bool pdf = format == Format::Pdf;
-    const QString suffix = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QString path = m_prompter.saveFile(pdf ? QStringLiteral("PDFへ出力") : QStringLiteral("エクセルへ出力"),
-                                       QDir(desktop).filePath(workTypeFileName() + suffix),
-                                       pdf ? QStringLiteral("PDF ファイル (*.pdf)")
-                                           : QStringLiteral("Excel ブック (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(suffix, Qt::CaseInsensitive))
-        path += suffix;
-
-    // The list as the grid shows it, with the project's title and today's date.
-    const WorkTypeReport report{m_projectTitle, m_summary.table, Clock::today(), m_closingDate};
-    QString error;
-    bool written = false;
-    {
-        ExportProgress progress(this, pdf ? QStringLiteral("PDFへ出力しています…")
-                                          : QStringLiteral("エクセルへ出力しています…"));
-        written = pdf ? writeWorkTypePdf(report, path, &error) : writeWorkTypeXlsx(report, path, &error);
-    }
-    if (!written) {
-        m_prompter.information(QStringLiteral("ファイルに出力できませんでした。\n") + path + QLatin1Char('\n') + error);
-        return;
-    }
-    // Where no application opens it, the user still learns where the file is.
-    if (!openExportedFile(path))
-        m_prompter.information(QStringLiteral("ファイルに出力しました。\n") + path +
-                               QStringLiteral("\n（このファイルを開くアプリケーションが見つかりませんでした）"));
+    exportListFile(this, m_prompter, pdf ? ExportFormat::Pdf : ExportFormat::Xlsx, workTypeFileName(),
+                   [&](const QString &path, QString *error) {
+                       // The list as the grid shows it, with the project's title and today's date.
+                       const WorkTypeReport report{m_projectTitle, m_summary.table, Clock::today(), m_closingDate};
+                       return pdf ? writeWorkTypePdf(report, path, error) : writeWorkTypeXlsx(report, path, error);
+                   });
 }
 
 // ---------------------------------------------------------------------------------------------

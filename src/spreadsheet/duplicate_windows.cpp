@@ -365,32 +365,12 @@ void TF_RepetitionData::bt_PrintClick()
 
 void TF_RepetitionData::exportList(bool pdf)
 {
-    const QString suffix = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QString path = m_prompter.saveFile(pdf ? QStringLiteral("PDFへ出力") : QStringLiteral("エクセルへ出力"),
-                                       QDir(desktop).filePath(duplicateFileName() + suffix),
-                                       pdf ? QStringLiteral("PDF ファイル (*.pdf)")
-                                           : QStringLiteral("Excel ブック (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(suffix, Qt::CaseInsensitive))
-        path += suffix;
-    const DuplicateReport report = reportOf(shownList(), m_start, m_end);
-    QString error;
-    bool written = false;
-    {
-        ExportProgress progress(this, pdf ? QStringLiteral("PDFへ出力しています…")
-                                          : QStringLiteral("エクセルへ出力しています…"));
-        written = pdf ? writeDuplicatePdf(report, path, &error) : writeDuplicateXlsx(report, path, &error);
-    }
-    if (!written) {
-        m_prompter.information(QStringLiteral("ファイルに出力できませんでした。\n") + path + QLatin1Char('\n')
-                               + error);
-        return;
-    }
-    if (!openExportedFile(path))
-        m_prompter.information(QStringLiteral("ファイルに出力しました。\n") + path
-                               + QStringLiteral("\n（このファイルを開くアプリケーションが見つかりませんでした）"));
+    exportListFile(this, m_prompter, pdf ? ExportFormat::Pdf : ExportFormat::Xlsx, duplicateFileName(),
+                   [&](const QString &path, QString *error) {
+                       const DuplicateReport report = reportOf(shownList(), m_start, m_end);
+                       return pdf ? writeDuplicatePdf(report, path, error)
+                                  : writeDuplicateXlsx(report, path, error);
+                   });
 }
 
 void TF_RepetitionData::fillList(QVector<QStringList> rows)

@@ -69,8 +69,6 @@ public:
     void setDate(int row, int column, const QDate &date);
     // A formula given in R1C1 form ("=SUM(RC[-31]:RC[-1])"), stored in A1 form.
     void setFormulaR1C1(int row, int column, const QString &formula);
-    // Removes the value and formula; the cell keeps its format.
-    void clearValue(int row, int column);
 
     // Copies rows first..first+count-1 and inserts the copy at row `at` (at > first+count-1),
     // moving the rows from `at` on down by `count`: their cells, heights, merged ranges,
@@ -125,10 +123,6 @@ public:
     // under a temporary name and renamed at the end, so no half-written file is ever left and
     // nothing is overwritten. Throws WorkbookError.
     void saveAs(const QString &path);
-
-    // Converts an .xls file into an .xlsx file in `folder` with LibreOffice. Throws WorkbookError
-    // when LibreOffice is not installed or the conversion fails.
-    static QString convertXls(const QString &path, const QString &folder);
 
     struct Impl;
 

@@ -1,0 +1,121 @@
+#pragma once
+// What the date and time boxes share: a text typed into the box becomes the value when the box
+// is left by any means (a click elsewhere, Tab, Shift+Tab, a shortcut, a click or the wheel on
+// the box itself) or when the window asks for it (finishTyping). A refused text turns the box
+// red with a tooltip saying why; it keeps the focus where Tab would take it away, and the box
+// shows its value again once the user has left it.
+//
+// `Edit` is QDateEdit or QTimeEdit; the box itself reads and refuses what was typed.
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QString>
+#include <QToolTip>
+
+template <class Edit> class TypedValueEdit : public Edit {
+public:
+    // True while the last typed text was refused (the box is red and its tooltip says why).
+    bool isRefused() const { return !m_refusedText.isEmpty(); }
+    QString refusedText() const { return m_refusedText; }
+
+    // Takes what is being typed as the value now, as Enter does. False when the text was refused
+    // (or a refused text is still shown): it stays in front of the user, and a window that moves
+    // on with Enter keeps the focus here.
+    bool finishTyping() { return m_typing ? commitTyped() : !refusedTextShown(); }
+
+protected:
+    explicit TypedValueEdit(QWidget *parent) : Edit(parent) { m_normalPalette = this->lineEdit()->palette(); }
+
+    // Takes what was typed as the value; false (and the text refused) when it cannot be one.
+    virtual bool commitTyped() = 0;
+
+    QString shownText() const { return this->textFromDateTime(this->dateTime()); }
+    bool refusedTextShown() const { return isRefused() && this->lineEdit()->text() != shownText(); }
+
+    // Shows `text` as refused, `tip` saying why.
+    void showRefusal(const QString &text, const QString &tip)
+    {
+        m_refusedText = text.isEmpty() ? QStringLiteral(" ") : text;
+        QPalette red = m_normalPalette;
+        red.setColor(QPalette::Base, QColor(255, 214, 214));
+        red.setColor(QPalette::Text, QColor(160, 0, 0));
+        this->lineEdit()->setPalette(red);
+        this->setStyleSheet(
+            QStringLiteral("%1 { border: 2px solid #d00000; color: #a00000; background: #ffe0e0; }")
+                .arg(QLatin1String(this->metaObject()->className())));
+        this->setToolTip(tip);
+        this->setAccessibleDescription(tip);
+        if (this->isVisible())
+            QToolTip::showText(this->mapToGlobal(QPoint(0, this->height())), tip, this);
+    }
+
+    void clearRefusal()
+    {
+        if (!isRefused())
+            return;
+        m_refusedText.clear();
+        this->lineEdit()->setPalette(m_normalPalette);
+        this->setStyleSheet(QString());
+        this->setToolTip(QString());
+        this->setAccessibleDescription(QString());
+        QToolTip::hideText();
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        if (m_typing)
+            commitTyped();
+        // A refused text does not stay behind in a box the user has left: the box shows its value
+        // again, still red, and its tooltip says what was refused.
+        if (refusedTextShown())
+            this->lineEdit()->setText(shownText());
+        Edit::focusOutEvent(event);
+    }
+
+    // A shortcut (Ctrl+S, Alt+…) pressed while typing takes what was typed first, so the command
+    // it runs sees it; a refused text keeps the key here (the command does not run).
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && (m_typing || refusedTextShown())) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+                if (!finishTyping()) {
+                    event->accept();
+                    return true;
+                }
+            }
+        }
+        return Edit::event(event);
+    }
+
+    // Tab and Shift+Tab leave the box (they do not walk its sections), taking what was typed. A
+    // refused text keeps the focus here, as Enter does.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!finishTyping())
+            return true;
+        return QWidget::focusNextPrevChild(next);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (m_typing)
+            commitTyped();
+        Edit::mousePressEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (m_typing)
+            commitTyped();
+        Edit::wheelEvent(event);
+    }
+
+    bool m_typing = false;  // keys typed since the box last held its value
+
+private:
+    QString m_refusedText;
+    QPalette m_normalPalette;
+};
