@@ -90,6 +90,7 @@ int main(int argc, char **argv)
             scalar(QStringLiteral("SELECT Laborer FROM T_MrkLaborer WHERE ExecutionManagementNumber = '%1'"
                                   " ORDER BY RomuId, Laborer LIMIT 1")
                        .arg(bigProject));
+        const QString oldProject = scalar(QStringLiteral("SELECT min(ExecutionManagementNumber) FROM T_ConstructionSitelog"));
         QSqlQuery lastQuery = runQuery(db, QStringLiteral("SELECT max(WorkingDate) FROM T_ConstructionSitelog"));
         const QDate last = lastQuery.next() ? readDate(lastQuery.value(0)) : QDate();
         struct Case {
@@ -107,8 +108,11 @@ int main(int argc, char **argv)
             QStringLiteral("打設"), [](auto &) {});
         add(QStringLiteral("「ポンプ据付」 every field, every project"), QStringLiteral("ポンプ据付"),
             [](auto &) {});
-        add(QStringLiteral("「ＰＯＮＰ」 (full-width, no match): every row read"), QStringLiteral("ＰＯＮＰ"),
-            [](auto &) {});
+        add(QStringLiteral("「ＰＯＮＰ」 (full-width, no match)"), QStringLiteral("ＰＯＮＰ"), [](auto &) {});
+        add(QStringLiteral("「ﾎﾟﾝﾌﾟ」 (half-width katakana) every field"), QStringLiteral("ﾎﾟﾝﾌﾟ"), [](auto &) {});
+        add(QStringLiteral("「管」 (one character) every field"), QStringLiteral("管"), [](auto &) {});
+        add(QStringLiteral("「打設」 in an old project (the first of the busiest), every field"),
+            QStringLiteral("打設"), [&](auto &q) { q.projectNumber = oldProject; });
         add(QStringLiteral("「φ150」 work done only, finished projects left out"), QStringLiteral("φ150"),
             [](auto &q) {
                 q.fields = FieldWorkDetail;
@@ -123,21 +127,23 @@ int main(int argc, char **argv)
             q.from = last.addYears(-1);
             q.to = last;
         });
-        {
-            // The first read after opening takes the whole index from the disk (or the system's
-            // file cache) and, on the file, decrypts it: the search window does it as it opens.
-            QElapsedTimer first;
-            first.start();
-            warmSearchIndex(db);
-            out << "| first read of the index after open (the search window's warm-up) | "
-                << QString::number(first.nsecsElapsed() / 1e6, 'f', 1) << " ms |\n\n";
-        }
-        out << "| search | ms (fastest of " << runs << ") | hits |\n|---|---:|---:|\n";
+        // Each search first on a connection of its own, just opened (nothing of the file is held
+        // decrypted in memory yet, as after the program's start), then repeated.
+        out << "| search | first after open, ms | ms (fastest of " << runs << ") | hits |\n|---|---:|---:|---:|\n";
         for (const Case &c : cases) {
+            double first = 0;
+            {
+                DataModule fresh(settings, QStringLiteral("first"));
+                fresh.open();
+                QElapsedTimer t;
+                t.start();
+                searchReports(fresh.db(), c.query);
+                first = t.nsecsElapsed() / 1e6;
+            }
             ReportSearchResult r;
             const double ms = fastest(runs, [&] { r = searchReports(db, c.query); });
-            out << "| " << c.name << " | " << QString::number(ms, 'f', 1) << " | " << r.hits.size()
-                << (r.truncated ? "+" : "") << " |\n";
+            out << "| " << c.name << " | " << QString::number(first, 'f', 1) << " | " << QString::number(ms, 'f', 1)
+                << " | " << r.hits.size() << (r.truncated ? "+" : "") << " |\n";
         }
         out.flush();
 

@@ -72,12 +72,15 @@ int indexRows(TempDatabase &t)
 
 }  // namespace
 
-TEST(SearchText, FoldsWidthAndCaseOneCharacterForOne)
+TEST(SearchText, FoldsWidthCaseAndHalfWidthKanaKeepingTheOrigins)
 {
     EXPECT_EQ(foldForSearch(QStringLiteral("ＡＢｃ１２３　Ｋ2025")), QStringLiteral("abc123 k2025"));
     EXPECT_EQ(foldForSearch(QStringLiteral("基礎コンクリート")), QStringLiteral("基礎コンクリート"));
-    const QString mixed = QStringLiteral("ＲＣ造基礎 φ150");
-    EXPECT_EQ(foldForSearch(mixed).size(), mixed.size());
+    EXPECT_EQ(foldForSearch(QStringLiteral("ｺﾝｸﾘｰﾄﾎﾟﾝﾌﾟ車ｳﾞｨ｢ｶﾞ｣ﾞ")), QStringLiteral("コンクリートポンプ車ヴィ「ガ」゛"));
+    // A joined mark: each folded character knows where it came from, the end too.
+    QVector<int> origins;
+    EXPECT_EQ(foldForSearch(QStringLiteral("aｶﾞｽb"), &origins), QStringLiteral("aガスb"));
+    EXPECT_EQ(origins, (QVector<int>{0, 1, 3, 4, 5}));
 }
 
 TEST(ReportSearch, SubstringCases)
@@ -101,6 +104,13 @@ TEST(ReportSearch, SubstringCases)
     const Case cases[] = {
         {"基礎", AllSearchFields, {a, b}},          // kanji, a substring of a longer word
         {"コンクリート", FieldWorkDetail, {a, c}},  // katakana
+        {"ｺﾝｸﾘｰﾄ", FieldWorkDetail, {a, c}},        // half-width katakana finds full-width
+        {"ガス管", FieldWorkDetail, {b}},           // and full-width finds half-width, marks joined
+        {"ｶﾞｽ", FieldWorkDetail, {b}},
+        {"カス", FieldWorkDetail, {}},              // ガ is not カ
+        {"管", FieldWorkDetail, {b}},               // one character
+        {"立", FieldWorkDetail, {a, c}},            // one character, last of a line
+        {"ｶ", FieldWorkDetail, {}},
         {"クリート打", FieldWorkDetail, {a}},       // across word boundaries
         {"rc擁壁", FieldWorkDetail, {a}},           // full-width letters found by ASCII, case ignored
         {"ＰＥ管", FieldWorkDetail, {b}},           // ASCII found by full-width, case ignored
@@ -120,6 +130,15 @@ TEST(ReportSearch, SubstringCases)
     };
     for (const Case &k : cases)
         EXPECT_EQ(found(t, QString::fromUtf8(k.text), k.fields), k.expected) << k.text;
+
+    // The match is shown on the line as entered: two half-width characters for one folded.
+    ReportSearchQuery q;
+    q.text = QStringLiteral("ガス管");
+    const ReportSearchResult r = searchReports(t.db(), q);
+    ASSERT_EQ(r.hits.size(), 1);
+    EXPECT_EQ(r.hits[0].match.line, QStringLiteral("ｶﾞｽ管 pe管φ75 布設"));
+    EXPECT_EQ(r.hits[0].match.start, 0);
+    EXPECT_EQ(r.hits[0].match.length, 4);
 }
 
 TEST(ReportSearch, HitsNewestFirstWithTheMatchingLineAndLimit)
@@ -234,6 +253,19 @@ TEST(SearchIndex, BuiltForADatabaseWithoutIt)
     EXPECT_EQ(found(t, QStringLiteral("基礎")), (QSet<int>{kept, raw}));
     EXPECT_EQ(found(t, QStringLiteral("田中"), FieldVendors), QSet<int>{kept});
     EXPECT_EQ(found(t, QStringLiteral("山田"), FieldOwnWorkers), QSet<int>{kept});
+
+    // An index of an earlier form (half-width katakana kept as entered) is made anew.
+    t.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET WorkDetail = ? WHERE NikkeiID = ?"),
+           {linesToCommaText({QStringLiteral("ﾎﾟﾝﾌﾟ車")}), raw});
+    t.exec(QStringLiteral("UPDATE T_ReportSearch SET WorkText = ? WHERE NikkeiID = ?"),
+           {QStringLiteral("ﾎﾟﾝﾌﾟ車"), raw});
+    t.exec(QStringLiteral("UPDATE T_ReportSearchVersion SET Version = 1"));
+    EXPECT_FALSE(searchIndexComplete(t.db()));
+    ASSERT_TRUE(buildSearchIndex(ownerConnection(t.db()), {}, &written));
+    EXPECT_EQ(written, 2);
+    EXPECT_TRUE(searchIndexComplete(t.db()));
+    EXPECT_EQ(found(t, QStringLiteral("ポンプ")), QSet<int>{raw});
+    EXPECT_EQ(found(t, QStringLiteral("基礎")), QSet<int>{kept});
 
     // A row of a report that is gone goes; a cancelled build keeps nothing.
     t.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {raw});
