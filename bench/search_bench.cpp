@@ -76,6 +76,11 @@ int main(int argc, char **argv)
             buildSearchIndex(db, {}, &written);
             out << "| index built at open | " << QString::number(t.elapsed() / 1000.0, 'f', 1) << " s | "
                 << written << " rows |\n";
+            // What the server's autovacuum does soon after a bulk write (the rows' commit marks):
+            // done here at once so that the first searches below do not pay for it.
+            if (server)
+                for (const char *table : {"T_ReportSearch", "T_ReportSearchPairs"})
+                    runQuery(db, QStringLiteral("VACUUM ANALYZE %1").arg(QLatin1String(table)));
         }
         QElapsedTimer t;
         t.start();

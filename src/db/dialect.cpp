@@ -164,22 +164,28 @@ QStringList searchIndexStatementsFor(DbEngine engine)
     const QString table = QStringLiteral(
         "CREATE TABLE T_ReportSearch ("
         " NikkeiID INTEGER NOT NULL PRIMARY KEY, ExecutionManagementNumber %1, WorkingDate %2,"
-        " WorkText TEXT, PlanText TEXT, KindText TEXT, AuthorText TEXT, OwnText TEXT, VendorText TEXT%3)");
+        " WorkText TEXT, PlanText TEXT, KindText TEXT, AuthorText TEXT, OwnText TEXT, VendorText TEXT)");
     QStringList s;
     if (engine == DbEngine::Postgres) {
         // The character pairs of a report's folded text as a tsvector (lexemes without positions)
         // under a GIN index: the server's own inverted index finds the reports holding every pair
-        // of a search text without reading the others. By day, newest first, for a search with
-        // many hits.
-        s << table.arg(t.text, t.date, QStringLiteral(", Pairs TSVECTOR"))
-          << QStringLiteral("CREATE INDEX IX_ReportSearch_Pairs ON T_ReportSearch USING gin (Pairs)")
-          << QStringLiteral("CREATE INDEX IX_ReportSearch_Date ON T_ReportSearch (WorkingDate, NikkeiID)");
+        // of a search text. In a narrow table of their own, with the words kept outside the rows,
+        // so that the reports found are read from few pages.
+        s << table.arg(t.text, t.date)
+          << QStringLiteral("CREATE TABLE T_ReportSearchPairs (NikkeiID INTEGER NOT NULL PRIMARY KEY,"
+                            " ExecutionManagementNumber %1, WorkingDate %2, Pairs TSVECTOR)"
+                            " WITH (toast_tuple_target = 128)")
+                 .arg(t.text, t.date)
+          << QStringLiteral("ALTER TABLE T_ReportSearchPairs ALTER COLUMN Pairs SET STORAGE EXTERNAL")
+          << QStringLiteral("CREATE INDEX IX_ReportSearchPairs_Pairs ON T_ReportSearchPairs USING gin (Pairs)")
+          << QStringLiteral(
+                 "CREATE INDEX IX_ReportSearchPairs_Project ON T_ReportSearchPairs (ExecutionManagementNumber)");
     } else {
         // The file's full-text index (FTS4) holds each report's character pairs as words, under the
         // document id day << 32 | NikkeiID, so that it gives the reports newest first. It keeps no
         // copy of its words: removing a report's entry reads them from the buffer table, where
         // the program puts them just for that moment.
-        s << table.arg(t.text, t.date, QString())
+        s << table.arg(t.text, t.date)
           << QStringLiteral("CREATE TABLE T_ReportSearchPairsBuffer (Pairs TEXT)")
           << QStringLiteral(
                  "CREATE VIRTUAL TABLE T_ReportSearchPairs USING fts4(content=\"T_ReportSearchPairsBuffer\", Pairs)");

@@ -6,6 +6,7 @@
 #include "search/search_index_store.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -110,7 +111,7 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
     if (!server)
         registerContains(db);
     const QStringList pairs = pairsOfNeedle(needle);
-    const bool prefix = pairs.size() == 1 && pairs.first() == needle;
+    const bool prefix = needle.toUcs4().size() == 1;
     QStringList tests;
     QVariantList testValues;
     for (const FieldColumn &c : kColumns) {
@@ -122,34 +123,63 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
         testValues << needle;
     }
     const QString test = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    const QString unfinished = QStringLiteral(
-        " AND s.ExecutionManagementNumber IN (SELECT ExecutionManagementNumber FROM T_ConstructionInformation"
-        " WHERE KojiEnd = 0)");
-
     // First only the ids, newest first: the index of character pairs gives the reports that hold
     // every pair of the text, and of those the newest that hold the text itself are kept. The
     // reports themselves are read for the hits that are shown.
     QString sql;
     QVariantList values;
+    QVector<int> ids;
     if (server) {
-        sql = QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s WHERE s.Pairs @@ CAST(? AS TSQUERY) AND ")
-              + test;
-        values << pairsQuery(pairs, prefix) << testValues;
+        // The candidates, newest first, from the narrow table of pairs alone; then the text itself
+        // is looked for in them, a batch at a time, until `limit` are found.
+        sql = QStringLiteral("SELECT p.NikkeiID FROM T_ReportSearchPairs p WHERE p.Pairs @@ CAST(? AS TSQUERY)");
+        values << pairsQuery(pairs, prefix);
         if (query.from.isValid()) {
-            sql += QStringLiteral(" AND s.WorkingDate >= ?");
+            sql += QStringLiteral(" AND p.WorkingDate >= ?");
             values << query.from;
         }
         if (query.to.isValid()) {
-            sql += QStringLiteral(" AND s.WorkingDate <= ?");
+            sql += QStringLiteral(" AND p.WorkingDate <= ?");
             values << query.to;
         }
         if (!query.projectNumber.isEmpty()) {
-            sql += QStringLiteral(" AND s.ExecutionManagementNumber = ?");
+            sql += QStringLiteral(" AND p.ExecutionManagementNumber = ?");
             values << query.projectNumber;
         }
         if (!query.includeFinished)
-            sql += unfinished;
-        sql += QStringLiteral(" ORDER BY s.WorkingDate DESC, s.NikkeiID DESC LIMIT ?");
+            sql += QStringLiteral(" AND p.ExecutionManagementNumber IN (SELECT ExecutionManagementNumber"
+                                  " FROM T_ConstructionInformation WHERE KojiEnd = 0)");
+        sql += QStringLiteral(" ORDER BY p.WorkingDate DESC, p.NikkeiID DESC");
+        QVector<int> candidates;
+        {
+            QSqlQuery q = runForwardQuery(db, sql, values);
+            while (nextRow(q))
+                candidates << q.value(0).toInt();
+        }
+        int batch = 500;
+        for (int first = 0; first < candidates.size() && ids.size() <= query.limit; first += batch, batch = std::min(batch * 2, 8000)) {
+            const int last = std::min<int>(int(candidates.size()), first + batch);
+            QVariantList v = testValues;
+            QStringList marks;
+            for (int i = first; i < last; ++i) {
+                v << candidates.at(i);
+                marks << QStringLiteral("?");
+            }
+            QSet<int> holding;
+            QSqlQuery q = runQuery(db,
+                                   QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s WHERE %1 AND s.NikkeiID IN (%2)")
+                                       .arg(test, marks.join(QLatin1Char(','))),
+                                   v);
+            while (q.next())
+                holding << q.value(0).toInt();
+            for (int i = first; i < last && ids.size() <= query.limit; ++i)
+                if (holding.contains(candidates.at(i)))
+                    ids << candidates.at(i);
+        }
+        if (ids.size() > query.limit) {
+            ids.resize(query.limit);
+            result.truncated = true;
+        }
     } else {
         // The full-text index lists the reports by document id, day first (searchDocumentId):
         // read from the newest down, the first `limit` that hold the text end the reading. The
@@ -177,10 +207,7 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
                 " AND (g.docid & 4294967295) IN (SELECT NikkeiID FROM T_ReportSearch WHERE ExecutionManagementNumber"
                 " IN (SELECT ExecutionManagementNumber FROM T_ConstructionInformation WHERE KojiEnd = 0))");
         sql += QStringLiteral(" ORDER BY g.docid DESC LIMIT ?");
-    }
-    values << query.limit + 1;
-    QVector<int> ids;
-    {
+        values << query.limit + 1;
         QSqlQuery q = runForwardQuery(db, sql, values);
         while (nextRow(q)) {
             if (ids.size() == query.limit) {

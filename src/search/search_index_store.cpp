@@ -17,10 +17,10 @@ namespace {
 const QString kInsertFile = QStringLiteral(
     "INSERT INTO T_ReportSearch (NikkeiID, ExecutionManagementNumber, WorkingDate, WorkText, PlanText, KindText,"
     " AuthorText, OwnText, VendorText) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kInsertServer = QStringLiteral(
-    "INSERT INTO T_ReportSearch (NikkeiID, ExecutionManagementNumber, WorkingDate, WorkText, PlanText, KindText,"
-    " AuthorText, OwnText, VendorText, Pairs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, array_to_tsvector(CAST(? AS TEXT[])))");
 const QString kAddPairs = QStringLiteral("INSERT INTO T_ReportSearchPairs (docid, Pairs) VALUES (?, ?)");
+const QString kAddPairsServer =
+    QStringLiteral("INSERT INTO T_ReportSearchPairs (NikkeiID, ExecutionManagementNumber, WorkingDate, Pairs)"
+                   " VALUES (?, ?, ?, array_to_tsvector(CAST(? AS TEXT[])))");
 
 const QString kHeader = QStringLiteral("SELECT NikkeiID, ExecutionManagementNumber, WorkingDate, WorkDetail, "
                                        "NextWorkSchedule, Kousyu, Syubetu, Saibetu,"
@@ -82,14 +82,17 @@ QString pairsArray(const QStringList &pairs)
     return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
-QVariantList rowValues(int id, const Pending &p, const Folded &f, bool server)
+QVariantList rowValues(int id, const Pending &p, const Folded &f)
 {
     QVariantList values = {id, p.project, p.date};
     for (const QString &t : f.texts)
         values << t;
-    if (server)
-        values << pairsArray(searchPairs(f.texts.join(QLatin1Char('\n'))));
     return values;
+}
+
+QVariantList pairValues(int id, const Pending &p, const Folded &f)
+{
+    return {id, p.project, p.date, pairsArray(searchPairs(f.texts.join(QLatin1Char('\n'))))};
 }
 
 std::optional<Folded> storedRow(const QSqlDatabase &db, int nikkeiId)
@@ -136,7 +139,8 @@ bool tableExists(const QSqlDatabase &db, const QString &table)
 bool currentForm(const QSqlDatabase &db)
 {
     for (const QString &table : searchIndexTables())
-        if (!tableExists(db, table) && (engineOf(db) != DbEngine::Postgres || !table.startsWith(QLatin1String("T_ReportSearchPairs"))))
+        if (!tableExists(db, table)
+            && (engineOf(db) != DbEngine::Postgres || table != QLatin1String("T_ReportSearchPairsBuffer")))
             return false;
     QSqlQuery q = runQuery(db, QStringLiteral("SELECT max(Version) FROM T_ReportSearchVersion"));
     return q.next() && q.value(0).toInt() == searchIndexVersion();
@@ -171,6 +175,8 @@ void indexReport(const QSqlDatabase &db, int nikkeiId)
     Transaction tx(db);
     const std::optional<Folded> before = server ? std::nullopt : storedRow(db, nikkeiId);
     runQuery(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE NikkeiID = ?"), {nikkeiId});
+    if (server)
+        runQuery(db, QStringLiteral("DELETE FROM T_ReportSearchPairs WHERE NikkeiID = ?"), {nikkeiId});
     QSqlQuery h = runQuery(db, kHeader + QStringLiteral(" WHERE NikkeiID = ?"), {nikkeiId});
     std::optional<Folded> after;
     if (h.next()) {
@@ -183,7 +189,9 @@ void indexReport(const QSqlDatabase &db, int nikkeiId)
         while (v.next())
             p.vendors << vendorLine(v.value(1), v.value(2));
         after = folded(p);
-        runQuery(db, server ? kInsertServer : kInsertFile, rowValues(nikkeiId, p, *after, server));
+        runQuery(db, kInsertFile, rowValues(nikkeiId, p, *after));
+        if (server)
+            runQuery(db, kAddPairsServer, pairValues(nikkeiId, p, *after));
     }
     if (!server) {
         // A save that leaves the text and the day as they were (most of them) changes no words.
@@ -201,15 +209,19 @@ void indexReport(const QSqlDatabase &db, int nikkeiId)
 
 void unindexReport(const QSqlDatabase &db, int nikkeiId)
 {
-    if (engineOf(db) != DbEngine::Postgres)
-        if (const std::optional<Folded> before = storedRow(db, nikkeiId))
-            removePairs(db, nikkeiId, *before);
+    if (engineOf(db) == DbEngine::Postgres)
+        runQuery(db, QStringLiteral("DELETE FROM T_ReportSearchPairs WHERE NikkeiID = ?"), {nikkeiId});
+    else if (const std::optional<Folded> before = storedRow(db, nikkeiId))
+        removePairs(db, nikkeiId, *before);
     runQuery(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE NikkeiID = ?"), {nikkeiId});
 }
 
 void unindexProject(const QSqlDatabase &db, const QString &projectNumber)
 {
-    if (engineOf(db) != DbEngine::Postgres) {
+    if (engineOf(db) == DbEngine::Postgres) {
+        runQuery(db, QStringLiteral("DELETE FROM T_ReportSearchPairs WHERE ExecutionManagementNumber = ?"),
+                 {projectNumber});
+    } else {
         QVector<QPair<int, Folded>> rows;
         {
             QSqlQuery q = runForwardQuery(db, kStored + QStringLiteral(" WHERE ExecutionManagementNumber = ?"),
@@ -258,6 +270,9 @@ bool buildSearchIndex(const QSqlDatabase &db, const std::function<bool(int, int)
             gone << q.value(0).toInt();
         for (const int id : gone)
             unindexReport(db, id);
+        if (server)  // the pairs of a deleted project's reports
+            runQuery(db, QStringLiteral("DELETE FROM T_ReportSearchPairs"
+                                        " WHERE NikkeiID NOT IN (SELECT NikkeiID FROM T_ReportSearch)"));
     }
 
     QVector<int> missing;
@@ -272,10 +287,8 @@ bool buildSearchIndex(const QSqlDatabase &db, const std::function<bool(int, int)
     if (progress && !progress(0, total))
         return false;
 
-    PreparedStatement insert(db, server ? kInsertServer : kInsertFile);
-    std::optional<PreparedStatement> addPairs;
-    if (!server)
-        addPairs.emplace(db, kAddPairs);
+    PreparedStatement insert(db, kInsertFile);
+    PreparedStatement addPairs(db, server ? kAddPairsServer : kAddPairs);
     // In runs of ids, each run read with one query per table over its id range.
     constexpr int Chunk = 2000;
     for (int first = 0; first < total; first += Chunk) {
@@ -311,9 +324,8 @@ bool buildSearchIndex(const QSqlDatabase &db, const std::function<bool(int, int)
             if (it == rows.constEnd())
                 continue;
             const Folded f = folded(*it);
-            insert.run(rowValues(id, *it, f, server));
-            if (addPairs)
-                addPairs->run({searchDocumentId(f.date, id), f.pairs()});
+            insert.run(rowValues(id, *it, f));
+            addPairs.run(server ? pairValues(id, *it, f) : QVariantList{searchDocumentId(f.date, id), f.pairs()});
             if (written)
                 ++*written;
         }
@@ -324,6 +336,12 @@ bool buildSearchIndex(const QSqlDatabase &db, const std::function<bool(int, int)
     // reads one list per word.
     if (!server && total > 1000)
         runQuery(db, QStringLiteral("INSERT INTO T_ReportSearchPairs (T_ReportSearchPairs) VALUES ('optimize')"));
+    // The server plans a search by how common its pairs are: its figures of the new rows. (Only the
+    // table's owner may gather them; for another role the server skips it with a warning.)
+    if (server && total > 1000) {
+        runQuery(db, QStringLiteral("ANALYZE T_ReportSearch"));
+        runQuery(db, QStringLiteral("ANALYZE T_ReportSearchPairs"));
+    }
     tx.commit();
     return true;
 }
