@@ -179,7 +179,8 @@ QStringList searchIndexStatementsFor(DbEngine engine)
           << QStringLiteral("ALTER TABLE T_ReportSearchPairs ALTER COLUMN Pairs SET STORAGE EXTERNAL")
           << QStringLiteral("CREATE INDEX IX_ReportSearchPairs_Pairs ON T_ReportSearchPairs USING gin (Pairs)")
           << QStringLiteral(
-                 "CREATE INDEX IX_ReportSearchPairs_Project ON T_ReportSearchPairs (ExecutionManagementNumber)");
+                 "CREATE INDEX IX_ReportSearchPairs_Project ON T_ReportSearchPairs (ExecutionManagementNumber)")
+          << QStringLiteral("CREATE INDEX IX_ReportSearchPairs_Date ON T_ReportSearchPairs (WorkingDate)");
     } else {
         // The file's full-text index (FTS4) holds each report's character pairs as words, under the
         // document id day << 32 | NikkeiID, so that it gives the reports newest first. It keeps no

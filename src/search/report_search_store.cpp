@@ -130,51 +130,65 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
     QVariantList values;
     QVector<int> ids;
     if (server) {
-        // The candidates, newest first, from the narrow table of pairs alone; then the text itself
-        // is looked for in them, a batch at a time, until `limit` are found.
-        sql = QStringLiteral("SELECT p.NikkeiID FROM T_ReportSearchPairs p WHERE p.Pairs @@ CAST(? AS TSQUERY)");
-        values << pairsQuery(pairs, prefix);
-        if (query.from.isValid()) {
-            sql += QStringLiteral(" AND p.WorkingDate >= ?");
-            values << query.from;
+        // The candidates, newest first, from the narrow table of pairs; the text itself is then
+        // looked for in them, a batch at a time. A period at a time, from the newest: a day's
+        // rows lie together, so a search with many hits reads the pages of the last weeks only,
+        // one with few reads few pages anyway. Each period is twice as long as the one before.
+        QDate low = query.from;
+        QDate high = query.to;
+        if (!low.isValid() || !high.isValid()) {
+            QSqlQuery q = runQuery(db, QStringLiteral("SELECT min(WorkingDate), max(WorkingDate) FROM T_ReportSearchPairs"));
+            if (!q.next() || q.value(0).isNull())
+                return result;
+            if (!low.isValid())
+                low = readDate(q.value(0));
+            if (!high.isValid())
+                high = readDate(q.value(1));
         }
-        if (query.to.isValid()) {
-            sql += QStringLiteral(" AND p.WorkingDate <= ?");
-            values << query.to;
-        }
-        if (!query.projectNumber.isEmpty()) {
-            sql += QStringLiteral(" AND p.ExecutionManagementNumber = ?");
-            values << query.projectNumber;
-        }
+        QString where = QStringLiteral(" WHERE p.Pairs @@ CAST(? AS TSQUERY) AND p.WorkingDate BETWEEN ? AND ?");
+        if (!query.projectNumber.isEmpty())
+            where += QStringLiteral(" AND p.ExecutionManagementNumber = ?");
         if (!query.includeFinished)
-            sql += QStringLiteral(" AND p.ExecutionManagementNumber IN (SELECT ExecutionManagementNumber"
-                                  " FROM T_ConstructionInformation WHERE KojiEnd = 0)");
-        sql += QStringLiteral(" ORDER BY p.WorkingDate DESC, p.NikkeiID DESC");
-        QVector<int> candidates;
-        {
-            QSqlQuery q = runForwardQuery(db, sql, values);
-            while (nextRow(q))
-                candidates << q.value(0).toInt();
-        }
-        int batch = 500;
-        for (int first = 0; first < candidates.size() && ids.size() <= query.limit; first += batch, batch = std::min(batch * 2, 8000)) {
-            const int last = std::min<int>(int(candidates.size()), first + batch);
-            QVariantList v = testValues;
-            QStringList marks;
-            for (int i = first; i < last; ++i) {
-                v << candidates.at(i);
-                marks << QStringLiteral("?");
+            where += QStringLiteral(" AND p.ExecutionManagementNumber IN (SELECT ExecutionManagementNumber"
+                                    " FROM T_ConstructionInformation WHERE KojiEnd = 0)");
+        sql = QStringLiteral("SELECT p.NikkeiID FROM T_ReportSearchPairs p") + where
+              + QStringLiteral(" ORDER BY p.WorkingDate DESC, p.NikkeiID DESC");
+        const QString words = pairsQuery(pairs, prefix);
+        qint64 span = 31;
+        for (QDate end = high; end >= low && ids.size() <= query.limit; span *= 2) {
+            const QDate start = std::max(low, end.addDays(1 - span));
+            values = {words, start, end};
+            if (!query.projectNumber.isEmpty())
+                values << query.projectNumber;
+            QVector<int> candidates;
+            {
+                QSqlQuery q = runForwardQuery(db, sql, values);
+                while (nextRow(q))
+                    candidates << q.value(0).toInt();
             }
-            QSet<int> holding;
-            QSqlQuery q = runQuery(db,
-                                   QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s WHERE %1 AND s.NikkeiID IN (%2)")
-                                       .arg(test, marks.join(QLatin1Char(','))),
-                                   v);
-            while (q.next())
-                holding << q.value(0).toInt();
-            for (int i = first; i < last && ids.size() <= query.limit; ++i)
-                if (holding.contains(candidates.at(i)))
-                    ids << candidates.at(i);
+            end = start.addDays(-1);
+            int batch = 500;
+            for (int first = 0; first < candidates.size() && ids.size() <= query.limit;
+                 first += batch, batch = std::min(batch * 2, 8000)) {
+                const int last = std::min<int>(int(candidates.size()), first + batch);
+                QVariantList v = testValues;
+                QStringList marks;
+                for (int i = first; i < last; ++i) {
+                    v << candidates.at(i);
+                    marks << QStringLiteral("?");
+                }
+                QSet<int> holding;
+                QSqlQuery q = runQuery(
+                    db,
+                    QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s WHERE %1 AND s.NikkeiID IN (%2)")
+                        .arg(test, marks.join(QLatin1Char(','))),
+                    v);
+                while (q.next())
+                    holding << q.value(0).toInt();
+                for (int i = first; i < last && ids.size() <= query.limit; ++i)
+                    if (holding.contains(candidates.at(i)))
+                        ids << candidates.at(i);
+            }
         }
         if (ids.size() > query.limit) {
             ids.resize(query.limit);

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // Half-width katakana and signs U+FF61 to U+FF9D as their full-width forms.
@@ -84,9 +86,19 @@ QStringList pairsOfNeedle(const QString &foldedNeedle)
     const QList<uint> points = foldedNeedle.toUcs4();
     if (points.size() == 1)
         return {foldedNeedle};
+    // Pairs side by side that cover every character (the last one overlapping when the count is
+    // odd): a report holding them all is very likely to hold the text, and each pair more is one
+    // more list of reports to read.
     QStringList pairs;
-    for (int i = 0; i + 1 < points.size(); ++i) {
-        const char32_t pair[2] = {char32_t(points.at(i)), char32_t(points.at(i + 1))};
+    for (int i = 0; i + 1 < points.size(); i += 2) {
+        const int at = i;
+        const char32_t pair[2] = {char32_t(points.at(at)), char32_t(points.at(at + 1))};
+        const QString p = QString::fromUcs4(pair, 2);
+        if (!pairs.contains(p))
+            pairs << p;
+    }
+    if (points.size() % 2 == 1) {
+        const char32_t pair[2] = {char32_t(points.at(points.size() - 2)), char32_t(points.last())};
         const QString p = QString::fromUcs4(pair, 2);
         if (!pairs.contains(p))
             pairs << p;

@@ -95,7 +95,7 @@ Plan planOf(const QSqlDatabase &db, const Statement &s)
         // only when no condition of the node narrows the index.
         static const QRegularExpression node(
             QStringLiteral("(Seq Scan|Index Scan|Index Only Scan|Bitmap Heap Scan)"
-                           "(?: using (\\w+))? on (\\w+)"));
+                           "(?: Backward)?(?: using (\\w+))? on (\\w+)"));
         static const QRegularExpression bitmap(QStringLiteral("Bitmap Index Scan on (\\w+)"));
         for (int i = 0; i < p.lines.size(); ++i) {
             const QString &line = p.lines.at(i);
@@ -350,7 +350,7 @@ void QueryPlans::checkEveryRoutine()
              q.text = worker;
              searchReports(d, q);
          },
-         ix({"ix_reportsearchpairs_pairs|full-text t_reportsearchpairs", "!sort of all rows", "ix_mrk_nikkei_hours"})},
+         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|full-text t_reportsearchpairs", "!sort of all rows", "ix_mrk_nikkei_hours"})},
         {"report search: a vendor in one project, a period, projects in progress",
          [&] {
              ReportSearchQuery q;
@@ -362,14 +362,14 @@ void QueryPlans::checkEveryRoutine()
              q.includeFinished = false;
              searchReports(d, q);
          },
-         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_project|full-text t_reportsearchpairs",
+         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|ix_reportsearchpairs_project|full-text t_reportsearchpairs",
              "!sort of all rows", "ix_outsourcing_nikkei"})},
         {"report search: one character", [&] {
              ReportSearchQuery q;
              q.text = vendor.left(1);
              searchReports(d, q);
          },
-         ix({"ix_reportsearchpairs_pairs|full-text t_reportsearchpairs", "!sort of all rows"})},
+         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|full-text t_reportsearchpairs", "!sort of all rows"})},
         {"search index: a project's rows removed, rolled back",
          [&] {
              Transaction tx(d);
