@@ -1,8 +1,10 @@
 // Times the report search on a large database, on either engine, and what keeping its index costs
 // a save.
 //
-//   sitelog_search_bench --db PATH|postgresql://... [--runs R]
+//   sitelog_search_bench --db PATH|postgresql://... [--runs R] [--rebuild]
 //
+// --rebuild marks the index as of an older form first, so that it is made anew (timed) as at the
+// first start on a file of an earlier version.
 // The database must exist (sitelog --demo-db --years 8 --sites 60, or --copy-db onto a server).
 // A database without the index gets it first, and that build is timed too.
 
@@ -69,6 +71,8 @@ int main(int argc, char **argv)
         out << "engine: " << (server ? "PostgreSQL" : "SQLCipher file") << ", "
             << scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionSitelog")) << " reports\n\n";
 
+        if (args.contains(QStringLiteral("--rebuild")))
+            runQuery(db, QStringLiteral("UPDATE T_ReportSearchVersion SET Version = 0"));
         if (!searchIndexComplete(db)) {
             int written = 0;
             QElapsedTimer t;

@@ -86,11 +86,12 @@ QStringList pairsOfNeedle(const QString &foldedNeedle)
     const QList<uint> points = foldedNeedle.toUcs4();
     if (points.size() == 1)
         return {foldedNeedle};
-    // Pairs side by side that cover every character (the last one overlapping when the count is
-    // odd): a report holding them all is very likely to hold the text, and each pair more is one
-    // more list of reports to read.
+    // A short text needs all its pairs to find few reports besides those holding it (φ1, 15, 50:
+    // "50" alone is everywhere); a longer one, pairs side by side that cover every character (the
+    // last one overlapping when the count is odd): each pair more is one more list to read.
+    const int step = points.size() <= 4 ? 1 : 2;
     QStringList pairs;
-    for (int i = 0; i + 1 < points.size(); i += 2) {
+    for (int i = 0; i + 1 < points.size(); i += step) {
         const int at = i;
         const char32_t pair[2] = {char32_t(points.at(at)), char32_t(points.at(at + 1))};
         const QString p = QString::fromUcs4(pair, 2);

@@ -18,8 +18,9 @@ QString foldForSearch(const QString &text, QVector<int> *origins = nullptr);
 // Each piece is a QString of two characters (code points; a surrogate pair counts as one). Empty
 // lines give none. Distinct, in no particular order.
 QStringList searchPairs(const QString &folded);
-// Pairs a folded search text needs, distinct: side by side, covering every character; for a text of
-// one character, that character alone (found as the first of a pair).
+// Pairs a folded search text needs, distinct: all of a short text's, side by side covering every
+// character of a longer one; for a text of one character, that character alone (found as the
+// first of a pair).
 QStringList pairsOfNeedle(const QString &foldedNeedle);
 
 // The fields of a report that the search looks in; a flag set picks several.
