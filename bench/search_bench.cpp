@@ -99,7 +99,8 @@ int main(int argc, char **argv)
             scalar(QStringLiteral("SELECT Laborer FROM T_MrkLaborer WHERE ExecutionManagementNumber = '%1'"
                                   " ORDER BY RomuId, Laborer LIMIT 1")
                        .arg(bigProject));
-        const QString oldProject = scalar(QStringLiteral("SELECT min(ExecutionManagementNumber) FROM T_ConstructionSitelog"));
+        const QString oldProject =
+            scalar(QStringLiteral("SELECT min(ExecutionManagementNumber) FROM T_ConstructionSitelog"));
         QSqlQuery lastQuery = runQuery(db, QStringLiteral("SELECT max(WorkingDate) FROM T_ConstructionSitelog"));
         const QDate last = lastQuery.next() ? readDate(lastQuery.value(0)) : QDate();
         struct Case {
@@ -151,8 +152,8 @@ int main(int argc, char **argv)
             }
             ReportSearchResult r;
             const double ms = fastest(runs, [&] { r = searchReports(db, c.query); });
-            out << "| " << c.name << " | " << QString::number(first, 'f', 1) << " | " << QString::number(ms, 'f', 1)
-                << " | " << r.hits.size() << (r.truncated ? "+" : "") << " |\n";
+            out << "| " << c.name << " | " << QString::number(first, 'f', 1) << " | "
+                << QString::number(ms, 'f', 1) << " | " << r.hits.size() << (r.truncated ? "+" : "") << " |\n";
         }
         out.flush();
 

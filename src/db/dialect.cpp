@@ -190,10 +190,9 @@ QStringList searchIndexStatementsFor(DbEngine engine)
         // document id day << 32 | NikkeiID, so that it gives the reports newest first. It keeps no
         // copy of its words: removing a report's entry reads them from the buffer table, where
         // the program puts them just for that moment.
-        s << table.arg(t.text, t.date)
-          << QStringLiteral("CREATE TABLE T_ReportSearchPairsBuffer (Pairs TEXT)")
-          << QStringLiteral(
-                 "CREATE VIRTUAL TABLE T_ReportSearchPairs USING fts4(content=\"T_ReportSearchPairsBuffer\", Pairs)");
+        s << table.arg(t.text, t.date) << QStringLiteral("CREATE TABLE T_ReportSearchPairsBuffer (Pairs TEXT)")
+          << QStringLiteral("CREATE VIRTUAL TABLE T_ReportSearchPairs USING "
+                            "fts4(content=\"T_ReportSearchPairsBuffer\", Pairs)");
     }
     s << QStringLiteral("CREATE INDEX IX_ReportSearch_Project ON T_ReportSearch (ExecutionManagementNumber)")
       // Which form the index has: an index of another form is built anew at open.

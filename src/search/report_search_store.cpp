@@ -137,7 +137,8 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
         QDate low = query.from;
         QDate high = query.to;
         if (!low.isValid() || !high.isValid()) {
-            QSqlQuery q = runQuery(db, QStringLiteral("SELECT min(WorkingDate), max(WorkingDate) FROM T_ReportSearchPairs"));
+            QSqlQuery q =
+                runQuery(db, QStringLiteral("SELECT min(WorkingDate), max(WorkingDate) FROM T_ReportSearchPairs"));
             if (!q.next() || q.value(0).isNull())
                 return result;
             if (!low.isValid())
@@ -198,9 +199,8 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
         // The full-text index lists the reports by document id, day first (searchDocumentId):
         // read from the newest down, the first `limit` that hold the text end the reading. The
         // id sets of a project, or of the projects in progress, are read from the project index.
-        sql = QStringLiteral(
-                  "SELECT s.NikkeiID FROM T_ReportSearchPairs g JOIN T_ReportSearch s"
-                  " ON s.NikkeiID = (g.docid & 4294967295) WHERE T_ReportSearchPairs MATCH ? AND ")
+        sql = QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearchPairs g JOIN T_ReportSearch s"
+                             " ON s.NikkeiID = (g.docid & 4294967295) WHERE T_ReportSearchPairs MATCH ? AND ")
               + test;
         values << searchPairsAsWords(pairs, prefix) << testValues;
         if (query.from.isValid()) {
@@ -218,7 +218,8 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
         }
         if (!query.includeFinished)
             sql += QStringLiteral(
-                " AND (g.docid & 4294967295) IN (SELECT NikkeiID FROM T_ReportSearch WHERE ExecutionManagementNumber"
+                " AND (g.docid & 4294967295) IN (SELECT NikkeiID FROM T_ReportSearch WHERE "
+                "ExecutionManagementNumber"
                 " IN (SELECT ExecutionManagementNumber FROM T_ConstructionInformation WHERE KojiEnd = 0))");
         sql += QStringLiteral(" ORDER BY g.docid DESC LIMIT ?");
         values << query.limit + 1;

@@ -27,8 +27,8 @@ const QString kHeader = QStringLiteral("SELECT NikkeiID, ExecutionManagementNumb
                                        " InputMan FROM T_ConstructionSitelog");
 const QString kOwn = QStringLiteral("SELECT NikkeiID, Laborer FROM T_MrkLaborer");
 const QString kVendors = QStringLiteral("SELECT NikkeiID, VendorName, Laborer FROM T_OutsourcingLaborer");
-const QString kStored = QStringLiteral(
-    "SELECT NikkeiID, WorkingDate, WorkText, PlanText, KindText, AuthorText, OwnText, VendorText FROM T_ReportSearch");
+const QString kStored = QStringLiteral("SELECT NikkeiID, WorkingDate, WorkText, PlanText, KindText, AuthorText, "
+                                       "OwnText, VendorText FROM T_ReportSearch");
 
 struct Pending {
     QVariant project;
@@ -130,8 +130,9 @@ bool tableExists(const QSqlDatabase &db, const QString &table)
                        QStringLiteral("SELECT count(*) FROM information_schema.tables"
                                       " WHERE table_schema = current_schema() AND lower(table_name) = ?"),
                        {table.toLower()})
-            : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = ?"),
-                       {table.toLower()});
+            : runQuery(
+                db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = ?"),
+                {table.toLower()});
     return q.next() && q.value(0).toInt() > 0;
 }
 

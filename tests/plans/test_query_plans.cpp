@@ -32,10 +32,10 @@
 
 namespace {
 
-const QStringList BigTables = {QStringLiteral("t_constructionsitelog"), QStringLiteral("t_mrklaborer"),
-                               QStringLiteral("t_outsourcinglaborer"),
-                               QStringLiteral("t_existsqualificationperson"),
-                               QStringLiteral("t_usingheavymachinery"), QStringLiteral("t_reportsearch")};
+const QStringList BigTables = {
+    QStringLiteral("t_constructionsitelog"), QStringLiteral("t_mrklaborer"),
+    QStringLiteral("t_outsourcinglaborer"),  QStringLiteral("t_existsqualificationperson"),
+    QStringLiteral("t_usingheavymachinery"), QStringLiteral("t_reportsearch")};
 
 struct Statement {
     QString sql;
@@ -350,7 +350,8 @@ void QueryPlans::checkEveryRoutine()
              q.text = worker;
              searchReports(d, q);
          },
-         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|full-text t_reportsearchpairs", "!sort of all rows", "ix_mrk_nikkei_hours"})},
+         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|full-text t_reportsearchpairs",
+             "!sort of all rows", "ix_mrk_nikkei_hours"})},
         {"report search: a vendor in one project, a period, projects in progress",
          [&] {
              ReportSearchQuery q;
@@ -362,14 +363,17 @@ void QueryPlans::checkEveryRoutine()
              q.includeFinished = false;
              searchReports(d, q);
          },
-         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|ix_reportsearchpairs_project|full-text t_reportsearchpairs",
+         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|ix_reportsearchpairs_project|full-text "
+             "t_reportsearchpairs",
              "!sort of all rows", "ix_outsourcing_nikkei"})},
-        {"report search: one character", [&] {
+        {"report search: one character",
+         [&] {
              ReportSearchQuery q;
              q.text = vendor.left(1);
              searchReports(d, q);
          },
-         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|full-text t_reportsearchpairs", "!sort of all rows"})},
+         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|full-text t_reportsearchpairs",
+             "!sort of all rows"})},
         {"search index: a project's rows removed, rolled back",
          [&] {
              Transaction tx(d);

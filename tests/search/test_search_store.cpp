@@ -76,7 +76,8 @@ TEST(SearchText, FoldsWidthCaseAndHalfWidthKanaKeepingTheOrigins)
 {
     EXPECT_EQ(foldForSearch(QStringLiteral("ＡＢｃ１２３　Ｋ2025")), QStringLiteral("abc123 k2025"));
     EXPECT_EQ(foldForSearch(QStringLiteral("基礎コンクリート")), QStringLiteral("基礎コンクリート"));
-    EXPECT_EQ(foldForSearch(QStringLiteral("ｺﾝｸﾘｰﾄﾎﾟﾝﾌﾟ車ｳﾞｨ｢ｶﾞ｣ﾞ")), QStringLiteral("コンクリートポンプ車ヴィ「ガ」゛"));
+    EXPECT_EQ(foldForSearch(QStringLiteral("ｺﾝｸﾘｰﾄﾎﾟﾝﾌﾟ車ｳﾞｨ｢ｶﾞ｣ﾞ")),
+              QStringLiteral("コンクリートポンプ車ヴィ「ガ」゛"));
     // A joined mark: each folded character knows where it came from, the end too.
     QVector<int> origins;
     EXPECT_EQ(foldForSearch(QStringLiteral("aｶﾞｽb"), &origins), QStringLiteral("aガスb"));
@@ -107,16 +108,16 @@ TEST(ReportSearch, SubstringCases)
         {"ｺﾝｸﾘｰﾄ", FieldWorkDetail, {a, c}},        // half-width katakana finds full-width
         {"ガス管", FieldWorkDetail, {b}},           // and full-width finds half-width, marks joined
         {"ｶﾞｽ", FieldWorkDetail, {b}},
-        {"カス", FieldWorkDetail, {}},              // ガ is not カ
-        {"管", FieldWorkDetail, {b}},               // one character
-        {"立", FieldWorkDetail, {a, c}},            // one character, last of a line
+        {"カス", FieldWorkDetail, {}},    // ガ is not カ
+        {"管", FieldWorkDetail, {b}},     // one character
+        {"立", FieldWorkDetail, {a, c}},  // one character, last of a line
         {"ｶ", FieldWorkDetail, {}},
-        {"クリート打", FieldWorkDetail, {a}},       // across word boundaries
-        {"rc擁壁", FieldWorkDetail, {a}},           // full-width letters found by ASCII, case ignored
-        {"ＰＥ管", FieldWorkDetail, {b}},           // ASCII found by full-width, case ignored
-        {"φ７５", FieldWorkDetail, {b}},            // full-width digits
-        {"打設\n型枠", FieldWorkDetail, {}},        // no match across a line break
-        {"打設型枠", FieldWorkDetail, {}},          // the lines are not run together
+        {"クリート打", FieldWorkDetail, {a}},  // across word boundaries
+        {"rc擁壁", FieldWorkDetail, {a}},      // full-width letters found by ASCII, case ignored
+        {"ＰＥ管", FieldWorkDetail, {b}},      // ASCII found by full-width, case ignored
+        {"φ７５", FieldWorkDetail, {b}},       // full-width digits
+        {"打設\n型枠", FieldWorkDetail, {}},   // no match across a line break
+        {"打設型枠", FieldWorkDetail, {}},     // the lines are not run together
         {"コンクリートコンクリート", FieldWorkDetail, {}},
         {"養生", FieldNextWork, {a, b, c}},
         {"養生", FieldWorkDetail, {}},  // only the chosen fields
