@@ -70,6 +70,18 @@ int indexRows(TempDatabase &t)
     return t.scalar(QStringLiteral("SELECT count(*) FROM T_ReportSearch")).toInt();
 }
 
+// The entries of the index of pairs that list the pair 保温 (no report of a test holds it twice).
+int pairEntries(TempDatabase &t)
+{
+    if (testsOnServer())
+        return t.scalar(QStringLiteral("SELECT count(*) FROM T_ReportSearchPairs WHERE Pairs @@ '保温'::tsquery"))
+            .toInt();
+    return t
+        .scalar(QStringLiteral("SELECT count(*) FROM T_ReportSearchPairs WHERE T_ReportSearchPairs MATCH ?"),
+                {searchPairsAsWords({QStringLiteral("保温")})})
+        .toInt();
+}
+
 }  // namespace
 
 TEST(SearchText, FoldsWidthCaseAndHalfWidthKanaKeepingTheOrigins)
@@ -218,8 +230,10 @@ TEST(SearchIndex, KeptCurrentThroughSaveCopyDeleteAndProjectDeletion)
     EXPECT_TRUE(found(t, QStringLiteral("消える")).isEmpty());
     EXPECT_EQ(found(t, QStringLiteral("保温")), (QSet<int>{first, added}));
 
+    EXPECT_EQ(pairEntries(t), 2);
     deleteReportWithDetails(t.db(), added);
     EXPECT_EQ(found(t, QStringLiteral("保温")), QSet<int>{first});
+    EXPECT_EQ(pairEntries(t), 1);
     deleteReportRow(t.db(), first);
     EXPECT_EQ(indexRows(t), 0);
 
@@ -227,6 +241,7 @@ TEST(SearchIndex, KeptCurrentThroughSaveCopyDeleteAndProjectDeletion)
     EXPECT_EQ(found(t, QStringLiteral("保温")), QSet<int>{k2});
     HyoushiDelete(t.db(), QStringLiteral("K2"));
     EXPECT_EQ(indexRows(t), 0);
+    EXPECT_EQ(pairEntries(t), 0);  // the words went too
     EXPECT_TRUE(searchIndexComplete(t.db()));
 }
 
