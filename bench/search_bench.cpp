@@ -10,6 +10,7 @@
 
 #include "db/data_module.h"
 #include "db/db.h"
+#include "projects/project_store.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
@@ -193,6 +194,21 @@ int main(int argc, char **argv)
             << QString::number(index, 'f', 2)
             << " ms |\n| its index row alone, inside a transaction (what a save adds) | "
             << QString::number(indexInside, 'f', 2) << " ms |\n";
+
+        // The deletion of the busiest project (its index rows and words too), rolled back.
+        {
+            QSqlQuery n = runQuery(
+                db,
+                QStringLiteral("SELECT count(*) FROM T_ConstructionSitelog WHERE ExecutionManagementNumber = ?"),
+                {bigProject});
+            const int reports = n.next() ? n.value(0).toInt() : 0;
+            Transaction tx(db);
+            QElapsedTimer d;
+            d.start();
+            HyoushiDelete(db, bigProject);
+            out << "| deletion of project " << bigProject << " (" << reports << " reports), rolled back | "
+                << QString::number(d.nsecsElapsed() / 1e6, 'f', 1) << " ms |\n";
+        }
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;

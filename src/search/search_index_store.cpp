@@ -219,24 +219,13 @@ void unindexReport(const QSqlDatabase &db, int nikkeiId)
 
 void unindexProject(const QSqlDatabase &db, const QString &projectNumber)
 {
-    if (engineOf(db) == DbEngine::Postgres) {
+    // On the file the project's words stay in the full-text table: taking out each report's words
+    // one by one would make a project's deletion take seconds, and words of a report that is gone
+    // find nothing (the search reads its reports through T_ReportSearch; ids are never handed out
+    // twice). They go when the index is next made anew.
+    if (engineOf(db) == DbEngine::Postgres)
         runQuery(db, QStringLiteral("DELETE FROM T_ReportSearchPairs WHERE ExecutionManagementNumber = ?"),
                  {projectNumber});
-    } else {
-        QVector<QPair<int, Folded>> rows;
-        {
-            QSqlQuery q = runForwardQuery(db, kStored + QStringLiteral(" WHERE ExecutionManagementNumber = ?"),
-                                          {projectNumber});
-            while (nextRow(q)) {
-                Folded f{readDate(q.value(1)), {}};
-                for (int i = 2; i < 8; ++i)
-                    f.texts << readText(q.value(i));
-                rows.append({q.value(0).toInt(), f});
-            }
-        }
-        for (const auto &[id, f] : rows)
-            removePairs(db, id, f);
-    }
     runQuery(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE ExecutionManagementNumber = ?"),
              {projectNumber});
 }

@@ -241,7 +241,10 @@ TEST(SearchIndex, KeptCurrentThroughSaveCopyDeleteAndProjectDeletion)
     EXPECT_EQ(found(t, QStringLiteral("保温")), QSet<int>{k2});
     HyoushiDelete(t.db(), QStringLiteral("K2"));
     EXPECT_EQ(indexRows(t), 0);
-    EXPECT_EQ(pairEntries(t), 0);  // the words went too
+    EXPECT_TRUE(found(t, QStringLiteral("保温")).isEmpty());
+    if (testsOnServer()) {
+        EXPECT_EQ(pairEntries(t), 0);  // the words went too (on the file they stay, finding nothing)
+    }
     EXPECT_TRUE(searchIndexComplete(t.db()));
 }
 
