@@ -1,13 +1,16 @@
 // Times the report search on a large database, on either engine, and what keeping its index costs
 // a save.
 //
-//   sitelog_search_bench --db PATH|postgresql://... [--runs R]
+//   sitelog_search_bench --db PATH|postgresql://... [--runs R] [--rebuild]
 //
+// --rebuild marks the index as of an older form first, so that it is made anew (timed) as at the
+// first start on a file of an earlier version.
 // The database must exist (sitelog --demo-db --years 8 --sites 60, or --copy-db onto a server).
 // A database without the index gets it first, and that build is timed too.
 
 #include "db/data_module.h"
 #include "db/db.h"
+#include "projects/project_store.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
@@ -69,6 +72,8 @@ int main(int argc, char **argv)
         out << "engine: " << (server ? "PostgreSQL" : "SQLCipher file") << ", "
             << scalar(QStringLiteral("SELECT count(*) FROM T_ConstructionSitelog")) << " reports\n\n";
 
+        if (args.contains(QStringLiteral("--rebuild")))
+            runQuery(db, QStringLiteral("UPDATE T_ReportSearchVersion SET Version = 0"));
         if (!searchIndexComplete(db)) {
             int written = 0;
             QElapsedTimer t;
@@ -76,6 +81,11 @@ int main(int argc, char **argv)
             buildSearchIndex(db, {}, &written);
             out << "| index built at open | " << QString::number(t.elapsed() / 1000.0, 'f', 1) << " s | "
                 << written << " rows |\n";
+            // What the server's autovacuum does soon after a bulk write (the rows' commit marks):
+            // done here at once so that the first searches below do not pay for it.
+            if (server)
+                for (const char *table : {"T_ReportSearch", "T_ReportSearchPairs"})
+                    runQuery(db, QStringLiteral("VACUUM ANALYZE %1").arg(QLatin1String(table)));
         }
         QElapsedTimer t;
         t.start();
@@ -90,6 +100,8 @@ int main(int argc, char **argv)
             scalar(QStringLiteral("SELECT Laborer FROM T_MrkLaborer WHERE ExecutionManagementNumber = '%1'"
                                   " ORDER BY RomuId, Laborer LIMIT 1")
                        .arg(bigProject));
+        const QString oldProject =
+            scalar(QStringLiteral("SELECT min(ExecutionManagementNumber) FROM T_ConstructionSitelog"));
         QSqlQuery lastQuery = runQuery(db, QStringLiteral("SELECT max(WorkingDate) FROM T_ConstructionSitelog"));
         const QDate last = lastQuery.next() ? readDate(lastQuery.value(0)) : QDate();
         struct Case {
@@ -107,8 +119,11 @@ int main(int argc, char **argv)
             QStringLiteral("打設"), [](auto &) {});
         add(QStringLiteral("「ポンプ据付」 every field, every project"), QStringLiteral("ポンプ据付"),
             [](auto &) {});
-        add(QStringLiteral("「ＰＯＮＰ」 (full-width, no match): every row read"), QStringLiteral("ＰＯＮＰ"),
-            [](auto &) {});
+        add(QStringLiteral("「ＰＯＮＰ」 (full-width, no match)"), QStringLiteral("ＰＯＮＰ"), [](auto &) {});
+        add(QStringLiteral("「ﾎﾟﾝﾌﾟ」 (half-width katakana) every field"), QStringLiteral("ﾎﾟﾝﾌﾟ"), [](auto &) {});
+        add(QStringLiteral("「管」 (one character) every field"), QStringLiteral("管"), [](auto &) {});
+        add(QStringLiteral("「打設」 in an old project (the first of the busiest), every field"),
+            QStringLiteral("打設"), [&](auto &q) { q.projectNumber = oldProject; });
         add(QStringLiteral("「φ150」 work done only, finished projects left out"), QStringLiteral("φ150"),
             [](auto &q) {
                 q.fields = FieldWorkDetail;
@@ -123,21 +138,23 @@ int main(int argc, char **argv)
             q.from = last.addYears(-1);
             q.to = last;
         });
-        {
-            // The first read after opening takes the whole index from the disk (or the system's
-            // file cache) and, on the file, decrypts it: the search window does it as it opens.
-            QElapsedTimer first;
-            first.start();
-            warmSearchIndex(db);
-            out << "| first read of the index after open (the search window's warm-up) | "
-                << QString::number(first.nsecsElapsed() / 1e6, 'f', 1) << " ms |\n\n";
-        }
-        out << "| search | ms (fastest of " << runs << ") | hits |\n|---|---:|---:|\n";
+        // Each search first on a connection of its own, just opened (nothing of the file is held
+        // decrypted in memory yet, as after the program's start), then repeated.
+        out << "| search | first after open, ms | ms (fastest of " << runs << ") | hits |\n|---|---:|---:|---:|\n";
         for (const Case &c : cases) {
+            double first = 0;
+            {
+                DataModule fresh(settings, QStringLiteral("first"));
+                fresh.open();
+                QElapsedTimer t;
+                t.start();
+                searchReports(fresh.db(), c.query);
+                first = t.nsecsElapsed() / 1e6;
+            }
             ReportSearchResult r;
             const double ms = fastest(runs, [&] { r = searchReports(db, c.query); });
-            out << "| " << c.name << " | " << QString::number(ms, 'f', 1) << " | " << r.hits.size()
-                << (r.truncated ? "+" : "") << " |\n";
+            out << "| " << c.name << " | " << QString::number(first, 'f', 1) << " | "
+                << QString::number(ms, 'f', 1) << " | " << r.hits.size() << (r.truncated ? "+" : "") << " |\n";
         }
         out.flush();
 
@@ -177,6 +194,21 @@ int main(int argc, char **argv)
             << QString::number(index, 'f', 2)
             << " ms |\n| its index row alone, inside a transaction (what a save adds) | "
             << QString::number(indexInside, 'f', 2) << " ms |\n";
+
+        // The deletion of the busiest project (its index rows and words too), rolled back.
+        {
+            QSqlQuery n = runQuery(
+                db,
+                QStringLiteral("SELECT count(*) FROM T_ConstructionSitelog WHERE ExecutionManagementNumber = ?"),
+                {bigProject});
+            const int reports = n.next() ? n.value(0).toInt() : 0;
+            Transaction tx(db);
+            QElapsedTimer d;
+            d.start();
+            HyoushiDelete(db, bigProject);
+            out << "| deletion of project " << bigProject << " (" << reports << " reports), rolled back | "
+                << QString::number(d.nsecsElapsed() / 1e6, 'f', 1) << " ms |\n";
+        }
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;

@@ -154,19 +154,57 @@ QStringList accountTableStatements(DbEngine engine)
                 .arg(t.text)};
 }
 
+int searchIndexVersion()
+{
+    // 2: half-width katakana folded to full-width; the index of character pairs.
+    return 2;
+}
+
 QStringList searchIndexStatementsFor(DbEngine engine)
 {
     const Types t = typesFor(engine);
     // One row per report: its project, its day, and per searchable field the field's lines in the
     // folded form the search compares (plain text: the folding already ignores case).
-    return {
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS T_ReportSearch ("
-            " NikkeiID INTEGER NOT NULL PRIMARY KEY, ExecutionManagementNumber %1, WorkingDate %2,"
-            " WorkText TEXT, PlanText TEXT, KindText TEXT, AuthorText TEXT, OwnText TEXT, VendorText TEXT)")
-            .arg(t.text, t.date),
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS IX_ReportSearch_Project ON T_ReportSearch (ExecutionManagementNumber)")};
+    const QString table = QStringLiteral(
+        "CREATE TABLE T_ReportSearch ("
+        " NikkeiID INTEGER NOT NULL PRIMARY KEY, ExecutionManagementNumber %1, WorkingDate %2,"
+        " WorkText TEXT, PlanText TEXT, KindText TEXT, AuthorText TEXT, OwnText TEXT, VendorText TEXT)");
+    QStringList s;
+    if (engine == DbEngine::Postgres) {
+        // The character pairs of a report's folded text as a tsvector (lexemes without positions)
+        // under a GIN index: the server's own inverted index finds the reports holding every pair
+        // of a search text. In a narrow table of their own, with the words kept outside the rows,
+        // so that the reports found are read from few pages.
+        s << table.arg(t.text, t.date)
+          << QStringLiteral("CREATE TABLE T_ReportSearchPairs (NikkeiID INTEGER NOT NULL PRIMARY KEY,"
+                            " ExecutionManagementNumber %1, WorkingDate %2, Pairs TSVECTOR)"
+                            " WITH (toast_tuple_target = 128)")
+                 .arg(t.text, t.date)
+          << QStringLiteral("ALTER TABLE T_ReportSearchPairs ALTER COLUMN Pairs SET STORAGE EXTERNAL")
+          << QStringLiteral("CREATE INDEX IX_ReportSearchPairs_Pairs ON T_ReportSearchPairs USING gin (Pairs)")
+          << QStringLiteral(
+                 "CREATE INDEX IX_ReportSearchPairs_Project ON T_ReportSearchPairs (ExecutionManagementNumber)")
+          << QStringLiteral("CREATE INDEX IX_ReportSearchPairs_Date ON T_ReportSearchPairs (WorkingDate)");
+    } else {
+        // The file's full-text index (FTS4) holds each report's character pairs as words, under the
+        // document id day << 32 | NikkeiID, so that it gives the reports newest first. It keeps no
+        // copy of its words: removing a report's entry reads them from the buffer table, where
+        // the program puts them just for that moment.
+        s << table.arg(t.text, t.date) << QStringLiteral("CREATE TABLE T_ReportSearchPairsBuffer (Pairs TEXT)")
+          << QStringLiteral("CREATE VIRTUAL TABLE T_ReportSearchPairs USING "
+                            "fts4(content=\"T_ReportSearchPairsBuffer\", Pairs)");
+    }
+    s << QStringLiteral("CREATE INDEX IX_ReportSearch_Project ON T_ReportSearch (ExecutionManagementNumber)")
+      // Which form the index has: an index of another form is built anew at open.
+      << QStringLiteral("CREATE TABLE T_ReportSearchVersion (Version INTEGER NOT NULL)")
+      << QStringLiteral("INSERT INTO T_ReportSearchVersion (Version) VALUES (%1)").arg(searchIndexVersion());
+    return s;
+}
+
+QStringList searchIndexTables()
+{
+    return {QStringLiteral("T_ReportSearchPairs"), QStringLiteral("T_ReportSearchPairsBuffer"),
+            QStringLiteral("T_ReportSearch"), QStringLiteral("T_ReportSearchVersion")};
 }
 
 bool hasProgramTables(const QSqlDatabase &db)

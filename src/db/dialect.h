@@ -17,8 +17,12 @@ DbEngine engineOf(const QSqlDatabase &db);
 QStringList schemaStatementsFor(DbEngine engine);
 // The CREATE INDEX statements among them (the same on both engines).
 QStringList programIndexStatements();
-// The report search's own index table (part of the schema; created on its own in an older file).
+// The report search's own index: its tables and indexes with the row that says their form
+// (part of the schema; created on its own in an older file, or anew when its form is older).
 QStringList searchIndexStatementsFor(DbEngine engine);
+int searchIndexVersion();
+// Its tables, each one that exists to be dropped in this order before they are made anew.
+QStringList searchIndexTables();
 
 // The statements that create the tables of the save records and of the phone page's accounts when
 // they are missing: part of a new database; a file made by an earlier version gets them when

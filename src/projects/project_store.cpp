@@ -3,6 +3,7 @@
 #include "db/photo_schema.h"
 
 #include "db/dialect.h"
+#include "search/search_index_store.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
@@ -206,6 +207,11 @@ bool HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNum
             continue;
         int deleted = 0;
         try {
+            // The search index's rows go with their words in the index of pairs.
+            if (table == QLatin1String("T_ReportSearch")) {
+                unindexProject(db, ExecutionManagementNumber);
+                continue;
+            }
             deleted = runQuery(db, QStringLiteral("DELETE FROM %1 WHERE ExecutionManagementNumber = ?").arg(table),
                                {ExecutionManagementNumber})
                           .numRowsAffected();

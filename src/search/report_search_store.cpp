@@ -3,8 +3,10 @@
 #include "common/comma_text.h"
 #include "db/db.h"
 #include "db/dialect.h"
+#include "search/search_index_store.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -16,10 +18,7 @@ namespace {
 
 // contains(text, piece): 1 when the UTF-8 text holds the piece. A byte search is a character
 // search in UTF-8, and glibc's memmem reads the text several times faster than the engine's
-// instr(), which compares at every character; the search reads every index row, so this is most
-// of its time on the file.
-constexpr int SearchCacheKiB = 96 * 1024;
-
+// instr(), which compares at every character.
 void containsFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
     const void *text = sqlite3_value_text(argv[0]);
@@ -39,12 +38,18 @@ void registerContains(const QSqlDatabase &db)
                                       containsFunction, nullptr, nullptr, nullptr)
                != SQLITE_OK)
         throw DbError(QStringLiteral("検索の準備ができませんでした。"));
-    // The engine keeps 2 MiB of decrypted pages by default, so every search would decrypt the
-    // whole index again; with room for it (about 60 MiB at 8 years of 60 sites) a repeated search
-    // reads it from memory. The pages are only ever taken up when they are read.
-    QSqlQuery cache = runQuery(db, QStringLiteral("PRAGMA cache_size"));
-    if (cache.next() && cache.value(0).toLongLong() > -SearchCacheKiB)
-        runQuery(db, QStringLiteral("PRAGMA cache_size = -%1").arg(SearchCacheKiB));
+}
+
+// The server's query of the pairs: every pair, or for one character every lexeme it starts.
+QString pairsQuery(const QStringList &pairs, bool prefix)
+{
+    QStringList terms;
+    for (QString p : pairs)
+        terms << QLatin1Char('\'')
+                     + p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                           .replace(QLatin1Char('\''), QStringLiteral("''"))
+                     + QLatin1Char('\'') + (prefix ? QStringLiteral(":*") : QString());
+    return terms.join(QStringLiteral(" & "));
 }
 
 struct FieldColumn {
@@ -105,47 +110,120 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
     const bool server = engineOf(db) == DbEngine::Postgres;
     if (!server)
         registerContains(db);
+    const QStringList pairs = pairsOfNeedle(needle);
+    const bool prefix = needle.toUcs4().size() == 1;
     QStringList tests;
-    QVariantList values;
+    QVariantList testValues;
     for (const FieldColumn &c : kColumns) {
         if (!(query.fields & c.field))
             continue;
         // A plain substring test on text that is folded already: no pattern characters to escape.
         tests << (server ? QStringLiteral("strpos(s.%1, ?) > 0") : QStringLiteral("sitelog_contains(s.%1, ?) = 1"))
                      .arg(QLatin1String(c.column));
-        values << needle;
+        testValues << needle;
     }
-    QString where = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    if (query.from.isValid()) {
-        where += QStringLiteral(" AND s.WorkingDate >= ?");
-        values << query.from;
-    }
-    if (query.to.isValid()) {
-        where += QStringLiteral(" AND s.WorkingDate <= ?");
-        values << query.to;
-    }
-    if (!query.projectNumber.isEmpty()) {
-        where += QStringLiteral(" AND s.ExecutionManagementNumber = ?");
-        values << query.projectNumber;
-    }
-    if (!query.includeFinished)
-        where += QStringLiteral(" AND p.KojiEnd = 0");
-    values << query.limit + 1;
-
-    // First only the ids, newest first: the sort holds small rows, and the reports themselves are
-    // read for the hits that are shown.
+    const QString test = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    // First only the ids, newest first: the index of character pairs gives the reports that hold
+    // every pair of the text, and of those the newest that hold the text itself are kept. The
+    // reports themselves are read for the hits that are shown.
+    QString sql;
+    QVariantList values;
     QVector<int> ids;
-    {
-        QSqlQuery q = runForwardQuery(
-            db,
-            QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s%1"
-                           " WHERE %2 ORDER BY s.WorkingDate DESC, s.NikkeiID DESC LIMIT ?")
-                .arg(query.includeFinished
-                         ? QString()
-                         : QStringLiteral(" JOIN T_ConstructionInformation p"
-                                          " ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"),
-                     where),
-            values);
+    if (server) {
+        // The candidates, newest first, from the narrow table of pairs; the text itself is then
+        // looked for in them, a batch at a time. A period at a time, from the newest: a day's
+        // rows lie together, so a search with many hits reads the pages of the last weeks only,
+        // one with few reads few pages anyway. Each period is twice as long as the one before.
+        QDate low = query.from;
+        QDate high = query.to;
+        if (!low.isValid() || !high.isValid()) {
+            QSqlQuery q =
+                runQuery(db, QStringLiteral("SELECT min(WorkingDate), max(WorkingDate) FROM T_ReportSearchPairs"));
+            if (!q.next() || q.value(0).isNull())
+                return result;
+            if (!low.isValid())
+                low = readDate(q.value(0));
+            if (!high.isValid())
+                high = readDate(q.value(1));
+        }
+        QString where = QStringLiteral(" WHERE p.Pairs @@ CAST(? AS TSQUERY) AND p.WorkingDate BETWEEN ? AND ?");
+        if (!query.projectNumber.isEmpty())
+            where += QStringLiteral(" AND p.ExecutionManagementNumber = ?");
+        if (!query.includeFinished)
+            where += QStringLiteral(" AND p.ExecutionManagementNumber IN (SELECT ExecutionManagementNumber"
+                                    " FROM T_ConstructionInformation WHERE KojiEnd = 0)");
+        sql = QStringLiteral("SELECT p.NikkeiID FROM T_ReportSearchPairs p") + where
+              + QStringLiteral(" ORDER BY p.WorkingDate DESC, p.NikkeiID DESC");
+        const QString words = pairsQuery(pairs, prefix);
+        qint64 span = 31;
+        for (QDate end = high; end >= low && ids.size() <= query.limit; span *= 2) {
+            const QDate start = std::max(low, end.addDays(1 - span));
+            values = {words, start, end};
+            if (!query.projectNumber.isEmpty())
+                values << query.projectNumber;
+            QVector<int> candidates;
+            {
+                QSqlQuery q = runForwardQuery(db, sql, values);
+                while (nextRow(q))
+                    candidates << q.value(0).toInt();
+            }
+            end = start.addDays(-1);
+            int batch = 500;
+            for (int first = 0; first < candidates.size() && ids.size() <= query.limit;
+                 first += batch, batch = std::min(batch * 2, 8000)) {
+                const int last = std::min<int>(int(candidates.size()), first + batch);
+                QVariantList v = testValues;
+                QStringList marks;
+                for (int i = first; i < last; ++i) {
+                    v << candidates.at(i);
+                    marks << QStringLiteral("?");
+                }
+                QSet<int> holding;
+                QSqlQuery q = runQuery(
+                    db,
+                    QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s WHERE %1 AND s.NikkeiID IN (%2)")
+                        .arg(test, marks.join(QLatin1Char(','))),
+                    v);
+                while (q.next())
+                    holding << q.value(0).toInt();
+                for (int i = first; i < last && ids.size() <= query.limit; ++i)
+                    if (holding.contains(candidates.at(i)))
+                        ids << candidates.at(i);
+            }
+        }
+        if (ids.size() > query.limit) {
+            ids.resize(query.limit);
+            result.truncated = true;
+        }
+    } else {
+        // The full-text index lists the reports by document id, day first (searchDocumentId):
+        // read from the newest down, the first `limit` that hold the text end the reading. The
+        // id sets of a project, or of the projects in progress, are read from the project index.
+        sql = QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearchPairs g JOIN T_ReportSearch s"
+                             " ON s.NikkeiID = (g.docid & 4294967295) WHERE T_ReportSearchPairs MATCH ? AND ")
+              + test;
+        values << searchPairsAsWords(pairs, prefix) << testValues;
+        if (query.from.isValid()) {
+            sql += QStringLiteral(" AND g.docid >= ?");
+            values << searchDocumentId(query.from, 0);
+        }
+        if (query.to.isValid()) {
+            sql += QStringLiteral(" AND g.docid < ?");
+            values << searchDocumentId(query.to.addDays(1), 0);
+        }
+        if (!query.projectNumber.isEmpty()) {
+            sql += QStringLiteral(" AND (g.docid & 4294967295) IN (SELECT NikkeiID FROM T_ReportSearch"
+                                  " WHERE ExecutionManagementNumber = ?)");
+            values << query.projectNumber;
+        }
+        if (!query.includeFinished)
+            sql += QStringLiteral(
+                " AND (g.docid & 4294967295) IN (SELECT NikkeiID FROM T_ReportSearch WHERE "
+                "ExecutionManagementNumber"
+                " IN (SELECT ExecutionManagementNumber FROM T_ConstructionInformation WHERE KojiEnd = 0))");
+        sql += QStringLiteral(" ORDER BY g.docid DESC LIMIT ?");
+        values << query.limit + 1;
+        QSqlQuery q = runForwardQuery(db, sql, values);
         while (nextRow(q)) {
             if (ids.size() == query.limit) {
                 result.truncated = true;
@@ -252,15 +330,4 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
         }
     }
     return result;
-}
-
-void warmSearchIndex(const QSqlDatabase &db)
-{
-    ReportSearchQuery q;
-    q.text = QString(QChar(0x1));  // a control character no stored text holds
-    try {
-        searchReports(db, q);
-    } catch (const DbError &) {
-        // The search itself will say what is wrong.
-    }
 }

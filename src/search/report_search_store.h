@@ -38,7 +38,3 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
 // The company (CompanyName) of a project, which the editor opened from a result shows; empty when
 // the project has none. Throws DbError.
 QString projectCompanyName(const QSqlDatabase &db, const QString &projectNumber);
-
-// Reads the whole index once (a search that finds nothing), so that the first real search finds
-// it in memory: on the file the first read decrypts every page of it. Errors are left to the search.
-void warmSearchIndex(const QSqlDatabase &db);

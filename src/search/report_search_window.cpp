@@ -46,8 +46,6 @@ TF_NippouSearch::TF_NippouSearch(QSqlDatabase db, Prompter &prompter, const QStr
     rb_SelectedProject->setEnabled(!projectNumber.isEmpty());
     resize(1100, 700);
     e_SearchText->setFocus();
-    // Read the index while the user types the first search.
-    QTimer::singleShot(0, this, [this] { warmSearchIndex(m_db); });
 }
 
 TF_NippouSearch::~TF_NippouSearch() = default;

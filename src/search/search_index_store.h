@@ -5,8 +5,10 @@
 // write of a report updates its row in the same transaction; a database written by an earlier
 // version (or copied without the table's rows) gets the missing rows when it is opened.
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Writes the index row of one report from what is stored now (its header and its labour lists);
@@ -26,3 +28,10 @@ bool searchIndexComplete(const QSqlDatabase &db);
 // number of rows written through `written` when given. Throws DbError (nothing kept).
 bool buildSearchIndex(const QSqlDatabase &db, const std::function<bool(int done, int total)> &progress = {},
                       int *written = nullptr);
+
+// The document id of a report in the file's full-text index: its day above, its id below, so that
+// the index lists reports by day and id.
+qint64 searchDocumentId(const QDate &day, int nikkeiId);
+// Character pairs (search_text.h) as the words of the file's full-text index, sorted, blank between;
+// with `prefix`, each as the start of a word (a search text of one character).
+QString searchPairsAsWords(const QStringList &pairs, bool prefix = false);

@@ -18,6 +18,8 @@
 #include "reports/report_store.h"
 #include "reports/report_suggestion_store.h"
 #include "search/report_calendar.h"
+#include "search/report_search_store.h"
+#include "search/search_index_store.h"
 #include "spreadsheet/attendance_store.h"
 #include "spreadsheet/duplicate_store.h"
 #include "support/temp_database.h"
@@ -30,10 +32,10 @@
 
 namespace {
 
-const QStringList BigTables = {QStringLiteral("t_constructionsitelog"), QStringLiteral("t_mrklaborer"),
-                               QStringLiteral("t_outsourcinglaborer"),
-                               QStringLiteral("t_existsqualificationperson"),
-                               QStringLiteral("t_usingheavymachinery")};
+const QStringList BigTables = {
+    QStringLiteral("t_constructionsitelog"), QStringLiteral("t_mrklaborer"),
+    QStringLiteral("t_outsourcinglaborer"),  QStringLiteral("t_existsqualificationperson"),
+    QStringLiteral("t_usingheavymachinery"), QStringLiteral("t_reportsearch")};
 
 struct Statement {
     QString sql;
@@ -93,7 +95,7 @@ Plan planOf(const QSqlDatabase &db, const Statement &s)
         // only when no condition of the node narrows the index.
         static const QRegularExpression node(
             QStringLiteral("(Seq Scan|Index Scan|Index Only Scan|Bitmap Heap Scan)"
-                           "(?: using (\\w+))? on (\\w+)"));
+                           "(?: Backward)?(?: using (\\w+))? on (\\w+)"));
         static const QRegularExpression bitmap(QStringLiteral("Bitmap Index Scan on (\\w+)"));
         for (int i = 0; i < p.lines.size(); ++i) {
             const QString &line = p.lines.at(i);
@@ -131,6 +133,12 @@ Plan planOf(const QSqlDatabase &db, const Statement &s)
             p.indexes << m.captured(1).toLower();
         if (detail.contains(QLatin1String("INTEGER PRIMARY KEY")))
             p.indexes << QStringLiteral("primary key");
+        // A full-text table is read through its own index; a sort of all the rows found is named
+        // so that a row can forbid it.
+        if (const auto m = scan.match(detail); m.hasMatch() && detail.contains(QLatin1String("VIRTUAL TABLE")))
+            p.indexes << QStringLiteral("full-text ") + m.captured(1).toLower();
+        if (detail.contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
+            p.indexes << QStringLiteral("sort of all rows");
         if (const auto m = scan.match(detail); m.hasMatch() && BigTables.contains(m.captured(1).toLower()))
             p.wholeReads << m.captured(1).toLower();
     }
@@ -177,6 +185,7 @@ protected:
         createDemoDatabase(s_settings, o);
         s_module = new DataModule(s_settings, QStringLiteral("plans"));
         s_module->open();
+        buildSearchIndex(s_module->db());
     }
     static void TearDownTestSuite()
     {
@@ -332,6 +341,45 @@ void QueryPlans::checkEveryRoutine()
          ix({"ix_mrk_date_laborer", "ix_outsourcing_date_worker"})},
         {"report calendar: a project's month", [&] { reportDays(d, project, monthStart, monthEnd); },
          ix({"ix_sitelog_project_date|ix_sitelog_date"})},
+        // The search finds its candidates through the index of character pairs, on the file newest
+        // first as the index lists them (no sort of every report found), and reads the reports
+        // and labour lines of the hits by key.
+        {"report search: a worker in every field of every project",
+         [&] {
+             ReportSearchQuery q;
+             q.text = worker;
+             searchReports(d, q);
+         },
+         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|full-text t_reportsearchpairs",
+             "!sort of all rows", "ix_mrk_nikkei_hours"})},
+        {"report search: a vendor in one project, a period, projects in progress",
+         [&] {
+             ReportSearchQuery q;
+             q.text = vendor;
+             q.fields = FieldVendors;
+             q.projectNumber = project;
+             q.from = monthStart;
+             q.to = monthEnd;
+             q.includeFinished = false;
+             searchReports(d, q);
+         },
+         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|ix_reportsearchpairs_project|full-text "
+             "t_reportsearchpairs",
+             "!sort of all rows", "ix_outsourcing_nikkei"})},
+        {"report search: one character",
+         [&] {
+             ReportSearchQuery q;
+             q.text = vendor.left(1);
+             searchReports(d, q);
+         },
+         ix({"ix_reportsearchpairs_pairs|ix_reportsearchpairs_date|full-text t_reportsearchpairs",
+             "!sort of all rows"})},
+        {"search index: a project's rows removed, rolled back",
+         [&] {
+             Transaction tx(d);
+             unindexProject(d, project);
+         },
+         ix({"ix_reportsearch_project"})},
     };
     // The server prices a pass over a table of this sample's size below a few thousand index
     // reads, and rightly so; at an office's size it no longer does. With sequential passes priced

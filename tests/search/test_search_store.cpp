@@ -70,14 +70,30 @@ int indexRows(TempDatabase &t)
     return t.scalar(QStringLiteral("SELECT count(*) FROM T_ReportSearch")).toInt();
 }
 
+// The entries of the index of pairs that list the pair 保温 (no report of a test holds it twice).
+int pairEntries(TempDatabase &t)
+{
+    if (testsOnServer())
+        return t.scalar(QStringLiteral("SELECT count(*) FROM T_ReportSearchPairs WHERE Pairs @@ '保温'::tsquery"))
+            .toInt();
+    return t
+        .scalar(QStringLiteral("SELECT count(*) FROM T_ReportSearchPairs WHERE T_ReportSearchPairs MATCH ?"),
+                {searchPairsAsWords({QStringLiteral("保温")})})
+        .toInt();
+}
+
 }  // namespace
 
-TEST(SearchText, FoldsWidthAndCaseOneCharacterForOne)
+TEST(SearchText, FoldsWidthCaseAndHalfWidthKanaKeepingTheOrigins)
 {
     EXPECT_EQ(foldForSearch(QStringLiteral("ＡＢｃ１２３　Ｋ2025")), QStringLiteral("abc123 k2025"));
     EXPECT_EQ(foldForSearch(QStringLiteral("基礎コンクリート")), QStringLiteral("基礎コンクリート"));
-    const QString mixed = QStringLiteral("ＲＣ造基礎 φ150");
-    EXPECT_EQ(foldForSearch(mixed).size(), mixed.size());
+    EXPECT_EQ(foldForSearch(QStringLiteral("ｺﾝｸﾘｰﾄﾎﾟﾝﾌﾟ車ｳﾞｨ｢ｶﾞ｣ﾞ")),
+              QStringLiteral("コンクリートポンプ車ヴィ「ガ」゛"));
+    // A joined mark: each folded character knows where it came from, the end too.
+    QVector<int> origins;
+    EXPECT_EQ(foldForSearch(QStringLiteral("aｶﾞｽb"), &origins), QStringLiteral("aガスb"));
+    EXPECT_EQ(origins, (QVector<int>{0, 1, 3, 4, 5}));
 }
 
 TEST(ReportSearch, SubstringCases)
@@ -101,12 +117,19 @@ TEST(ReportSearch, SubstringCases)
     const Case cases[] = {
         {"基礎", AllSearchFields, {a, b}},          // kanji, a substring of a longer word
         {"コンクリート", FieldWorkDetail, {a, c}},  // katakana
-        {"クリート打", FieldWorkDetail, {a}},       // across word boundaries
-        {"rc擁壁", FieldWorkDetail, {a}},           // full-width letters found by ASCII, case ignored
-        {"ＰＥ管", FieldWorkDetail, {b}},           // ASCII found by full-width, case ignored
-        {"φ７５", FieldWorkDetail, {b}},            // full-width digits
-        {"打設\n型枠", FieldWorkDetail, {}},        // no match across a line break
-        {"打設型枠", FieldWorkDetail, {}},          // the lines are not run together
+        {"ｺﾝｸﾘｰﾄ", FieldWorkDetail, {a, c}},        // half-width katakana finds full-width
+        {"ガス管", FieldWorkDetail, {b}},           // and full-width finds half-width, marks joined
+        {"ｶﾞｽ", FieldWorkDetail, {b}},
+        {"カス", FieldWorkDetail, {}},    // ガ is not カ
+        {"管", FieldWorkDetail, {b}},     // one character
+        {"立", FieldWorkDetail, {a, c}},  // one character, last of a line
+        {"ｶ", FieldWorkDetail, {}},
+        {"クリート打", FieldWorkDetail, {a}},  // across word boundaries
+        {"rc擁壁", FieldWorkDetail, {a}},      // full-width letters found by ASCII, case ignored
+        {"ＰＥ管", FieldWorkDetail, {b}},      // ASCII found by full-width, case ignored
+        {"φ７５", FieldWorkDetail, {b}},       // full-width digits
+        {"打設\n型枠", FieldWorkDetail, {}},   // no match across a line break
+        {"打設型枠", FieldWorkDetail, {}},     // the lines are not run together
         {"コンクリートコンクリート", FieldWorkDetail, {}},
         {"養生", FieldNextWork, {a, b, c}},
         {"養生", FieldWorkDetail, {}},  // only the chosen fields
@@ -120,6 +143,15 @@ TEST(ReportSearch, SubstringCases)
     };
     for (const Case &k : cases)
         EXPECT_EQ(found(t, QString::fromUtf8(k.text), k.fields), k.expected) << k.text;
+
+    // The match is shown on the line as entered: two half-width characters for one folded.
+    ReportSearchQuery q;
+    q.text = QStringLiteral("ガス管");
+    const ReportSearchResult r = searchReports(t.db(), q);
+    ASSERT_EQ(r.hits.size(), 1);
+    EXPECT_EQ(r.hits[0].match.line, QStringLiteral("ｶﾞｽ管 pe管φ75 布設"));
+    EXPECT_EQ(r.hits[0].match.start, 0);
+    EXPECT_EQ(r.hits[0].match.length, 4);
 }
 
 TEST(ReportSearch, HitsNewestFirstWithTheMatchingLineAndLimit)
@@ -198,8 +230,10 @@ TEST(SearchIndex, KeptCurrentThroughSaveCopyDeleteAndProjectDeletion)
     EXPECT_TRUE(found(t, QStringLiteral("消える")).isEmpty());
     EXPECT_EQ(found(t, QStringLiteral("保温")), (QSet<int>{first, added}));
 
+    EXPECT_EQ(pairEntries(t), 2);
     deleteReportWithDetails(t.db(), added);
     EXPECT_EQ(found(t, QStringLiteral("保温")), QSet<int>{first});
+    EXPECT_EQ(pairEntries(t), 1);
     deleteReportWithDetails(t.db(), first);
     EXPECT_EQ(indexRows(t), 0);
 
@@ -207,6 +241,10 @@ TEST(SearchIndex, KeptCurrentThroughSaveCopyDeleteAndProjectDeletion)
     EXPECT_EQ(found(t, QStringLiteral("保温")), QSet<int>{k2});
     HyoushiDelete(t.db(), QStringLiteral("K2"));
     EXPECT_EQ(indexRows(t), 0);
+    EXPECT_TRUE(found(t, QStringLiteral("保温")).isEmpty());
+    if (testsOnServer()) {
+        EXPECT_EQ(pairEntries(t), 0);  // the words went too (on the file they stay, finding nothing)
+    }
     EXPECT_TRUE(searchIndexComplete(t.db()));
 }
 
@@ -234,6 +272,19 @@ TEST(SearchIndex, BuiltForADatabaseWithoutIt)
     EXPECT_EQ(found(t, QStringLiteral("基礎")), (QSet<int>{kept, raw}));
     EXPECT_EQ(found(t, QStringLiteral("田中"), FieldVendors), QSet<int>{kept});
     EXPECT_EQ(found(t, QStringLiteral("山田"), FieldOwnWorkers), QSet<int>{kept});
+
+    // An index of an earlier form (half-width katakana kept as entered) is made anew.
+    t.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET WorkDetail = ? WHERE NikkeiID = ?"),
+           {linesToCommaText({QStringLiteral("ﾎﾟﾝﾌﾟ車")}), raw});
+    t.exec(QStringLiteral("UPDATE T_ReportSearch SET WorkText = ? WHERE NikkeiID = ?"),
+           {QStringLiteral("ﾎﾟﾝﾌﾟ車"), raw});
+    t.exec(QStringLiteral("UPDATE T_ReportSearchVersion SET Version = 1"));
+    EXPECT_FALSE(searchIndexComplete(t.db()));
+    ASSERT_TRUE(buildSearchIndex(ownerConnection(t.db()), {}, &written));
+    EXPECT_EQ(written, 2);
+    EXPECT_TRUE(searchIndexComplete(t.db()));
+    EXPECT_EQ(found(t, QStringLiteral("ポンプ")), QSet<int>{raw});
+    EXPECT_EQ(found(t, QStringLiteral("基礎")), QSet<int>{kept});
 
     // A row of a report that is gone goes; a cancelled build keeps nothing.
     t.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {raw});

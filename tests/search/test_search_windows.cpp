@@ -11,6 +11,7 @@
 
 #include "common/comma_text.h"
 #include "common/record_set.h"
+#include "db/dialect.h"
 #include "printing/layout.h"
 #include "projects/main_window.h"
 #include "reports/report_editor.h"
@@ -243,7 +244,8 @@ TEST_F(SearchWindows, StartUpBuildsAMissingIndexAndSaysWhenItCannot)
 {
     addProject(t, QStringLiteral("P1"));
     const int id = report(QStringLiteral("P1"), QDate(2024, 5, 1), QStringLiteral("既設管撤去"));
-    t.exec(QStringLiteral("DROP TABLE T_ReportSearch"));  // a database of an earlier version
+    for (const QString &table : searchIndexTables())  // a database of an earlier version
+        t.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
     if (testsOnServer()) {
         // The office role may not create the table: it says so, and the owner's upgrade makes it.
         EXPECT_FALSE(prepareSearchIndex(t.db(), prompter));
