@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "db/dialect.h"
 #include "reports/detail_families.h"
+#include "reports/report_store.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -53,9 +54,8 @@ void addValue(QCryptographicHash &hash, const QVariant &v)
     hash.addData(QByteArrayLiteral("\x1f"));
 }
 
-void addRows(QCryptographicHash &hash, QSqlQuery &q)
+void addRows(QCryptographicHash &hash, KeptQuery &q, int columns)
 {
-    const int columns = q.record().count();
     while (q.next()) {
         for (int i = 0; i < columns; ++i)
             addValue(hash, q.value(i));
@@ -69,21 +69,28 @@ QByteArray reportFingerprint(const QSqlDatabase &db, int nikkeiId)
     // On the server the header row is locked for the rest of the caller's transaction, so a
     // colleague's save waits until this one is done instead of slipping in between.
     const QString lock = engineOf(db) == DbEngine::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
-    QSqlQuery header = runQuery(db, QStringLiteral("SELECT * FROM T_ConstructionSitelog WHERE NikkeiID = ?") + lock,
-                                {nikkeiId});
+    // The columns by name: a statement kept prepared must not change its result's shape.
+    const QStringList &columns = reportListColumns();
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const int columns = header.record().count();
-    if (!header.next())
-        return QByteArray();
-    for (int i = 0; i < columns; ++i)
-        addValue(hash, header.value(i));
+    {
+        KeptQuery header(db,
+                         QStringLiteral("SELECT %1 FROM T_ConstructionSitelog WHERE NikkeiID = ?")
+                                 .arg(columns.join(QLatin1String(", ")))
+                             + lock,
+                         {nikkeiId});
+        if (!header.next())
+            return QByteArray();
+        for (int i = 0; i < columns.size(); ++i)
+            addValue(hash, header.value(i));
+    }
     for (const DetailTable &family : detailTables()) {
         hash.addData(family.table.toUtf8());
-        QSqlQuery rows = runQuery(db, QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ? ORDER BY RomuId, %3")
-                                          .arg(family.columns.join(QLatin1String(", ")), family.table,
-                                               family.columns.join(QLatin1String(", "))),
-                                  {nikkeiId});
-        addRows(hash, rows);
+        KeptQuery rows(db,
+                       QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ? ORDER BY RomuId, %3")
+                           .arg(family.columns.join(QLatin1String(", ")), family.table,
+                                family.columns.join(QLatin1String(", "))),
+                       {nikkeiId});
+        addRows(hash, rows, int(family.columns.size()));
     }
     return hash.result();
 }

@@ -39,7 +39,7 @@ QString vendorLine(const QVariant &vendor, const QVariant &worker)
     return v + QStringLiteral("　") + w;
 }
 
-void readHeader(QSqlQuery &q, Pending &p)
+template <typename Query> void readHeader(Query &q, Pending &p)
 {
     p.project = q.value(1);
     p.date = q.value(2);
@@ -85,18 +85,24 @@ bool tableExists(const QSqlDatabase &db)
 void indexReport(const QSqlDatabase &db, int nikkeiId)
 {
     Transaction tx(db);
-    runQuery(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE NikkeiID = ?"), {nikkeiId});
-    QSqlQuery h = runQuery(db, kHeader + QStringLiteral(" WHERE NikkeiID = ?"), {nikkeiId});
+    {
+        KeptQuery deletion(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE NikkeiID = ?"), {nikkeiId});
+    }
+    KeptQuery h(db, kHeader + QStringLiteral(" WHERE NikkeiID = ?"), {nikkeiId});
     if (h.next()) {
         Pending p;
         readHeader(h, p);
-        QSqlQuery o = runQuery(db, kOwn + QStringLiteral(" WHERE NikkeiID = ? ORDER BY RomuId"), {nikkeiId});
-        while (o.next())
-            p.own << readText(o.value(1));
-        QSqlQuery v = runQuery(db, kVendors + QStringLiteral(" WHERE NikkeiID = ? ORDER BY RomuId"), {nikkeiId});
-        while (v.next())
-            p.vendors << vendorLine(v.value(1), v.value(2));
-        runQuery(db, kInsert, rowValues(nikkeiId, p));
+        {
+            KeptQuery o(db, kOwn + QStringLiteral(" WHERE NikkeiID = ? ORDER BY RomuId"), {nikkeiId});
+            while (o.next())
+                p.own << readText(o.value(1));
+        }
+        {
+            KeptQuery v(db, kVendors + QStringLiteral(" WHERE NikkeiID = ? ORDER BY RomuId"), {nikkeiId});
+            while (v.next())
+                p.vendors << vendorLine(v.value(1), v.value(2));
+        }
+        KeptQuery insert(db, kInsert, rowValues(nikkeiId, p));
     }
     tx.commit();
 }
