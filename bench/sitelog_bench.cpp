@@ -61,6 +61,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -367,24 +370,55 @@ private:
         }
     }
 
-    // Passes what arrives on `from` to `to`, each chunk after the delay; the first side to end
-    // ends both.
+    // Passes what arrives on `from` to `to`, each chunk the delay after it arrived (chunks on their
+    // way at the same time are delayed together, as on a network); the first side to end ends both.
     void pump(int from, int to) const
     {
+        struct Chunk {
+            std::chrono::steady_clock::time_point due;
+            std::vector<char> bytes;
+        };
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::deque<Chunk> queue;
+        bool ended = false;
+        std::thread writer([&] {
+            for (;;) {
+                Chunk c;
+                {
+                    std::unique_lock<std::mutex> l(lock);
+                    arrived.wait(l, [&] { return ended || !queue.empty(); });
+                    if (queue.empty())
+                        break;
+                    c = std::move(queue.front());
+                    queue.pop_front();
+                }
+                std::this_thread::sleep_until(c.due);
+                for (size_t done = 0; done < c.bytes.size();) {
+                    const ssize_t w = ::write(to, c.bytes.data() + done, c.bytes.size() - done);
+                    if (w <= 0)
+                        break;
+                    done += size_t(w);
+                }
+            }
+            ::shutdown(to, SHUT_WR);
+        });
         std::vector<char> buffer(1 << 16);
         for (;;) {
             const ssize_t n = ::read(from, buffer.data(), buffer.size());
             if (n <= 0)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
-            for (ssize_t done = 0; done < n;) {
-                const ssize_t w = ::write(to, buffer.data() + done, size_t(n - done));
-                if (w <= 0)
-                    return;
-                done += w;
-            }
+            const std::lock_guard<std::mutex> l(lock);
+            queue.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delayMs),
+                             std::vector<char>(buffer.begin(), buffer.begin() + n)});
+            arrived.notify_one();
         }
-        ::shutdown(to, SHUT_WR);
+        {
+            const std::lock_guard<std::mutex> l(lock);
+            ended = true;
+            arrived.notify_one();
+        }
+        writer.join();
     }
 
     DbSettings m_target;
