@@ -85,7 +85,8 @@ StatementCounts statementCounts(const QSqlDatabase &db);
 // runQuery does (DbError, a read run again on a server connection that broke outside a
 // transaction). The same text run again while an earlier run is still being walked gets a
 // statement of its own for the time being. Use it for the statements that run on every opening
-// and saving of a report; a statement whose text varies with its values belongs to runQuery.
+// and saving of a report (a text that depends on a list's length is kept too: the least recently
+// run go once a connection keeps 96); a statement run once in a while belongs to runQuery.
 class KeptQuery {
 public:
     KeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
@@ -101,9 +102,9 @@ private:
     QSqlQuery *m_query = nullptr;
 };
 
-// Releases the statements kept for this connection: before it is closed or opened again, whose
-// prepared statements a new session would not know. Closing through DataModule and reconnecting
-// do this themselves.
+// Releases the statements kept for this connection: before it is closed and opened again, whose
+// prepared statements a new session would not know. Reconnecting does this itself, and a session
+// found replaced is noticed by its handle; a connection removed takes its statements with it.
 void forgetKeptStatements(const QSqlDatabase &db);
 
 // The most values one statement may bind on this connection's engine (the file's compiled limit,
