@@ -3,13 +3,15 @@
 // prints the medians and the memory each operation took above what the program held before it.
 //
 //   sitelog_bench [--sizes 1x8,8x60,16x120] [--runs R] [--dir DIR] [--server postgresql://...]
-//                 [--only 前日,duplicate]
+//                 [--only 前日,duplicate] [--delay-ms MS [--delayed-address HOST:PORT]]
 //
 // A size is years x sites of the sample-data generator (as `sitelog --demo-db` makes them); each
 // database is made once in DIR and kept for later runs. With --server, each size is also copied
 // once into a database of its own on that server (sitelog_bench_<years>y_<sites>s, created through
 // the given database) and timed there. With --only, just the operations whose names contain one
-// of the given parts are timed.
+// of the given parts are timed. With --delay-ms as well as --server, the editor's operations are
+// timed once more with that much added to every round trip to the server. Every operation's row
+// also gives the statements one more run sent the engine: counted, not timed.
 
 #include "app/startup.h"
 #include "common/prompter.h"
@@ -54,8 +56,23 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -282,6 +299,142 @@ private:
     PGconn *m_conn = nullptr;
 };
 
+// ---- a network with a delay: a relay between the program and the server that holds every chunk
+// for a while in each direction, as a slower office network would (used where the kernel offers no
+// netem queue to delay a real network interface)
+
+class DelayRelay {
+public:
+    DelayRelay(const DbSettings &target, int oneWayMs) : m_target(target), m_delayMs(oneWayMs)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len) != 0
+            || ::listen(m_listen, 16) != 0
+            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+            std::perror("relay");
+            std::exit(1);
+        }
+        m_port = ntohs(a.sin_port);
+        m_acceptor = std::thread([this] { acceptLoop(); });
+    }
+    ~DelayRelay()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_acceptor.join();
+        for (std::thread &t : m_pumps)
+            t.join();
+    }
+    int port() const { return m_port; }
+
+private:
+    int connectTarget() const
+    {
+        const int port = m_target.port > 0 ? m_target.port : 5432;
+        if (m_target.host.startsWith(QLatin1Char('/'))) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un u{};
+            u.sun_family = AF_UNIX;
+            const QByteArray path = QStringLiteral("%1/.s.PGSQL.%2").arg(m_target.host).arg(port).toUtf8();
+            std::strncpy(u.sun_path, path.constData(), sizeof u.sun_path - 1);
+            return ::connect(fd, reinterpret_cast<sockaddr *>(&u), sizeof u) == 0 ? fd : -1;
+        }
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        const QByteArray host = (m_target.host.isEmpty() ? QStringLiteral("localhost") : m_target.host).toUtf8();
+        if (::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+            return -1;
+        int fd = ::socket(found->ai_family, SOCK_STREAM, 0);
+        if (::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        ::freeaddrinfo(found);
+        return fd;
+    }
+
+    void acceptLoop()
+    {
+        for (;;) {
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client < 0)
+                return;
+            const int server = connectTarget();
+            if (server < 0) {
+                ::close(client);
+                continue;
+            }
+            const int on = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            m_pumps.emplace_back([this, client, server] { pump(client, server); });
+            m_pumps.emplace_back([this, client, server] { pump(server, client); });
+        }
+    }
+
+    // Passes what arrives on `from` to `to`, each chunk the delay after it arrived (chunks on their
+    // way at the same time are delayed together, as on a network); the first side to end ends both.
+    void pump(int from, int to) const
+    {
+        struct Chunk {
+            std::chrono::steady_clock::time_point due;
+            std::vector<char> bytes;
+        };
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::deque<Chunk> queue;
+        bool ended = false;
+        std::thread writer([&] {
+            for (;;) {
+                Chunk c;
+                {
+                    std::unique_lock<std::mutex> l(lock);
+                    arrived.wait(l, [&] { return ended || !queue.empty(); });
+                    if (queue.empty())
+                        break;
+                    c = std::move(queue.front());
+                    queue.pop_front();
+                }
+                std::this_thread::sleep_until(c.due);
+                for (size_t done = 0; done < c.bytes.size();) {
+                    const ssize_t w = ::write(to, c.bytes.data() + done, c.bytes.size() - done);
+                    if (w <= 0)
+                        break;
+                    done += size_t(w);
+                }
+            }
+            ::shutdown(to, SHUT_WR);
+        });
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const ssize_t n = ::read(from, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            const std::lock_guard<std::mutex> l(lock);
+            queue.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delayMs),
+                             std::vector<char>(buffer.begin(), buffer.begin() + n)});
+            arrived.notify_one();
+        }
+        {
+            const std::lock_guard<std::mutex> l(lock);
+            ended = true;
+            arrived.notify_one();
+        }
+        writer.join();
+    }
+
+    DbSettings m_target;
+    int m_delayMs;
+    int m_listen = -1;
+    int m_port = 0;
+    std::thread m_acceptor;
+    std::vector<std::thread> m_pumps;
+};
+
 class SilentPrompter : public Prompter {
 public:
     void information(const QString &) override {}
@@ -300,19 +453,36 @@ struct Line {
     Measure ours;
     double bareMs = -1;  // -1: no bare counterpart
     QString note;
+    std::optional<StatementCounts> counts;  // what one more run sent the engine (counted, not timed)
 };
+
+QString countsText(const std::optional<StatementCounts> &c)
+{
+    if (!c)
+        return QStringLiteral("–");
+    return QStringLiteral("%1 = %2 + %3 + %4 + %5")
+        .arg(c->roundTrips())
+        .arg(c->run)
+        .arg(c->prepared)
+        .arg(c->released)
+        .arg(c->transactions);
+}
 
 void printTable(const QString &title, const std::vector<Line> &lines)
 {
     QTextStream out(stdout);
     out << "\n### " << title << "\n\n";
-    out << "| operation | ours (ms) | bare SQL (ms) | ratio | peak memory above before (MiB) | note |\n";
-    out << "|---|---:|---:|---:|---:|---|\n";
+    out << "| operation | ours (ms) | bare SQL (ms) | ratio | peak memory above before (MiB) | statements: all = "
+           "run + "
+           "prepared + released + begin/commit | note |\n";
+    out << "|---|---:|---:|---:|---:|---:|---|\n";
     for (const Line &l : lines) {
         out << "| " << l.name << " | " << QString::number(l.ours.ms, 'f', 1) << " | "
             << (l.bareMs < 0 ? QStringLiteral("–") : QString::number(l.bareMs, 'f', 1)) << " | "
-            << (l.bareMs <= 0 ? QStringLiteral("–") : QString::number(l.ours.ms / l.bareMs, 'f', 2) + QStringLiteral("×"))
-            << " | " << QString::number(l.ours.peakMiB, 'f', 1) << " | " << l.note << " |\n";
+            << (l.bareMs <= 0 ? QStringLiteral("–")
+                              : QString::number(l.ours.ms / l.bareMs, 'f', 2) + QStringLiteral("×"))
+            << " | " << QString::number(l.ours.peakMiB, 'f', 1) << " | " << countsText(l.counts) << " | " << l.note
+            << " |\n";
     }
     out.flush();
 }
@@ -342,8 +512,12 @@ public:
             return;
         std::fprintf(stderr, "  %s ...\n", qPrintable(name));
         const std::vector<Statement> statements = statementsOf(work);
-        Line l{name, measure(m_runs, work), -1, note};
+        Line l{name, measure(m_runs, work), -1, note, std::nullopt};
         l.bareMs = measure(m_runs, [&] { m_bare.replay(statements, transaction); }).ms;
+        // Counted on a connection that has run it before, as an office PC's has.
+        const StatementCounts before = statementCounts(m_db);
+        work();
+        l.counts = statementCounts(m_db) - before;
         m_lines.push_back(l);
     }
     void add(const Line &l)
@@ -365,7 +539,8 @@ private:
     std::vector<Line> m_lines;
 };
 
-void runOperations(Bench &b, const QSqlDatabase &db, int runs)
+// With `editorOnly`, only the editor's operations (opening a report, 前日・翌日, 登　録).
+void runOperations(Bench &b, const QSqlDatabase &db, int runs, bool editorOnly = false)
 {
     SilentPrompter prompter;
     // The largest project (most reports), its newest report with own-company labour, the one before.
@@ -385,13 +560,15 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
     const Report previous = *readReport(db, previousId);
 
     int n = 0;
-    b.op(
-        QStringLiteral("project list (all)"), [&] { n = int(HyoushiShow(db, true).size()); },
-        QStringLiteral("%1 projects").arg(HyoushiShow(db, true).size()));
-    b.op(
-        QStringLiteral("report list of the largest project"),
-        [&] { n = int(selectReports(db, project, SortByDate).size()); },
-        QStringLiteral("%1: %2 reports").arg(project).arg(selectReports(db, project, SortByDate).size()));
+    if (!editorOnly) {
+        b.op(
+            QStringLiteral("project list (all)"), [&] { n = int(HyoushiShow(db, true).size()); },
+            QStringLiteral("%1 projects").arg(HyoushiShow(db, true).size()));
+        b.op(
+            QStringLiteral("report list of the largest project"),
+            [&] { n = int(selectReports(db, project, SortByDate).size()); },
+            QStringLiteral("%1: %2 reports").arg(project).arg(selectReports(db, project, SortByDate).size()));
+    }
 
     // The editor's load: the digest, the header, per detail list whether there are rows and
     // which, and the cumulative quantity of the work type.
@@ -469,6 +646,8 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
             QStringLiteral("the button clicked: checks, save, commit, cumulative quantity"), true);
     }
 
+    if (editorOnly)
+        return;
     DailyReportPrintInput input{project, project, id, report.WorkingDate, report.Weather, QString()};
     b.op(
         QStringLiteral("daily report printout (its data)"), [&] { collectDailyReport(db, input); },
@@ -537,7 +716,7 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
                    .arg(accessible ? QStringLiteral(", accessibility on") : QString()),
                measure(runs, [&] { windows[next++]->FormShow(); }),
                b.lines().empty() ? -1 : b.lines().back().bareMs,
-               QStringLiteral("worker thread, list filled and fitted")});
+               QStringLiteral("worker thread, list filled and fitted"), std::nullopt});
     }
 }
 
@@ -578,12 +757,14 @@ void firstStartOfTheDay(std::vector<Line> &lines, const DbSettings &settings)
                      {shown, shownPeak},
                      -1,
                      QStringLiteral("the file opened in %1 ms (key derivation), then the window and its list")
-                         .arg(opened, 0, 'f', 0)});
+                         .arg(opened, 0, 'f', 0),
+                     std::nullopt});
     lines.push_back({QStringLiteral("first start of a day: the day's copy, beside the window"),
                      {copied, (procStatusKiB("VmHWM") - beforeCopy) / 1024.0},
                      -1,
                      failure.isEmpty() ? QStringLiteral("own thread and connection: copied and checked")
-                                       : QStringLiteral("failed: ") + failure});
+                                       : QStringLiteral("failed: ") + failure,
+                     std::nullopt});
     QDir(QFileInfo(settings.path).absoluteDir().filePath(QStringLiteral("backup"))).removeRecursively();
 }
 
@@ -602,6 +783,11 @@ int main(int argc, char **argv)
     const int runs = std::max(1, option(QStringLiteral("--runs"), QStringLiteral("5")).toInt());
     const QString dir = option(QStringLiteral("--dir"), QStringLiteral("."));
     const QString server = option(QStringLiteral("--server"), QString());
+    // With a server: the editor's operations once more through a relay that adds this much to
+    // every round trip (0: not).
+    const int delayMs = option(QStringLiteral("--delay-ms"), QStringLiteral("0")).toInt();
+    // HOST:PORT where the same server is reached through a network that adds --delay-ms itself.
+    const QString delayedAddress = option(QStringLiteral("--delayed-address"), QString());
     onlyParts = option(QStringLiteral("--only"), QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const QStringList sizes =
         option(QStringLiteral("--sizes"), QStringLiteral("1x8,8x60,16x120")).split(QLatin1Char(','));
@@ -692,6 +878,34 @@ int main(int argc, char **argv)
             Bench b(module.db(), bare, runs);
             runOperations(b, module.db(), runs);
             printTable(QStringLiteral("PostgreSQL server, ") + title, b.lines());
+        }
+        if (delayMs > 0) {
+            // The editor's operations again, every round trip to the server delayed: through the
+            // given address (a network that delays, as a netem queue does), or through the relay,
+            // half the delay on the way there and half on the way back.
+            std::optional<DelayRelay> relay;
+            DbSettings delayed = target;
+            if (!delayedAddress.isEmpty()) {
+                delayed.host = delayedAddress.section(QLatin1Char(':'), 0, 0);
+                delayed.port = delayedAddress.section(QLatin1Char(':'), 1, 1).toInt();
+            } else {
+                relay.emplace(target, delayMs / 2);
+                delayed.host = QStringLiteral("127.0.0.1");
+                delayed.port = relay->port();
+            }
+            {
+                DataModule module(delayed, QStringLiteral("bench_delayed"));
+                module.open();
+                BareServer bare(delayed);
+                Bench b(module.db(), bare, runs);
+                runOperations(b, module.db(), runs, true);
+                printTable(QStringLiteral("PostgreSQL server, %1 ms added to every round trip (%2), ")
+                                   .arg(delayMs)
+                                   .arg(delayedAddress.isEmpty() ? QStringLiteral("the benchmark's relay")
+                                                                 : QStringLiteral("netem, network namespace"))
+                               + title,
+                           b.lines());
+            }
         }
     }
     return 0;

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlDriver>
 #include <QSqlError>
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
@@ -106,6 +109,44 @@ DbError connectionLostError(const QSqlDatabase &db, const QString &detail)
 }
 
 namespace {
+// The counts per connection name; connections live on several threads.
+QMutex &countsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QHash<QString, StatementCounts> &countsTable()
+{
+    static QHash<QString, StatementCounts> table;
+    return table;
+}
+
+void countStatement(const QSqlDatabase &db, int StatementCounts::*what, int n = 1)
+{
+    const QMutexLocker locker(&countsLock());
+    countsTable()[db.connectionName()].*what += n;
+}
+
+// A statement prepared, run once and released: three round trips to a server.
+void countOneOff(const QSqlDatabase &db)
+{
+    const QMutexLocker locker(&countsLock());
+    StatementCounts &c = countsTable()[db.connectionName()];
+    ++c.prepared;
+    ++c.run;
+    if (engineOf(db) == DbEngine::Postgres)
+        ++c.released;
+}
+}  // namespace
+
+StatementCounts statementCounts(const QSqlDatabase &db)
+{
+    const QMutexLocker locker(&countsLock());
+    return countsTable().value(db.connectionName());
+}
+
+namespace {
 void bindValues(QSqlQuery &q, const QVariantList &values, bool server)
 {
     for (int i = 0; i < values.size(); ++i) {
@@ -138,10 +179,12 @@ QSqlQuery executeOnce(const QSqlDatabase &db, const QString &sql, const QVariant
     // A server cannot prepare statements that define tables or databases; without values to bind
     // there is nothing to prepare, so such a statement runs directly.
     if (values.isEmpty() && engineOf(db) == DbEngine::Postgres) {
+        countStatement(db, &StatementCounts::run);
         if (!q.exec(sql))
             throw engineError(db, q.lastError());
         return q;
     }
+    countOneOff(db);
     if (!q.prepare(sql))
         throw engineError(db, q.lastError());
     bindValues(q, values, engineOf(db) == DbEngine::Postgres);
@@ -157,10 +200,13 @@ bool readsOnly(const QString &sql)
     return head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("PRAGMA"));
 }
 
-QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values, bool forwardOnly)
+// Runs `once` (one attempt at the statement `sql`); on a server connection that broke outside a
+// transaction the connection is opened again and a read is tried once more.
+template <typename Attempt>
+auto withReconnect(const QSqlDatabase &db, const QString &sql, const Attempt &once) -> decltype(once())
 {
     if (engineOf(db) != DbEngine::Postgres || inTransaction(db))
-        return executeOnce(db, sql, values, forwardOnly);
+        return once();
     // Outside a transaction a server connection that broke meanwhile is opened again here: a read
     // is simply run again, a write (whose fate is unknown) is reported, and the next one works.
     if (!db.isOpen()) {
@@ -169,7 +215,7 @@ QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList
             throw DbError::ofKind(DbFailure::ConnectionLost, failure);
     }
     try {
-        return executeOnce(db, sql, values, forwardOnly);
+        return once();
     } catch (const DbError &e) {
         if (e.kind() != DbFailure::ConnectionLost)
             throw;
@@ -178,8 +224,13 @@ QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList
             throw DbError::ofKind(DbFailure::ConnectionLost, failure);
         if (!readsOnly(sql))
             throw;
-        return executeOnce(db, sql, values, forwardOnly);
+        return once();
     }
+}
+
+QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values, bool forwardOnly)
+{
+    return withReconnect(db, sql, [&] { return executeOnce(db, sql, values, forwardOnly); });
 }
 }  // namespace
 
@@ -188,6 +239,9 @@ PreparedStatement::PreparedStatement(const QSqlDatabase &db, const QString &sql)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
+    countStatement(db, &StatementCounts::prepared);
+    if (m_server)
+        countStatement(db, &StatementCounts::released);
     if (!m_query.prepare(sql))
         throw engineError(m_db, m_query.lastError());
 }
@@ -196,6 +250,7 @@ void PreparedStatement::run(const QVariantList &values)
 {
     if (statementWatcher())
         statementWatcher()(m_query.lastQuery(), values);
+    countStatement(m_db, &StatementCounts::run);
     bindValues(m_query, values, m_server);
     if (!m_query.exec())
         throw engineError(m_db, m_query.lastError());
@@ -251,8 +306,8 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
     if (depth > 0) {
         // Savepoint names come from code only: one per nesting level.
         m_savepoint = QStringLiteral("sitelog_step_%1").arg(depth);
-        runQuery(m_db, QStringLiteral("SAVEPOINT %1").arg(m_savepoint));
-    } else if (!m_db.transaction()) {
+        KeptQuery savepoint(m_db, QStringLiteral("SAVEPOINT %1").arg(m_savepoint));
+    } else if (countStatement(m_db, &StatementCounts::transactions), !m_db.transaction()) {
         const DbError e = engineError(m_db, m_db.lastError());
         if (openGuards().value(m_db.connectionName()) == 0)
             openGuards().remove(m_db.connectionName());
@@ -266,14 +321,15 @@ Transaction::~Transaction()
     if (m_done)
         return;
     if (m_savepoint.isEmpty()) {
+        countStatement(m_db, &StatementCounts::transactions);
         m_db.rollback();
     } else {
         // ROLLBACK TO keeps the savepoint open; RELEASE then removes it. Either may fail when the
         // engine has already ended the whole transaction; the outer guard then finds nothing to
         // commit and reports it.
         try {
-            runQuery(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(m_savepoint));
-            runQuery(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
+            KeptQuery back(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(m_savepoint));
+            KeptQuery release(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
         } catch (const DbError &) {
         }
     }
@@ -285,8 +341,8 @@ void Transaction::commit()
     if (m_done)
         return;
     if (!m_savepoint.isEmpty())
-        runQuery(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
-    else if (!m_db.commit()) {
+        KeptQuery release(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
+    else if (countStatement(m_db, &StatementCounts::transactions), !m_db.commit()) {
         DbError e = engineError(m_db, m_db.lastError());
         if (e.kind() == DbFailure::ConnectionLost) {
             e = DbError::ofKind(
@@ -367,4 +423,203 @@ QString timeToStored(const QTime &t)
 void watchStatements(StatementWatcher watcher)
 {
     statementWatcher() = std::move(watcher);
+}
+
+// ---- statements kept prepared per connection
+
+struct KeptStatement {
+    explicit KeptStatement(const QSqlDatabase &db) : query(db) {}
+    QSqlQuery query;
+    bool prepared = false;
+    bool busy = false;
+};
+
+namespace {
+// The kept statements of one connection (its driver object) for the session they were prepared in.
+struct KeptCache {
+    const void *session = nullptr;
+    QHash<QString, std::shared_ptr<KeptStatement>> statements;
+    QStringList recent;  // their texts, the least recently run first
+    // A server's statements of a session that ended. Released they would send DEALLOCATE for names
+    // the new session does not know (an error that ends a transaction), so they are kept until the
+    // driver goes, which frees them without a word to the server.
+    std::vector<std::shared_ptr<KeptStatement>> ended;
+};
+
+// Enough for every statement of opening and saving a report, with room for the multi-row inserts
+// of lists of different lengths.
+constexpr int MaxKeptStatements = 96;
+
+QMutex &keptLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// Never destroyed: at exit the statements must not outlive the drivers' order of destruction.
+QHash<const QSqlDriver *, KeptCache> &keptCaches()
+{
+    static auto *caches = new QHash<const QSqlDriver *, KeptCache>;
+    return *caches;
+}
+
+// What identifies the connection's current session: the engine's handle.
+const void *sessionOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || !handle.constData())
+        return nullptr;
+    return *static_cast<const void *const *>(handle.constData());
+}
+
+// Moves the statements of the session that ended out of use; call with the lock held. The file's
+// are handed back to be finalised (the engine's closed handle waits for them), a server's wait
+// for their driver.
+void endSession(KeptCache &cache, bool server, std::vector<std::shared_ptr<KeptStatement>> &release)
+{
+    for (const std::shared_ptr<KeptStatement> &s : std::as_const(cache.statements)) {
+        if (server)
+            cache.ended.push_back(s);
+        else
+            release.push_back(s);
+    }
+    cache.statements.clear();
+    cache.recent.clear();
+    cache.session = nullptr;
+}
+
+KeptCache &cacheOf(const QSqlDriver *driver)
+{
+    auto it = keptCaches().find(driver);
+    if (it != keptCaches().end())
+        return *it;
+    // A driver goes with its connection: its statements go too, after it closed its session.
+    QObject::connect(driver, &QObject::destroyed, [driver] {
+        KeptCache gone;
+        {
+            const QMutexLocker locker(&keptLock());
+            gone = keptCaches().take(driver);
+        }
+    });
+    return keptCaches()[driver];
+}
+}  // namespace
+
+void forgetKeptStatements(const QSqlDatabase &db)
+{
+    if (!db.driver())
+        return;
+    std::vector<std::shared_ptr<KeptStatement>> release;
+    const QMutexLocker locker(&keptLock());
+    auto it = keptCaches().find(db.driver());
+    if (it != keptCaches().end())
+        endSession(*it, engineOf(db) == DbEngine::Postgres, release);
+}
+
+KeptQuery::KeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    withReconnect(db, sql, [&] {
+        if (!db.isOpen())
+            throw DbError(QStringLiteral("データベースに接続されていません。"));
+        if (statementWatcher())
+            statementWatcher()(sql, values);
+        const bool server = engineOf(db) == DbEngine::Postgres;
+        if (server && values.isEmpty()) {
+            // Nothing to bind: sent as it is, one round trip, as a prepared one would take (and
+            // statements such as SAVEPOINT cannot be prepared on a server).
+            auto own = std::make_shared<KeptStatement>(db);
+            countStatement(db, &StatementCounts::run);
+            if (!own->query.exec(sql))
+                throw engineError(db, own->query.lastError());
+            own->busy = true;
+            m_slot = own;
+            m_query = &own->query;
+            return 0;
+        }
+        std::shared_ptr<KeptStatement> slot;
+        std::vector<std::shared_ptr<KeptStatement>> release;  // finalised outside the lock
+        {
+            const QMutexLocker locker(&keptLock());
+            KeptCache &cache = cacheOf(db.driver());
+            const void *session = sessionOf(db);
+            if (cache.session != session) {
+                endSession(cache, server, release);
+                cache.session = session;
+            }
+            const auto found = cache.statements.constFind(sql);
+            if (found == cache.statements.constEnd()) {
+                slot = std::make_shared<KeptStatement>(db);
+                cache.statements.insert(sql, slot);
+                cache.recent.append(sql);
+                for (int i = 0; cache.recent.size() > MaxKeptStatements && i < cache.recent.size();) {
+                    const std::shared_ptr<KeptStatement> old = cache.statements.value(cache.recent.at(i));
+                    if (old->busy) {
+                        ++i;
+                        continue;
+                    }
+                    if (old->prepared && server)
+                        countStatement(db, &StatementCounts::released);  // DEALLOCATE as it goes
+                    release.push_back(old);
+                    cache.statements.remove(cache.recent.at(i));
+                    cache.recent.removeAt(i);
+                }
+            } else if ((*found)->busy) {
+                // Still being walked by an earlier run: this run gets a statement of its own.
+                slot = std::make_shared<KeptStatement>(db);
+                if (server)
+                    countStatement(db, &StatementCounts::released);
+            } else {
+                slot = *found;
+                cache.recent.removeOne(sql);
+                cache.recent.append(sql);
+            }
+            slot->busy = true;
+        }
+        release.clear();
+        struct Unbusy {
+            KeptStatement *s;
+            bool keep = false;
+            ~Unbusy()
+            {
+                if (!keep)
+                    s->busy = false;
+            }
+        } unbusy{slot.get()};
+        if (!slot->prepared) {
+            countStatement(db, &StatementCounts::prepared);
+            if (!slot->query.prepare(sql))
+                throw engineError(db, slot->query.lastError());
+            slot->prepared = true;
+        }
+        countStatement(db, &StatementCounts::run);
+        bindValues(slot->query, values, server);
+        if (!slot->query.exec()) {
+            const QSqlError error = slot->query.lastError();
+            // A statement the server does not know (its session was replaced behind our back):
+            // the next run prepares afresh.
+            if (server && error.nativeErrorCode() == QLatin1String("26000"))
+                forgetKeptStatements(db);
+            throw engineError(db, error);
+        }
+        unbusy.keep = true;
+        m_slot = slot;
+        m_query = &slot->query;
+        return 0;
+    });
+}
+
+KeptQuery::~KeptQuery()
+{
+    if (!m_slot)
+        return;
+    m_query->finish();
+    m_slot->busy = false;
+}
+
+int maxBoundValues(const QSqlDatabase &db)
+{
+    if (const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver()))
+        return driver->variableLimit();
+    // The server's protocol counts a statement's parameters in 16 bits.
+    return 65535;
 }

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "db/db_failure.h"
@@ -63,6 +64,58 @@ QSqlQuery runForwardQuery(const QSqlDatabase &db, const QString &sql, const QVar
 // private).
 using StatementWatcher = std::function<void(const QString &sql, const QVariantList &values)>;
 void watchStatements(StatementWatcher watcher);
+
+// The statements a connection has sent to its engine, counted since it was added. On a server each
+// of them is one round trip over the network: a statement run, a statement prepared before it ran,
+// a prepared statement released again, a transaction begun, committed or rolled back. On the file
+// a prepare is the engine's parsing and planning, and nothing is released remotely.
+struct StatementCounts {
+    int run = 0;
+    int prepared = 0;
+    int released = 0;
+    int transactions = 0;
+    int roundTrips() const { return run + prepared + released + transactions; }
+    StatementCounts operator-(const StatementCounts &before) const
+    {
+        return {run - before.run, prepared - before.prepared, released - before.released,
+                transactions - before.transactions};
+    }
+    bool operator==(const StatementCounts &) const = default;
+};
+StatementCounts statementCounts(const QSqlDatabase &db);
+
+// A statement kept prepared on its connection: the first run prepares it, every later run of the
+// same text on the same connection only binds and executes it (one round trip to a server instead
+// of three). Its rows are read whole at execution; walk them with next() while this object lives,
+// then it goes back to the connection for the next run. Runs, binds and reports failures as
+// runQuery does (DbError, a read run again on a server connection that broke outside a
+// transaction). The same text run again while an earlier run is still being walked gets a
+// statement of its own for the time being. Use it for the statements that run on every opening
+// and saving of a report (a text that depends on a list's length is kept too: the least recently
+// run go once a connection keeps 96); a statement run once in a while belongs to runQuery.
+class KeptQuery {
+public:
+    KeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+    ~KeptQuery();
+    KeptQuery(const KeptQuery &) = delete;
+    KeptQuery &operator=(const KeptQuery &) = delete;
+    bool next() { return m_query->next(); }
+    QVariant value(int i) const { return m_query->value(i); }
+    int numRowsAffected() const { return m_query->numRowsAffected(); }
+
+private:
+    std::shared_ptr<struct KeptStatement> m_slot;  // the connection's kept statement, or one of its own
+    QSqlQuery *m_query = nullptr;
+};
+
+// Releases the statements kept for this connection: before it is closed and opened again, whose
+// prepared statements a new session would not know. Reconnecting does this itself, and a session
+// found replaced is noticed by its handle; a connection removed takes its statements with it.
+void forgetKeptStatements(const QSqlDatabase &db);
+
+// The most values one statement may bind on this connection's engine (the file's compiled limit,
+// the server's protocol limit): multi-row statements split their rows by it.
+int maxBoundValues(const QSqlDatabase &db);
 
 // One statement prepared once and run many times with different values, for rows written in a loop.
 // Binds as runQuery does; throws DbError.

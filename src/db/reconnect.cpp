@@ -55,6 +55,8 @@ bool reopenServerConnection(const QSqlDatabase &handle, QString *failure, Reconn
         for (int attempt = 0; attempt < qMax(1, policy.tries); ++attempt) {
             if (attempt > 0)
                 QThread::msleep(qMax(0, policy.waitMs));
+            // The new session knows none of the statements the old one had prepared.
+            forgetKeptStatements(db);
             db.close();
             db.setPassword(*password);
             const bool ok = db.open();

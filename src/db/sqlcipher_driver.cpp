@@ -758,6 +758,11 @@ QString SqlCipherDriver::escapeIdentifier(const QString &identifier, IdentifierT
     return QLatin1Char('"') + id + QLatin1Char('"');
 }
 
+int SqlCipherDriver::variableLimit() const
+{
+    return m_db ? sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 999;
+}
+
 QVariant SqlCipherDriver::handle() const
 {
     return QVariant::fromValue(static_cast<void *>(m_db));

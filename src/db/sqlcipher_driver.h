@@ -43,6 +43,8 @@ public:
     QVariant handle() const override;
 
     sqlite3 *connection() const { return m_db; }
+    // The most values one statement may bind (the engine's compiled limit).
+    int variableLimit() const;
     // True when the engine could open the file for reading only (the file is write-protected).
     bool isReadOnly() const;
 

@@ -18,6 +18,12 @@
 std::vector<DayBooking> bookingsElsewhere(const QSqlDatabase &db, const LabourWorker &worker, const QDate &day,
                                           int exceptReport);
 
+// bookingsElsewhere of each worker of the list, in its order, read with one statement per kind of
+// labour. Throws DbError.
+std::vector<std::vector<DayBooking>> bookingsElsewhereOfEach(const QSqlDatabase &db,
+                                                             const std::vector<LabourWorker> &workers,
+                                                             const QDate &day, int exceptReport);
+
 // The labour rows of a detail list as an editor grid holds them (texts; see detail_grid_store.h),
 // their hours read and rounded as the save stores them. Lists other than the two labour lists
 // have none.

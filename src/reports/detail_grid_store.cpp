@@ -5,6 +5,7 @@
 #include "db/db.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 QTime timeOfCell(const QString &text)
 {
@@ -15,14 +16,29 @@ bool insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
                       const QDate &workingDate, const QVector<QStringList> &rows, const RowProgress &progress)
 {
     const DetailTable &t = detailTable(family);
+    if (rows.isEmpty())
+        return true;
     QStringList marks;
     for (int c = 0; c < t.columnCount(); ++c)
         marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(t.table, t.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    if (rows.isEmpty())
-        return true;
-    PreparedStatement insert(db, sql);  // prepared once for the whole list
+    const QString row = QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
+    const QString head =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t.table, t.columns.join(QStringLiteral(", ")));
+    // As many rows per statement as the engine lets one statement bind: a list of any usual
+    // length is one statement, one round trip to a server.
+    const int perStatement = std::max(1, maxBoundValues(db) / int(t.columnCount()));
+    QVariantList values;
+    int pending = 0;
+    auto write = [&] {
+        if (pending == 0)
+            return;
+        QStringList rowsMarks;
+        for (int i = 0; i < pending; ++i)
+            rowsMarks << row;
+        KeptQuery insert(db, head + rowsMarks.join(QStringLiteral(", ")), values);
+        values.clear();
+        pending = 0;
+    };
     int romuId = 0;
     for (const QStringList &cells : rows) {
         ++romuId;
@@ -32,7 +48,6 @@ bool insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
             throw DbError(fault);
         if (progress && romuId % 1000 == 0 && !progress(1000))
             return false;
-        QVariantList values;
         for (int c = 0; c < t.columnCount(); ++c) {
             const DetailColumn &column = t.gridColumns.at(c);
             const QString cell = cells.value(c);
@@ -60,8 +75,10 @@ bool insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
                 break;
             }
         }
-        insert.run(values);
+        if (++pending == perStatement)
+            write();
     }
+    write();
     return true;
 }
 
@@ -77,7 +94,7 @@ QVector<QStringList> selectDetailRows(const QSqlDatabase &db, DetailFamily famil
         values << *projectNumber;
     }
     sql += QStringLiteral(" ORDER BY RomuId");
-    QSqlQuery q = runQuery(db, sql, values);
+    KeptQuery q(db, sql, values);
     QVector<QStringList> rows;
     while (q.next()) {
         QStringList cells;

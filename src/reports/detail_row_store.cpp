@@ -6,17 +6,18 @@
 
 bool detailRowsExist(const QSqlDatabase &db, DetailFamily family, int nikkeiId)
 {
-    // Selecting the row's columns (not just a count) also fails loudly when the table lacks one.
+    // Selecting the row's columns (not just a count) also fails loudly when the table lacks one;
+    // one row tells.
     const DetailTable &t = detailTable(family);
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ?")
-                               .arg(t.columns.join(QStringLiteral(", ")), t.table),
-                           {nikkeiId});
+    KeptQuery q(db,
+                QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ? LIMIT 1")
+                    .arg(t.columns.join(QStringLiteral(", ")), t.table),
+                {nikkeiId});
     return q.next();
 }
 
 void deleteDetailRows(const QSqlDatabase &db, DetailFamily family, int nikkeiId)
 {
-    runQuery(db, QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ?").arg(detailTable(family).table),
-             {nikkeiId});
+    KeptQuery deletion(db, QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ?").arg(detailTable(family).table),
+                       {nikkeiId});
 }

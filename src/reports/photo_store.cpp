@@ -6,7 +6,7 @@
 #include <QSet>
 
 namespace {
-ReportPhoto photoFromRow(const QSqlQuery &q, int first)
+template <typename Query> ReportPhoto photoFromRow(const Query &q, int first)
 {
     ReportPhoto p;
     p.hash = readText(q.value(first));
@@ -47,11 +47,11 @@ QVector<ReportPhoto> readReportPhotos(const QSqlDatabase &db, int nikkeiId)
     QVector<ReportPhoto> photos;
     if (!photoTableExists(db))
         return photos;
-    QSqlQuery q = runForwardQuery(db,
-                                  QStringLiteral("SELECT %1 FROM %2 p WHERE p.NikkeiID = ? ORDER BY p.SortOrder")
-                                      .arg(PhotoColumns, PhotoTable),
-                                  {nikkeiId});
-    while (nextRow(q))
+    KeptQuery q(db,
+                QStringLiteral("SELECT %1 FROM %2 p WHERE p.NikkeiID = ? ORDER BY p.SortOrder")
+                    .arg(PhotoColumns, PhotoTable),
+                {nikkeiId});
+    while (q.next())
         photos.push_back(photoFromRow(q, 0));
     return photos;
 }
@@ -68,8 +68,8 @@ void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVecto
 {
     QSet<QString> stored;
     {
-        QSqlQuery q = runQuery(db, QStringLiteral("SELECT ContentHash FROM %1 WHERE NikkeiID = ?").arg(PhotoTable),
-                               {report.NikkeiID});
+        KeptQuery q(db, QStringLiteral("SELECT ContentHash FROM %1 WHERE NikkeiID = ?").arg(PhotoTable),
+                    {report.NikkeiID});
         while (q.next())
             stored.insert(readText(q.value(0)));
     }

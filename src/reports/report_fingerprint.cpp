@@ -3,12 +3,14 @@
 #include "db/db.h"
 #include "db/dialect.h"
 #include "reports/detail_families.h"
+#include "reports/report_store.h"
 
 #include <QCryptographicHash>
 #include <QDate>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
+#include <algorithm>
 
 namespace {
 // One value in a form that is the same whichever engine read it.
@@ -53,37 +55,70 @@ void addValue(QCryptographicHash &hash, const QVariant &v)
     hash.addData(QByteArrayLiteral("\x1f"));
 }
 
-void addRows(QCryptographicHash &hash, QSqlQuery &q)
-{
-    const int columns = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            addValue(hash, q.value(i));
-        hash.addData(QByteArrayLiteral("\x1e"));
-    }
-}
 }  // namespace
 
 QByteArray reportFingerprint(const QSqlDatabase &db, int nikkeiId)
 {
+    const bool server = engineOf(db) == DbEngine::Postgres;
     // On the server the header row is locked for the rest of the caller's transaction, so a
     // colleague's save waits until this one is done instead of slipping in between.
-    const QString lock = engineOf(db) == DbEngine::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
-    QSqlQuery header = runQuery(db, QStringLiteral("SELECT * FROM T_ConstructionSitelog WHERE NikkeiID = ?") + lock,
-                                {nikkeiId});
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const int columns = header.record().count();
-    if (!header.next())
-        return QByteArray();
-    for (int i = 0; i < columns; ++i)
-        addValue(hash, header.value(i));
+    if (server && inTransaction(db))
+        KeptQuery lock(db,
+                       QStringLiteral("SELECT NikkeiID FROM T_ConstructionSitelog WHERE NikkeiID = ? FOR UPDATE"),
+                       {nikkeiId});
+    // The header and the four lists in one statement: part 0 the header, part k the k-th list, each
+    // row with every column (by name: a statement kept prepared must not change its result's
+    // shape), the shorter parts filled with nulls. A server wants one type per result column, so
+    // there every value is read as text.
+    const QStringList &header = reportListColumns();
+    int width = int(header.size());
+    for (const DetailTable &family : detailTables())
+        width = std::max(width, int(family.columns.size()));
+    auto part = [&](int number, const QStringList &columns, const QString &table) {
+        QStringList values{QString::number(number)};
+        for (const QString &c : columns)
+            values << (server ? QStringLiteral("CAST(%1 AS TEXT)").arg(c) : c);
+        for (int i = int(columns.size()); i < width; ++i)
+            values << QStringLiteral("NULL");
+        return QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ?").arg(values.join(QLatin1String(", ")), table);
+    };
+    QStringList parts{part(0, header, QStringLiteral("T_ConstructionSitelog"))};
+    QVariantList ids{nikkeiId};
+    int number = 0;
     for (const DetailTable &family : detailTables()) {
-        hash.addData(family.table.toUtf8());
-        QSqlQuery rows = runQuery(db, QStringLiteral("SELECT %1 FROM %2 WHERE NikkeiID = ? ORDER BY RomuId, %3")
-                                          .arg(family.columns.join(QLatin1String(", ")), family.table,
-                                               family.columns.join(QLatin1String(", "))),
-                                  {nikkeiId});
-        addRows(hash, rows);
+        // Each list in RomuId order (its second column), then by every column.
+        const int romu = int(family.columns.indexOf(QStringLiteral("RomuId")));
+        QStringList columns = family.columns;
+        columns.move(romu, 0);
+        parts << part(++number, columns, family.table);
+        ids << nikkeiId;
     }
+    QStringList order;
+    for (int i = 1; i <= width + 1; ++i)
+        order << QString::number(i);
+    KeptQuery q(db,
+                parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY ")
+                    + order.join(QLatin1String(", ")),
+                ids);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    bool found = false;
+    int listed = 0;  // the lists whose name is in the digest
+    const QVector<DetailTable> &families = detailTables();
+    while (q.next()) {
+        const int which = q.value(0).toInt();
+        if (which == 0)
+            found = true;
+        while (listed < which)
+            hash.addData(families.at(listed++).table.toUtf8());
+        const int columns = which == 0 ? int(header.size()) : int(families.at(which - 1).columns.size());
+        for (int i = 1; i <= columns; ++i)
+            addValue(hash, q.value(i));
+        if (which > 0)
+            hash.addData(QByteArrayLiteral("\x1e"));
+    }
+    if (!found)
+        return QByteArray();
+    while (listed < int(families.size()))
+        hash.addData(families.at(listed++).table.toUtf8());
     return hash.result();
 }

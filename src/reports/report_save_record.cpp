@@ -13,14 +13,12 @@ QString viaText(SaveVia via)
 
 bool hasRecordTable(const QSqlDatabase &db)
 {
-    QSqlQuery q =
-        engineOf(db) == DbEngine::Postgres
-            ? runQuery(db,
-                       QStringLiteral(
-                           "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
-                           " AND lower(table_name) = 't_reportsaverecord'"))
-            : runQuery(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                                          " AND lower(name) = 't_reportsaverecord'"));
+    KeptQuery q(db, engineOf(db) == DbEngine::Postgres
+                        ? QStringLiteral("SELECT count(*) FROM information_schema.tables"
+                                         " WHERE table_schema = current_schema()"
+                                         " AND lower(table_name) = 't_reportsaverecord'")
+                        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                         " AND lower(name) = 't_reportsaverecord'"));
     return q.next() && q.value(0).toInt() > 0;
 }
 }  // namespace
@@ -34,8 +32,8 @@ void writeSaveRecord(const QSqlDatabase &db, int nikkeiId, const SaveRecord &rec
             return;
         runQuery(db, accountTableStatements(engineOf(db)).first());
     }
-    runQuery(db, QStringLiteral("DELETE FROM T_ReportSaveRecord WHERE NikkeiID = ?"), {nikkeiId});
-    runQuery(
+    KeptQuery deletion(db, QStringLiteral("DELETE FROM T_ReportSaveRecord WHERE NikkeiID = ?"), {nikkeiId});
+    KeptQuery insert(
         db,
         QStringLiteral("INSERT INTO T_ReportSaveRecord (NikkeiID, SavedBy, SavedAt, SavedVia) VALUES (?,?,?,?)"),
         {nikkeiId, record.savedBy, record.savedAt.toString(QLatin1String(StampFormat)), viaText(record.via)});
@@ -45,9 +43,8 @@ std::optional<SaveRecord> readSaveRecord(const QSqlDatabase &db, int nikkeiId)
 {
     if (!hasRecordTable(db))
         return std::nullopt;
-    QSqlQuery q = runQuery(
-        db, QStringLiteral("SELECT SavedBy, SavedAt, SavedVia FROM T_ReportSaveRecord WHERE NikkeiID = ?"),
-        {nikkeiId});
+    KeptQuery q(db, QStringLiteral("SELECT SavedBy, SavedAt, SavedVia FROM T_ReportSaveRecord WHERE NikkeiID = ?"),
+                {nikkeiId});
     if (!q.next())
         return std::nullopt;
     SaveRecord r;

@@ -104,8 +104,7 @@ ReportSaveResult saveReport(const QSqlDatabase &db, const Report &report, const 
             return outcome(SaveOutcome::DeletedElsewhere);
         for (const DetailTable &t : detailTables()) {
             step = t.table;
-            if (detailRowsExist(db, t.family, report.NikkeiID))
-                deleteDetailRows(db, t.family, report.NikkeiID);
+            deleteDetailRows(db, t.family, report.NikkeiID);
             for (const DetailRows &d : details)
                 if (d.family == t.family
                     && !insertDetailRows(db, t.family, report.ExecutionManagementNumber, report.NikkeiID,
@@ -115,10 +114,6 @@ ReportSaveResult saveReport(const QSqlDatabase &db, const Report &report, const 
         if (photos) {
             step = QStringLiteral("T_ReportPhoto");
             saveReportPhotos(db, report, *photos);
-        }
-        if (record) {
-            step = QStringLiteral("T_ReportSaveRecord");
-            writeSaveRecord(db, report.NikkeiID, *record);
         }
         if (record) {
             step = QStringLiteral("T_ReportSaveRecord");
@@ -143,11 +138,11 @@ QString CumulativeQuantity::caption() const
 CumulativeQuantity cumulativeQuantity(const QSqlDatabase &db, const QString &projectNumber,
                                       const QString &kousyu, const QString &syubetu, const QString &saibetu)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT Tani, SUM(Suryou) AS SuryouSUM FROM T_ConstructionSitelog "
-                                          "WHERE Kousyu = ? AND Syubetu = ? AND Saibetu = ? "
-                                          "AND ExecutionManagementNumber = ? GROUP BY Tani ORDER BY Tani"),
-                           {kousyu, syubetu, saibetu, projectNumber});
+    KeptQuery q(db,
+                QStringLiteral("SELECT Tani, SUM(Suryou) AS SuryouSUM FROM T_ConstructionSitelog "
+                               "WHERE Kousyu = ? AND Syubetu = ? AND Saibetu = ? "
+                               "AND ExecutionManagementNumber = ? GROUP BY Tani ORDER BY Tani"),
+                {kousyu, syubetu, saibetu, projectNumber});
     QVector<CumulativeQuantity> groups;
     while (q.next())
         groups.push_back({readDouble(q.value(1)), readText(q.value(0))});

@@ -41,7 +41,7 @@ QString selectColumns()
     return reportListColumns().join(QStringLiteral(", "));
 }
 
-Report readRow(const QSqlQuery &q)
+template <typename Query> Report readRow(const Query &q)
 {
     QVariantList row;
     row.reserve(reportColumnCount);
@@ -86,10 +86,8 @@ bool projectOfReportsExists(const QSqlDatabase &db, const QString &projectNumber
 
 std::optional<Report> readReport(const QSqlDatabase &db, int nikkeiId)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT %1 FROM T_ConstructionSitelog WHERE NikkeiID = ?")
-                               .arg(selectColumns()),
-                           {nikkeiId});
+    KeptQuery q(db, QStringLiteral("SELECT %1 FROM T_ConstructionSitelog WHERE NikkeiID = ?").arg(selectColumns()),
+                {nikkeiId});
     if (!q.next())
         return std::nullopt;
     return readRow(q);
@@ -102,10 +100,10 @@ bool updateReport(const QSqlDatabase &db, const Report &report)
         assignments << c + QStringLiteral(" = ?");
     QVariantList values = writtenValues(report);
     values << report.NikkeiID;
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("UPDATE T_ConstructionSitelog SET %1 WHERE NikkeiID = ?")
-                               .arg(assignments.join(QStringLiteral(", "))),
-                           values);
+    KeptQuery q(db,
+                QStringLiteral("UPDATE T_ConstructionSitelog SET %1 WHERE NikkeiID = ?")
+                    .arg(assignments.join(QStringLiteral(", "))),
+                values);
     return q.numRowsAffected() > 0;
 }
 

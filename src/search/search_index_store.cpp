@@ -53,7 +53,7 @@ QString vendorLine(const QVariant &vendor, const QVariant &worker)
     return v + QStringLiteral("　") + w;
 }
 
-void readHeader(QSqlQuery &q, Pending &p)
+template <typename Query> void readHeader(Query &q, Pending &p)
 {
     p.project = q.value(1);
     p.date = q.value(2);
@@ -97,7 +97,7 @@ QVariantList pairValues(int id, const Pending &p, const Folded &f)
 
 std::optional<Folded> storedRow(const QSqlDatabase &db, int nikkeiId)
 {
-    QSqlQuery q = runQuery(db, kStored + QStringLiteral(" WHERE NikkeiID = ?"), {nikkeiId});
+    KeptQuery q(db, kStored + QStringLiteral(" WHERE NikkeiID = ?"), {nikkeiId});
     if (!q.next())
         return std::nullopt;
     Folded f{readDate(q.value(1)), {}};
@@ -110,10 +110,14 @@ std::optional<Folded> storedRow(const QSqlDatabase &db, int nikkeiId)
 void removePairs(const QSqlDatabase &db, int nikkeiId, const Folded &f)
 {
     const qint64 doc = searchDocumentId(f.date, nikkeiId);
-    runQuery(db, QStringLiteral("INSERT INTO T_ReportSearchPairsBuffer (rowid, Pairs) VALUES (?, ?)"),
-             {doc, f.pairs()});
-    runQuery(db, QStringLiteral("DELETE FROM T_ReportSearchPairs WHERE docid = ?"), {doc});
-    runQuery(db, QStringLiteral("DELETE FROM T_ReportSearchPairsBuffer WHERE rowid = ?"), {doc});
+    {
+        KeptQuery q(db, QStringLiteral("INSERT INTO T_ReportSearchPairsBuffer (rowid, Pairs) VALUES (?, ?)"),
+                    {doc, f.pairs()});
+    }
+    {
+        KeptQuery q(db, QStringLiteral("DELETE FROM T_ReportSearchPairs WHERE docid = ?"), {doc});
+    }
+    KeptQuery q(db, QStringLiteral("DELETE FROM T_ReportSearchPairsBuffer WHERE rowid = ?"), {doc});
 }
 
 qint64 count(const QSqlDatabase &db, const QString &table)
@@ -174,25 +178,36 @@ void indexReport(const QSqlDatabase &db, int nikkeiId)
 {
     const bool server = engineOf(db) == DbEngine::Postgres;
     Transaction tx(db);
+    // Every statement of this upkeep runs on each save: kept prepared for the connection.
     const std::optional<Folded> before = server ? std::nullopt : storedRow(db, nikkeiId);
-    runQuery(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE NikkeiID = ?"), {nikkeiId});
-    if (server)
-        runQuery(db, QStringLiteral("DELETE FROM T_ReportSearchPairs WHERE NikkeiID = ?"), {nikkeiId});
-    QSqlQuery h = runQuery(db, kHeader + QStringLiteral(" WHERE NikkeiID = ?"), {nikkeiId});
+    {
+        KeptQuery deletion(db, QStringLiteral("DELETE FROM T_ReportSearch WHERE NikkeiID = ?"), {nikkeiId});
+    }
+    if (server) {
+        KeptQuery deletion(db, QStringLiteral("DELETE FROM T_ReportSearchPairs WHERE NikkeiID = ?"), {nikkeiId});
+    }
     std::optional<Folded> after;
+    KeptQuery h(db, kHeader + QStringLiteral(" WHERE NikkeiID = ?"), {nikkeiId});
     if (h.next()) {
         Pending p;
         readHeader(h, p);
-        QSqlQuery o = runQuery(db, kOwn + QStringLiteral(" WHERE NikkeiID = ? ORDER BY RomuId"), {nikkeiId});
-        while (o.next())
-            p.own << readText(o.value(1));
-        QSqlQuery v = runQuery(db, kVendors + QStringLiteral(" WHERE NikkeiID = ? ORDER BY RomuId"), {nikkeiId});
-        while (v.next())
-            p.vendors << vendorLine(v.value(1), v.value(2));
+        {
+            KeptQuery o(db, kOwn + QStringLiteral(" WHERE NikkeiID = ? ORDER BY RomuId"), {nikkeiId});
+            while (o.next())
+                p.own << readText(o.value(1));
+        }
+        {
+            KeptQuery v(db, kVendors + QStringLiteral(" WHERE NikkeiID = ? ORDER BY RomuId"), {nikkeiId});
+            while (v.next())
+                p.vendors << vendorLine(v.value(1), v.value(2));
+        }
         after = folded(p);
-        runQuery(db, kInsertFile, rowValues(nikkeiId, p, *after));
-        if (server)
-            runQuery(db, kAddPairsServer, pairValues(nikkeiId, p, *after));
+        {
+            KeptQuery insert(db, kInsertFile, rowValues(nikkeiId, p, *after));
+        }
+        if (server) {
+            KeptQuery pairs(db, kAddPairsServer, pairValues(nikkeiId, p, *after));
+        }
     }
     if (!server) {
         // A save that leaves the text and the day as they were (most of them) changes no words.
@@ -201,8 +216,9 @@ void indexReport(const QSqlDatabase &db, int nikkeiId)
         if (!same) {
             if (before)
                 removePairs(db, nikkeiId, *before);
-            if (after)
-                runQuery(db, kAddPairs, {searchDocumentId(after->date, nikkeiId), wordsAfter});
+            if (after) {
+                KeptQuery pairs(db, kAddPairs, {searchDocumentId(after->date, nikkeiId), wordsAfter});
+            }
         }
     }
     tx.commit();

@@ -339,6 +339,15 @@ void QueryPlans::checkEveryRoutine()
              bookingsElsewhere(d, LabourWorker{LabourKind::Subcontracted, vendor, worker}, day, reportId);
          },
          ix({"ix_mrk_date_laborer", "ix_outsourcing_date_worker"})},
+        {"over-booking question at a save: every worker's day at once",
+         [&] {
+             bookingsElsewhereOfEach(d,
+                                     {LabourWorker{LabourKind::OwnCompany, QString(), worker},
+                                      LabourWorker{LabourKind::Subcontracted, vendor, worker},
+                                      LabourWorker{LabourKind::OwnCompany, QString(), vendor}},
+                                     day, reportId);
+         },
+         ix({"ix_mrk_date_laborer", "ix_outsourcing_date_worker"})},
         {"report calendar: a project's month", [&] { reportDays(d, project, monthStart, monthEnd); },
          ix({"ix_sitelog_project_date|ix_sitelog_date"})},
         // The search finds its candidates through the index of character pairs, on the file newest
