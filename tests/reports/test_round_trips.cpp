@@ -47,7 +47,7 @@ protected:
         Counts c;
         for (int round = 0; round < 2; ++round) {
             editor.reset();
-            list = std::make_unique<ReportList>(db(), prompter, QStringLiteral("P1"));
+            list = std::make_unique<ReportList>(db(), QStringLiteral("P1"));
             list->NikkeiShow();
             list->records().walkTo(QStringLiteral("NikkeiID"), QString::number(id));
             const StatementCounts beforeOpen = statementCounts(db());
