@@ -1,5 +1,5 @@
 #include "common/clock.h"
-#include "spreadsheet/duplicate_windows.h"
+#include "labour_check/duplicate_windows.h"
 
 #include "db/db.h"
 #include "common/date_edit.h"
@@ -11,10 +11,10 @@
 #include "common/window_helpers.h"
 #include "db/background_connection.h"
 #include "printing/print_preview.h"
-#include "printing/summary_output.h"
-#include "printing/summary_progress.h"
-#include "spreadsheet/duplicate_output.h"
-#include "spreadsheet/duplicate_store.h"
+#include "summaries/summary_output.h"
+#include "summaries/summary_progress.h"
+#include "labour_check/duplicate_output.h"
+#include "labour_check/duplicate_store.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "reports/report_list_window.h"
 
-#include "printing/work_type_windows.h"
+#include "summaries/work_type_windows.h"
 #include "reports/photo_period_window.h"
 #include "reports/photo_store.h"
 #include "reports/report_editor.h"

@@ -1,4 +1,4 @@
-#include "printing/labour_summary_window.h"
+#include "summaries/labour_summary_window.h"
 
 #include "common/clock.h"
 #include "common/date_edit.h"
@@ -9,10 +9,10 @@
 #include "common/window_helpers.h"
 #include "db/db.h"
 #include "printing/print_preview.h"
-#include "printing/summary_grid.h"
-#include "printing/summary_output.h"
-#include "printing/summary_progress.h"
-#include "printing/summary_store.h"
+#include "summaries/summary_grid.h"
+#include "summaries/summary_output.h"
+#include "summaries/summary_progress.h"
+#include "summaries/summary_store.h"
 
 #include <QCheckBox>
 #include <QDir>

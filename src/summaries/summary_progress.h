@@ -1,7 +1,7 @@
 #pragma once
 // Progress windows of the summaries. Both keep the windows painting while the work runs.
 
-#include "printing/summary_store.h"
+#include "summaries/summary_store.h"
 
 #include <QProgressDialog>
 

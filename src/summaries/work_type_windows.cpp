@@ -1,4 +1,4 @@
-#include "printing/work_type_windows.h"
+#include "summaries/work_type_windows.h"
 
 #include "common/clock.h"
 #include "common/date_edit.h"
@@ -8,10 +8,10 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
-#include "printing/summary_progress.h"
-#include "printing/summary_grid.h"
-#include "printing/summary_output.h"
-#include "printing/summary_store.h"
+#include "summaries/summary_progress.h"
+#include "summaries/summary_grid.h"
+#include "summaries/summary_output.h"
+#include "summaries/summary_store.h"
 
 #include <QDir>
 #include <QGuiApplication>
