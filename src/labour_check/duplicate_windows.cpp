@@ -88,12 +88,7 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
     bottom->setObjectName(QStringLiteral("pn_Bottom"));
     auto *buttons = new QHBoxLayout(bottom);
     auto button = [bottom](const char *name, const QString &caption, const QKeySequence &key) {
-        auto *b = new QPushButton(caption, bottom);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumSize(120, 36);
-        giveShortcut(b, key);
-        return b;
+        return windowButton(name, caption, bottom, QSize(120, 36), key);
     };
     bt_Print = button("bt_Print", QStringLiteral("印　　刷"), keys::print());
     bt_PDFOut = button("bt_PDFOut", QStringLiteral("PDFへ出力"), keys::exportPdf());

@@ -413,11 +413,7 @@ QWidget *TF_Main::buildBottomPanel()
     auto *grid = new QGridLayout(panel);
     const auto button = [&](const char *name, const QString &caption, void (TF_Main::*handler)(),
                             const QKeySequence &key) {
-        auto *b = new QPushButton(caption, panel);
-        giveShortcut(b, key);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumHeight(40);
-        b->setMinimumWidth(150);
+        QPushButton *b = windowButton(name, caption, panel, QSize(150, 40), key);
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };

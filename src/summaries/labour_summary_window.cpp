@@ -84,11 +84,7 @@ TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     bottom->setObjectName(QStringLiteral("pn_Bottom"));
     auto *buttons = new QHBoxLayout(bottom);
     auto button = [bottom](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, bottom);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumSize(120, 36);
-        return b;
+        return windowButton(name, caption, bottom, QSize(120, 36));
     };
     B_RomuSQL = button("B_RomuSQL", QStringLiteral("実　行"));
     bt_Print = button("bt_Print", QStringLiteral("印　　刷"));

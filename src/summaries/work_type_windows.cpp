@@ -61,11 +61,7 @@ TF_KousyuPrint::TF_KousyuPrint(QSqlDatabase db, Prompter &prompter, const QStrin
     bottom->setObjectName(QStringLiteral("pn_Bottom"));
     auto *buttons = new QHBoxLayout(bottom);
     auto button = [bottom](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, bottom);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumSize(140, 36);
-        return b;
+        return windowButton(name, caption, bottom, QSize(140, 36));
     };
     bt_ExcelOut = button("bt_ExcelOut", QStringLiteral("エクセルへ出力"));
     bt_PDFOut = button("bt_PDFOut", QStringLiteral("PDFへ出力"));
