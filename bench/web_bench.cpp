@@ -146,7 +146,10 @@ Form reportForm(const Phone &phone, const std::string &page, const QString &proj
            {"suryou", "10"},
            {"tani", "m"},
            {"workdetail", memo.toStdString()},
-           {"nextwork", "継続"}};
+           {"nextwork", "継続"},
+           // The same ten names on every project: the day is over the limit on all but the first
+           // save, and the question is answered yes at once.
+           {"overlimit", "1"}};
     for (int i = 0; i < 10; ++i)
         for (const auto &[k, v] : Form{{"own_type", "普通作業員"},
                                        {"own_name", "作業員" + std::to_string(i)},

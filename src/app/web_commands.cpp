@@ -268,7 +268,7 @@ int removeUserOption(const QStringList &arguments)
         return 1;
     }
     out(QStringLiteral(
-            "ユーザー「%1」を削除しました（ログイン中の端末は、サーバーを起動し直すまでログインしたままです）。\n")
+            "ユーザー「%1」を削除しました（ログイン中の端末は、次の操作でログイン画面に戻ります）。\n")
             .arg(arguments.first()));
     return 0;
 }

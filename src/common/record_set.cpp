@@ -182,7 +182,8 @@ int RecordSet::find(const QString &column, const QString &text) const
 void RecordSet::setTitles(const QStringList &titles)
 {
     m_titles = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+    if (!m_columns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
 int RecordSet::rowCount(const QModelIndex &parent) const

@@ -24,6 +24,22 @@ QString columnSql(const QString &name)
     return name.compare(QLatin1String("End"), Qt::CaseInsensitive) == 0 ? QStringLiteral("\"End\"") : name;
 }
 
+// Whether a table that a database of an earlier version may lack is there.
+bool tableExists(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q =
+        engineOf(db) == DbEngine::Postgres
+            ? runQuery(db,
+                       QStringLiteral("SELECT count(*) FROM information_schema.tables"
+                                      " WHERE table_schema = current_schema() AND lower(table_name) = lower(?)"),
+                       {table})
+            : runQuery(db,
+                       QStringLiteral(
+                           "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
+                       {table});
+    return q.next() && q.value(0).toInt() > 0;
+}
+
 qint64 rowCount(const QSqlDatabase &db, const QString &table)
 {
     QSqlQuery q = runQuery(db, QStringLiteral("SELECT count(*) FROM ") + table);
@@ -97,10 +113,17 @@ void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgre
                     runQuery(db, statement);
             }
             ensurePhotoTable(db);
-            // The photos come along when the source has them (a file of an earlier version has none).
+            // The phone page's accounts and who saved each report last: a file makes them when
+            // first needed, so the target gets them whether the source has them or not.
+            for (const QString &statement : accountTableStatements(engineOf(db)))
+                runQuery(db, statement);
+            // The photos, accounts and save records come along when the source has them (a file
+            // of an earlier version, or one whose phone page was never used, has not).
             QStringList tables = programTables();
-            if (photoTableExists(source.db()))
-                tables << PhotoTable;
+            for (const QString &table :
+                 {PhotoTable, QStringLiteral("T_WebUser"), QStringLiteral("T_ReportSaveRecord")})
+                if (tableExists(source.db(), table))
+                    tables << table;
             for (const QString &table : tables) {
                 if (rowCount(db, table) != 0)
                     throw DbError(QStringLiteral("コピー先のデータベースは空ではありません（%1 に行があります）。何も書きませんでした。").arg(table));

@@ -6,7 +6,8 @@
 
 #include <functional>
 
-// Copies every row of `from` into `to`. The target is a new or empty database: a file that does
+// Copies every row of `from` into `to`: the report tables, the photos, and the phone page's
+// accounts and save records (their tables made on the target when missing). The target is a new or empty database: a file that does
 // not exist yet is created; a server database without the program's tables gets them. Everything
 // is written in one transaction on the target, and the row counts of every table are compared
 // before it commits; on any failure nothing is left on the target (a file created for the copy is

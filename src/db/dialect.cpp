@@ -48,7 +48,11 @@ QStringList schemaStatementsFor(DbEngine engine)
     const Types t = typesFor(engine);
     QStringList s;
     if (engine == DbEngine::Postgres)
-        s << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
+        // Asked first rather than "IF NOT EXISTS", which makes the server send a notice that libpq
+        // prints on the terminal of every --init-db and --copy-db when the admin created it already.
+        s << QStringLiteral("DO $$ BEGIN"
+                            " IF NOT EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'citext')"
+                            " THEN CREATE EXTENSION citext; END IF; END $$");
     s << QStringLiteral("CREATE TABLE T_ConstructionInformation ("
                         " ExecutionManagementNumber %1 NOT NULL PRIMARY KEY,"
                         " TargetEquipmentName %1, ClientName %1, ConstructionSubject %1, DeliveryDestination %1,"

@@ -1,5 +1,6 @@
 #include "reports/photo_period_window.h"
 
+#include "common/clock.h"
 #include "common/date_edit.h"
 #include "common/prompter.h"
 #include "db/db.h"
@@ -27,7 +28,7 @@ PhotoPeriodWindow::PhotoPeriodWindow(QSqlDatabase db, Prompter &prompter, const 
     project->setObjectName(QStringLiteral("lb_Project"));
     v->addWidget(project);
     auto *form = new QFormLayout;
-    const QDate day = around.isValid() ? around : QDate::currentDate();
+    const QDate day = around.isValid() ? around : Clock::today();
     dtp_PhotoFrom = new DateEdit(this);
     dtp_PhotoFrom->setObjectName(QStringLiteral("dtp_PhotoFrom"));
     dtp_PhotoFrom->setDate(QDate(day.year(), day.month(), 1));

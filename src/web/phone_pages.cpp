@@ -111,7 +111,50 @@ QString labourSection(const QString &prefix, const QString &title, const QVector
             .arg(prefix);
     return s;
 }
+// The report's stored photos as thumbnails, and the camera: photos taken go with the save.
+QString photoSection(const ReportPageInput &in)
+{
+    QString s = QStringLiteral("<section id=\"photos\"><h2>写真</h2>");
+    if (!in.report.photos.isEmpty()) {
+        s += QStringLiteral("<div class=\"thumbs\">");
+        for (const ReportPhoto &p : in.report.photos)
+            s += QStringLiteral(
+                     "<figure><img src=\"/photo/%1/%2.jpg\" alt=\"%3\"><figcaption>%4</figcaption></figure>")
+                     .arg(QString::number(in.report.header.NikkeiID), attr(p.hash),
+                          attr(p.caption.isEmpty() ? p.fileName : p.caption),
+                          htmlEscape(p.caption.isEmpty() ? QStringLiteral("（説明なし）") : p.caption));
+        s += QStringLiteral("</div>");
+    }
+    if (!in.photosAvailable)
+        return s
+               + QStringLiteral(
+                   "<p class=\"hint\">このデータベースでは、まだ写真を登録できません。</p></section>");
+    if (!in.pendingToken.isEmpty())
+        s +=
+            QStringLiteral("<input type=\"hidden\" name=\"pending\" value=\"%1\"><p class=\"hint\" id=\"pending\">"
+                           "登録を待っている写真: %2</p>")
+                .arg(attr(in.pendingToken), htmlEscape(in.pendingNames.join(QStringLiteral("、"))));
+    s += QStringLiteral("<label class=\"field\"><span>写真を撮る・選ぶ</span><input type=\"file\" name=\"photos\" "
+                        "id=\"f_photos\" accept=\"image/*\" capture=\"environment\" multiple "
+                        "data-max=\"%1\" data-count=\"%3\"></label>"
+                        "<p class=\"hint\" id=\"photo_note\" data-text=\"%2\">%2</p>")
+             .arg(QString::number(in.maxUploadBytes),
+                  QStringLiteral(
+                      "登　録 を押すと、日報と一緒に保存されます（JPEG・PNG・HEIC、%1枚・合わせて %2 まで）。")
+                      .arg(in.maxPhotos)
+                      .arg(byteSizeText(in.maxUploadBytes)),
+                  QString::number(in.maxPhotos));
+    s += textField(QStringLiteral("写真の説明（撮った写真すべてに付きます）"), QStringLiteral("photo_caption"),
+                   QString(), QString(), QStringLiteral(" maxlength=\"100\""));
+    return s + QStringLiteral("</section>");
+}
 }  // namespace
+
+QString byteSizeText(qint64 bytes)
+{
+    const qint64 mb = 1024 * 1024;
+    return bytes >= mb ? QStringLiteral("%1 MB").arg(bytes / mb) : QStringLiteral("%1 KB").arg(bytes / 1024);
+}
 
 QString htmlEscape(const QString &text)
 {
@@ -263,6 +306,7 @@ QByteArray reportPage(const ReportPageInput &in)
     body += memoField(QStringLiteral("本日の作業"), QStringLiteral("workdetail"), r.WorkDetail);
     body += memoField(QStringLiteral("翌日の予定"), QStringLiteral("nextwork"), r.NextWorkSchedule);
     body += QStringLiteral("</section>");
+    body += photoSection(in);
     body += labourSection(QStringLiteral("own"), QStringLiteral("自社労務"), in.report.own, in.usualOwn);
     body += labourSection(QStringLiteral("sub"), QStringLiteral("外注労務"), in.report.subcontracted,
                           in.usualSubcontracted);
@@ -318,7 +362,13 @@ QByteArray phoneStyleSheet()
         "a{display:block;background:#fff;border-radius:8px;padding:12px;margin:8px "
         "0;color:#222;text-decoration:none;min-height:44px}"
         ".projects span,.projects small{display:block}.conflict{display:grid;gap:8px;margin:8px 0}"
-        ".login{background:#fff;border-radius:8px;padding:12px}\n");
+        ".login{background:#fff;border-radius:8px;padding:12px}"
+        ".thumbs{display:grid;grid-template-columns:repeat(3,1fr);gap:6px;margin-bottom:8px}.thumbs "
+        "figure{margin:0}"
+        ".thumbs img{width:100%;aspect-ratio:1;object-fit:cover;border-radius:4px;background:#ddd}"
+        ".thumbs figcaption{font-size:12px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap}"
+        "input[type=file]{width:100%;font-size:16px;min-height:44px;padding:8px 0}"
+        ".hint{font-size:13px;color:#555;margin:4px 0}.hint.error{color:#900;font-weight:bold}\n");
 }
 
 QByteArray phoneScript()
@@ -365,6 +415,24 @@ QByteArray phoneScript()
         "      values.forEach(function (v) { if (v) { var o = document.createElement('option'); o.value = v; "
         "dl.appendChild(o); } });\n"
         "    }).catch(function () {});\n"
+        "  }\n"
+        "  var photos = document.getElementById('f_photos'), note = document.getElementById('photo_note');\n"
+        "  if (photos && note) {\n"
+        "    photos.addEventListener('change', function () {\n"
+        "      var total = 0; for (var i = 0; i < photos.files.length; i++) total += photos.files[i].size;\n"
+        "      var max = Number(photos.dataset.max), count = Number(photos.dataset.count);\n"
+        "      if ((max && total > max) || (count && photos.files.length > count)) {\n"
+        "        note.textContent = '選んだ写真は ' + photos.files.length + ' 枚、合わせて ' + (total / "
+        "1048576).toFixed(1) + ' MB で、' +\n"
+        "          '1回に送れる量を超えています。枚数を減らして選び直してください。';\n"
+        "        note.classList.add('error'); photos.value = '';\n"
+        "      } else {\n"
+        "        note.textContent = photos.files.length ? photos.files.length + ' 枚の写真を 登　録 "
+        "で保存します。' : "
+        "note.dataset.text;\n"
+        "        note.classList.remove('error');\n"
+        "      }\n"
+        "    });\n"
         "  }\n"
         "  var k = document.getElementById('f_kousyu'), s = document.getElementById('f_syubetu');\n"
         "  if (k && s) {\n"

@@ -12,6 +12,8 @@
 #include <QVector>
 
 QString htmlEscape(const QString &text);
+// A limit as people read it: "40 MB", or "512 KB" below a megabyte.
+QString byteSizeText(qint64 bytes);
 
 // A whole page around `body`. With `user`, a top bar shows who is logged in and ログアウト.
 QByteArray phonePage(const QString &title, const QString &body, const QString &user = QString(),
@@ -32,6 +34,11 @@ struct ReportPageInput {
     QString csrf;
     NoticeKind notice = NoticeKind::None;
     QString message;
+    bool photosAvailable = false;  // the database has the photo table
+    qint64 maxUploadBytes = 0;     // the photos of one save together
+    int maxPhotos = 0;             // photos of one save
+    QString pendingToken;          // photos of this page waiting on the server for its next save
+    QStringList pendingNames;
     QVector<LabourEntry> usualOwn;
     QVector<LabourEntry> usualSubcontracted;
     // Suggestion lists, as the editor's boxes offer them.

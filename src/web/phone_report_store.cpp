@@ -4,11 +4,13 @@
 #include "labour_check/day_bookings_store.h"
 #include "reports/detail_families.h"
 #include "reports/detail_grid_store.h"
+#include "reports/photo_store.h"
 #include "reports/report_fingerprint.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -120,6 +122,7 @@ PhoneReport loadPhoneReport(const QSqlDatabase &db, const QString &project, cons
         r.header = *stored;
         r.own = entriesOf(db, DetailFamily::Mrk, *id, project);
         r.subcontracted = entriesOf(db, DetailFamily::Outsourcing, *id, project);
+        r.photos = readReportPhotos(db, *id);
     } else {
         r.digest.clear();
         r.header = firstReport(project, day);
@@ -259,8 +262,24 @@ PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &repor
         for (DetailFamily f : {DetailFamily::ExistsQualification, DetailFamily::UsingHeavyMachine})
             details.push_back({f, selectDetailRows(db, f, header.NikkeiID, header.ExecutionManagementNumber)});
     }
+    // The phone adds photos and never removes one: the stored ones keep their places, the new ones
+    // follow.
+    QVector<ReportPhoto> photos;
+    if (!report.newPhotos.isEmpty()) {
+        if (phone.NikkeiID != 0)
+            photos = readReportPhotos(db, header.NikkeiID);
+        QSet<QString> hashes;
+        for (const ReportPhoto &p : photos)
+            hashes.insert(p.hash);
+        for (const ReportPhoto &p : report.newPhotos)
+            if (!hashes.contains(p.hash)) {
+                hashes.insert(p.hash);
+                photos.push_back(p);
+            }
+    }
     try {
-        result.digest = saveReport(db, header, details, overwrite ? QByteArray() : report.digest, {}, nullptr, record);
+        result.digest = saveReport(db, header, details, overwrite ? QByteArray() : report.digest, {},
+                                   report.newPhotos.isEmpty() ? nullptr : &photos, record);
     } catch (const ReportChangedElsewhere &) {
         result.outcome = PhoneSaveOutcome::ChangedElsewhere;
         return result;

@@ -1,8 +1,9 @@
 #pragma once
 // What the phone page reads and writes: the running projects, a project's report of a day with
-// its two labour lists, the project's usual workers, and the save of what the phone sent, through
+// its two labour lists and photos, the project's usual workers, and the save of what the phone sent, through
 // the same stores, checks, transaction and colleague check as the editor's save.
 
+#include "reports/photo_store.h"
 #include "reports/report.h"
 #include "reports/report_save_record.h"
 
@@ -41,6 +42,8 @@ struct PhoneReport {
     QVector<LabourEntry> own;
     QVector<LabourEntry> subcontracted;
     QByteArray digest;  // the report as loaded (empty for a new one)
+    QVector<ReportPhoto> photos;     // the stored photos, thumbnails without bytes (shown on the page)
+    QVector<ReportPhoto> newPhotos;  // photos the phone sent with this save, checked and with bytes
 };
 
 // The project's report of `day` (the first one when there are several), or a new one as the
@@ -73,6 +76,8 @@ struct PhoneSaveResult {
 // with its lists in one unit of work; when another report of that project and day was stored
 // meanwhile, nothing is written (ChangedElsewhere). With `overwrite` the colleague check is
 // skipped. Throws DbError or DetailValueError with nothing changed.
+// The report's `newPhotos` are added after its stored ones (one already stored is not stored
+// twice), in the same unit of work.
 // Unless `overLimitAccepted`, a save that would take a worker's day over the limit (the rule of the
 // duplicate check) writes nothing and gives OverLimit.
 PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &report, bool overwrite,

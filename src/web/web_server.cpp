@@ -5,7 +5,9 @@
 #include "common/suggestion_store.h"
 #include "db/db.h"
 #include "db/dialect.h"
+#include "db/photo_schema.h"
 #include "reports/detail_grid_store.h"
+#include "reports/photo_store.h"
 #include "reports/report_suggestion_store.h"
 #include "reports/weather.h"
 #include "labour_check/day_limit.h"
@@ -24,11 +26,13 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <shared_mutex>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -61,8 +65,10 @@ FormValues formOf(const httplib::Request &req)
         for (const auto &[k, v] : req.params)
             out.emplace(k, v);
     } else if (req.is_multipart_form_data()) {
+        // Files (the photos) are read where they are wanted, not copied into the fields.
         for (const auto &[k, part] : req.files)
-            out.emplace(k, part.content);
+            if (part.filename.empty())
+                out.emplace(k, part.content);
     } else {
         // A "+" in a form stands for a blank; QUrlQuery decodes the rest.
         QByteArray body = QByteArray::fromStdString(req.body);
@@ -112,6 +118,14 @@ std::string cookieHeader(const char *name, const std::string &value, long long m
 {
     return std::string(name) + "=" + value
            + "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(maxAge);
+}
+
+QByteArray loginFirstPage()
+{
+    return messagePage(
+        QStringLiteral("ログインしてください"),
+        QStringLiteral("ログインの有効期限が切れました。もう一度ログインしてください。何も登録していません。"),
+        QStringLiteral("/login"), QStringLiteral("ログイン画面へ"));
 }
 
 void html(httplib::Response &res, int status, const QByteArray &page)
@@ -297,12 +311,25 @@ struct WebServer::Impl {
         threadConnection.module.reset();
     }
 
+    // The request's session, while its account is as it was at the login: `--remove-user` runs in
+    // another process, so the account is looked up at every request, and a session whose account
+    // is gone (or has a new password) ends there.
     std::optional<std::pair<std::string, Session>> session(const httplib::Request &req)
     {
         const std::string token = cookie(req, SessionCookie);
-        if (const std::optional<Session> s = sessions.find(token))
-            return std::pair{token, *s};
-        return std::nullopt;
+        const std::optional<Session> s = sessions.find(token);
+        if (!s)
+            return std::nullopt;
+        std::optional<QString> hash;
+        {
+            const auto access = readAccess();
+            hash = passwordHashOf(db(), QString::fromStdString(s->user));
+        }
+        if (!hash || !sameSecret(hash->toStdString(), s->account)) {
+            sessions.remove(token);
+            return std::nullopt;
+        }
+        return std::pair{token, *s};
     }
 
     // A form's token must be the session's: a page of another site cannot know it.
@@ -316,9 +343,59 @@ struct WebServer::Impl {
                   int status = 200, const QString &name = QString());
     void loginPost(const httplib::Request &req, httplib::Response &res);
     void reportGet(const httplib::Request &req, httplib::Response &res, const Session &s);
-    void reportPost(const httplib::Request &req, httplib::Response &res, const Session &s);
+    void reportPost(const httplib::Request &req, httplib::Response &res, const std::string &token,
+                    const Session &s);
+
+    // Photos of a save that was not stored (a question, a refusal), kept for the next 登録 of
+    // that page in the same session, for a while and in a bounded number.
+    struct PendingPhotos {
+        std::string session;
+        std::chrono::steady_clock::time_point until;
+        QVector<ReportPhoto> photos;
+    };
+    std::mutex pendingMutex;
+    std::map<std::string, PendingPhotos> pending;
+    static constexpr size_t MaxPendingSets = 16;
+
+    std::string keepPending(const std::string &session, const QVector<ReportPhoto> &photos)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        std::string key = randomToken(16);
+        const std::lock_guard lock(pendingMutex);
+        // One waiting set per session; the oldest go first when there are too many.
+        for (auto it = pending.begin(); it != pending.end();)
+            it = (it->second.session == session || it->second.until < now) ? pending.erase(it) : std::next(it);
+        while (pending.size() >= MaxPendingSets)
+            pending.erase(std::min_element(pending.begin(), pending.end(), [](const auto &a, const auto &b) {
+                return a.second.until < b.second.until;
+            }));
+        pending[key] = {session, now + o.sessionIdle, photos};
+        return key;
+    }
+    bool hasPending(const std::string &session, const std::string &key)
+    {
+        const std::lock_guard lock(pendingMutex);
+        const auto it = pending.find(key);
+        return it != pending.end() && it->second.session == session
+               && it->second.until >= std::chrono::steady_clock::now();
+    }
+    // The set of the page, taken away; nothing when it has expired or is another session's.
+    std::optional<QVector<ReportPhoto>> takePending(const std::string &session, const std::string &key)
+    {
+        const std::lock_guard lock(pendingMutex);
+        const auto it = pending.find(key);
+        if (it == pending.end() || it->second.session != session
+            || it->second.until < std::chrono::steady_clock::now())
+            return std::nullopt;
+        QVector<ReportPhoto> photos = std::move(it->second.photos);
+        pending.erase(it);
+        return photos;
+    }
     void fillLists(const QSqlDatabase &db, ReportPageInput &in);
     QString readForm(const std::multimap<std::string, std::string> &form, PhoneReport &report);
+    QString readPhotos(const QSqlDatabase &db, const std::vector<const httplib::MultipartFormData *> &uploads,
+                       const QString &caption, PhoneReport &report, int *status);
+    void photoGet(const httplib::Request &req, httplib::Response &res);
 };
 
 void WebServer::Impl::loginGet(const httplib::Request &, httplib::Response &res, const QString &message,
@@ -369,7 +446,7 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
         return;
     }
     limiter.succeeded(byName);
-    const std::string token = sessions.create(name.toStdString());
+    const std::string token = sessions.create(name.toStdString(), hash->toStdString());
     res.set_header("Set-Cookie", cookieHeader(SessionCookie, token, sessions.lifetime().count()));
     res.set_header("Set-Cookie", cookieHeader(LoginCookie, "", 0));
     redirect(res, QStringLiteral("/"));
@@ -426,12 +503,57 @@ void WebServer::Impl::reportGet(const httplib::Request &req, httplib::Response &
     in.user = user;
     in.csrf = csrf;
     in.report = loadPhoneReport(database, project->number, day, user);
+    in.photosAvailable = photoTableExists(database);
+    in.maxUploadBytes = qint64(o.maxUploadBytes);
+    in.maxPhotos = o.maxPhotosPerSave;
     if (param(form, "saved") == QLatin1String("1")) {
         in.notice = NoticeKind::Info;
         in.message = QStringLiteral("正常に登録されました");
     }
     fillLists(database, in);
     html(res, 200, reportPage(in));
+}
+
+// Checks the photos sent with a save as the editor checks a file it adds (format by the bytes,
+// size, a picture that decodes) and puts them into `report` with their thumbnails; gives why they
+// are refused ("" when they are not).
+QString WebServer::Impl::readPhotos(const QSqlDatabase &db,
+                                    const std::vector<const httplib::MultipartFormData *> &uploads,
+                                    const QString &caption, PhoneReport &report, int *status)
+{
+    *status = 400;
+    if (uploads.empty())
+        return QString();
+    if (int(uploads.size()) > o.maxPhotosPerSave)
+        return QStringLiteral("写真は1回の登録で%1枚まで送信できます。").arg(o.maxPhotosPerSave);
+    if (caption.size() > 100)
+        return QStringLiteral("写真の説明が長すぎます（100文字まで）。");
+    {
+        const auto access = readAccess();
+        if (!photoTableExists(db))
+            return QStringLiteral("このデータベースにはまだ写真の表がないため、写真を登録できません"
+                                  "（サーバーでは表の所有者が sitelog --upgrade-db を実行してください）。");
+    }
+    for (const httplib::MultipartFormData *part : uploads) {
+        // The name only, as a browser may send a whole path.
+        QString name = QString::fromStdString(part->filename);
+        name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1)
+                   .left(200);
+        const std::string &type = part->content_type;
+        *status = 415;
+        if (!type.empty() && type.rfind("image/", 0) != 0 && type != "application/octet-stream")
+            return QStringLiteral("「%1」は写真（JPEG、PNG、HEIC）ではありません。").arg(name);
+        const QByteArray bytes = QByteArray::fromStdString(part->content);
+        PhotoLoad load = photoFromBytes(bytes, name, Clock::now());
+        if (!load.photo) {
+            *status = bytes.size() > MaxPhotoBytes ? 413 : 415;
+            return load.refusal;
+        }
+        ReportPhoto photo = reportPhotoFrom(*load.photo);
+        photo.caption = caption.trimmed();
+        report.newPhotos.push_back(photo);
+    }
+    return QString();
 }
 
 // Reads the posted report into `report`; gives what is wrong with it ("" when nothing is).
@@ -534,7 +656,8 @@ QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
     return fault;
 }
 
-void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response &res, const Session &s)
+void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response &res, const std::string &token,
+                                 const Session &s)
 {
     const QString user = QString::fromStdString(s.user);
     const QString csrf = QString::fromStdString(s.csrf);
@@ -553,27 +676,98 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
                  QStringLiteral("/"), QStringLiteral("工事一覧へ"), user, csrf));
         return;
     }
-    for (const auto &[name, part] : req.files)
-        if (!part.filename.empty()) {
+    // The fields are small; the photos may be large, but only a logged-in phone's report gets
+    // that far.
+    size_t fieldBytes = 0;
+    std::vector<const httplib::MultipartFormData *> uploads;
+    for (const auto &[name, part] : req.files) {
+        if (part.filename.empty()) {
+            fieldBytes += name.size() + part.content.size();
+        } else if (name != "photos") {
             html(res, 415,
                  messagePage(QStringLiteral("送信の形式が正しくありません"),
-                             QStringLiteral("日報の画面からはファイルを送信できません。何も登録していません。"),
+                             QStringLiteral(
+                                 "日報の画面からは写真のほかにファイルを送信できません。何も登録していません。"),
                              QStringLiteral("/report?project=") + urlPart(project->number),
                              QStringLiteral("日報を開き直す"), user, csrf));
             return;
+        } else {
+            uploads.push_back(&part);
         }
+    }
+    if (fieldBytes > o.maxRequestBytes) {
+        html(res, 413,
+             messagePage(QStringLiteral("送信されたデータが大きすぎます"),
+                         QStringLiteral("写真のほかに送信できるのは %1 KB までです。何も登録していません。")
+                             .arg(o.maxRequestBytes / 1024),
+                         QStringLiteral("/report?project=") + urlPart(project->number),
+                         QStringLiteral("日報を開き直す"), user, csrf));
+        return;
+    }
     ReportPageInput in;
     in.project = *project;
     in.user = user;
     in.csrf = csrf;
+    in.maxUploadBytes = qint64(o.maxUploadBytes);
+    in.maxPhotos = o.maxPhotosPerSave;
     const QString fault = readForm(form, in.report);
-    auto again = [&](int status, NoticeKind kind, const QString &message) {
+    const std::string pendingToken = param(form, "pending").toStdString();
+    auto again = [&](int status, NoticeKind kind, QString message) {
+        // A page cannot be given back the files chosen on it: checked photos wait on the server
+        // for the next 登録 of this page (このまま登録, 上書き, or after a correction).
+        if (!in.report.newPhotos.isEmpty()) {
+            in.pendingToken = QString::fromStdString(keepPending(token, in.report.newPhotos));
+            for (const ReportPhoto &p : in.report.newPhotos)
+                in.pendingNames << p.fileName;
+            message += QStringLiteral("\n選んだ写真（%1枚）はまだ登録されていません。この画面から登録すると、"
+                                      "日報と一緒に登録されます。")
+                           .arg(in.report.newPhotos.size());
+        } else if (!uploads.empty()) {
+            message += QStringLiteral("\n選んだ写真は登録されていません。もう一度選んでください。");
+        }
+        if (in.pendingToken.isEmpty() && !pendingToken.empty() && hasPending(token, pendingToken))
+            in.pendingToken = QString::fromStdString(pendingToken);  // still waiting, untouched
         in.notice = kind;
         in.message = message;
         const auto access = readAccess();
+        in.photosAvailable = photoTableExists(database);
+        if (in.report.header.NikkeiID != 0 && in.photosAvailable)
+            in.report.photos = readReportPhotos(database, in.report.header.NikkeiID);
         fillLists(database, in);
         html(res, status, reportPage(in));
     };
+    int photoStatus = 0;
+    const QString photoFault =
+        readPhotos(database, uploads, param(form, "photo_caption"), in.report, &photoStatus);
+    if (!photoFault.isEmpty()) {
+        in.report.newPhotos.clear();
+        again(photoStatus, NoticeKind::Error, photoFault + QStringLiteral("\n何も登録していません。"));
+        return;
+    }
+    if (!pendingToken.empty()) {
+        std::optional<QVector<ReportPhoto>> waiting = takePending(token, pendingToken);
+        if (!waiting) {
+            in.report.newPhotos.clear();
+            again(410, NoticeKind::Error,
+                  QStringLiteral("登録を待っていた写真の有効期限が切れました。写真をもう一度選んでください。"
+                                 "何も登録していません。"));
+            return;
+        }
+        in.report.newPhotos = *waiting + in.report.newPhotos;
+        qint64 bytes = 0;
+        for (const ReportPhoto &p : in.report.newPhotos)
+            bytes += p.size;
+        if (in.report.newPhotos.size() > o.maxPhotosPerSave || bytes > qint64(o.maxUploadBytes)) {
+            in.report.newPhotos = *waiting;
+            again(
+                413, NoticeKind::Error,
+                QStringLiteral("登録を待っている写真と合わせると、1回の登録で送信できる写真（%1枚・合わせて %2）を"
+                               "超えます。何も登録していません。")
+                    .arg(o.maxPhotosPerSave)
+                    .arg(byteSizeText(qint64(o.maxUploadBytes))));
+            return;
+        }
+    }
     if (!fault.isEmpty()) {
         again(400, NoticeKind::Error, fault + QStringLiteral("\n何も登録していません。"));
         return;
@@ -644,12 +838,32 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     }
 }
 
+// A stored photo's thumbnail (an upright JPEG), by its report and content hash: both come from the
+// page and reach the database only as bound values.
+void WebServer::Impl::photoGet(const httplib::Request &req, httplib::Response &res)
+{
+    const int id = std::stoi(req.matches[1].str());
+    const QString hash = QString::fromStdString(req.matches[2].str());
+    QByteArray thumbnail;
+    {
+        const auto access = readAccess();
+        for (const ReportPhoto &p : readReportPhotos(db(), id))
+            if (p.hash == hash)
+                thumbnail = p.thumbnail;
+    }
+    if (thumbnail.isEmpty()) {
+        res.status = 404;
+        return;
+    }
+    res.set_content(thumbnail.constData(), size_t(thumbnail.size()), "image/jpeg");
+}
+
 void WebServer::Impl::setup()
 {
     httplib::SSLServer &svr = *server;
     const int threads = o.threads;
     svr.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    svr.set_payload_max_length(o.maxRequestBytes);
+    svr.set_payload_max_length(std::max(o.maxRequestBytes, o.maxUploadBytes));
     svr.set_read_timeout(10, 0);
     svr.set_write_timeout(10, 0);
     svr.set_keep_alive_timeout(3);
@@ -676,10 +890,28 @@ void WebServer::Impl::setup()
                              QStringLiteral("/"), QStringLiteral("最初の画面へ")));
             return httplib::Server::HandlerResponse::Handled;
         }
+        // Only a report (with its photos) may be larger than a form; anything else that says it
+        // is larger is refused before its body is read. (A report is read whole, up to the
+        // upload limit, even when its session has ended meanwhile: a phone's browser shows an
+        // answer given before its upload is through as a broken connection, not as the page
+        // that asks it to log in again.)
+        if (req.method == "POST") {
+            const std::string length = req.get_header_value("Content-Length");
+            const unsigned long long bytes = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+            const bool upload = req.path == "/report" && req.is_multipart_form_data();
+            if (bytes > o.maxRequestBytes && !upload) {
+                html(res, 413,
+                     messagePage(QStringLiteral("送信されたデータが大きすぎます"),
+                                 QStringLiteral("送信できるのは %1 KB までです。何も登録していません。")
+                                     .arg(o.maxRequestBytes / 1024),
+                                 QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     svr.set_error_handler(
-        httplib::Server::HandlerWithResponse([this](const httplib::Request &, httplib::Response &res) {
+        httplib::Server::HandlerWithResponse([this](const httplib::Request &req, httplib::Response &res) {
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
             QString title, text;
@@ -690,8 +922,13 @@ void WebServer::Impl::setup()
                 break;
             case 413:
                 title = QStringLiteral("送信されたデータが大きすぎます");
-                text = QStringLiteral("送信できるのは %1 KB までです。何も登録していません。")
-                           .arg(o.maxRequestBytes / 1024);
+                if (req.path == "/report" && req.is_multipart_form_data())
+                    text = QStringLiteral("写真は1回の登録で合わせて %1 まで送信できます。写真を減らして、"
+                                          "何回かに分けて登録してください。何も登録していません。")
+                               .arg(byteSizeText(qint64(o.maxUploadBytes)));
+                else
+                    text = QStringLiteral("送信できるのは %1 KB までです。何も登録していません。")
+                               .arg(o.maxRequestBytes / 1024);
                 break;
             case 405:
                 title = QStringLiteral("この操作はできません");
@@ -728,11 +965,7 @@ void WebServer::Impl::setup()
             const auto s = session(req);
             if (!s) {
                 if (req.method == "POST")
-                    html(res, 403,
-                         messagePage(QStringLiteral("ログインしてください"),
-                                     QStringLiteral("ログインの有効期限が切れました。もう一度ログインしてください"
-                                                    "。何も登録していません。"),
-                                     QStringLiteral("/login"), QStringLiteral("ログイン画面へ")));
+                    html(res, 403, loginFirstPage());
                 else
                     redirect(res, QStringLiteral("/login"));
                 return;
@@ -776,8 +1009,8 @@ void WebServer::Impl::setup()
             }));
     svr.Get("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
                                    const Session &s) { reportGet(req, res, s); }));
-    svr.Post("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
-                                    const Session &s) { reportPost(req, res, s); }));
+    svr.Post("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &token,
+                                    const Session &s) { reportPost(req, res, token, s); }));
     svr.Get("/suggest", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
                                     const Session &) {
                 const FormValues form = formOf(req);
@@ -798,6 +1031,9 @@ void WebServer::Impl::setup()
                     QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact);
                 res.set_content(json.constData(), size_t(json.size()), "application/json; charset=utf-8");
             }));
+    svr.Get(R"(/photo/(\d{1,9})/([0-9a-f]{64})\.jpg)",
+            page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
+                        const Session &) { photoGet(req, res); }));
     svr.Get("/static/app.css", [](const httplib::Request &, httplib::Response &res) {
         const QByteArray css = phoneStyleSheet();
         res.set_content(css.constData(), size_t(css.size()), "text/css; charset=utf-8");

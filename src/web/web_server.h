@@ -21,7 +21,11 @@ struct WebServerOptions {
     std::chrono::seconds sessionLifetime{12 * 60 * 60};
     int loginFailuresAllowed = 5;
     std::chrono::seconds loginWindow{5 * 60};
-    size_t maxRequestBytes = 256 * 1024;
+    size_t maxRequestBytes = 256 * 1024;  // a form's fields
+    // A report's save with photos from the phone's camera (each photo also within the editor's
+    // limit for one photo). Only a logged-in phone may send more than maxRequestBytes.
+    size_t maxUploadBytes = 40 * 1024 * 1024;
+    int maxPhotosPerSave = 20;
     int threads = 64;  // connections served at once (a phone keeps one open for a few seconds)
 };
 

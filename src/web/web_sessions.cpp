@@ -22,10 +22,10 @@ bool sameSecret(const std::string &a, const std::string &b)
     return a.size() == b.size() && !a.empty() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string SessionStore::create(const std::string &user)
+std::string SessionStore::create(const std::string &user, const std::string &account)
 {
     const auto now = Clock::now();
-    Session s{user, randomToken(), now, now};
+    Session s{user, randomToken(), account, now, now};
     std::string token = randomToken();
     const std::lock_guard lock(m_mutex);
     // Expired sessions go whenever a new one comes, so the table stays small.

@@ -16,6 +16,10 @@ bool sameSecret(const std::string &a, const std::string &b);
 struct Session {
     std::string user;
     std::string csrf;  // every form of this session carries it
+    // The account's stored password hash at the login: a session whose account has been removed
+    // (or given a new password, or made again under the same name) since then ends at its next
+    // request.
+    std::string account;
     std::chrono::steady_clock::time_point created;
     std::chrono::steady_clock::time_point lastSeen;
 };
@@ -26,8 +30,9 @@ public:
     // A session ends `idle` after its last request, and `lifetime` after the login at the latest.
     SessionStore(std::chrono::seconds idle, std::chrono::seconds lifetime) : m_idle(idle), m_lifetime(lifetime) {}
 
-    // A new session for `user`; gives its token (the cookie's value).
-    std::string create(const std::string &user);
+    // A new session for `user`, logged in against the stored hash `account`; gives its token (the
+    // cookie's value).
+    std::string create(const std::string &user, const std::string &account);
     // The session of a token, touched; nothing when there is none or it has expired (then it is gone).
     std::optional<Session> find(const std::string &token);
     void remove(const std::string &token);

@@ -7,6 +7,7 @@
 #include "db/data_module.h"
 #include "db/db.h"
 #include "support/file_checks.h"
+#include "support/fixed_clock.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 
@@ -212,7 +213,7 @@ StartupOutcome startAndBackUp(const DbSettings &settings)
 
 QStringList filesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::Files);
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 }  // namespace
 
@@ -221,12 +222,22 @@ TEST(StartupFiles, ASoundDatabaseGetsOneVerifiedCopyADay)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Sitelog_DB.db"));
     writeProgramDatabase(path);
-    EXPECT_TRUE(startAndBackUp(DbSettings{path, Password}).message.isEmpty());
-    EXPECT_TRUE(startAndBackUp(DbSettings{path, Password}).message.isEmpty());
-    const QStringList copies = filesIn(dir.filePath(QStringLiteral("backup")));
-    ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(copies.first().startsWith(QStringLiteral("Sitelog_DB_auto_")));
-    EXPECT_NO_THROW(verifyDatabaseFile(dir.filePath(QStringLiteral("backup/")) + copies.first(), Password));
+    const QString folder = dir.filePath(QStringLiteral("backup"));
+    const auto startAt = [&](const QDateTime &at) {
+        FixedClock clock(at);
+        return startAndBackUp(DbSettings{path, Password}).message;
+    };
+    const QDate day(2024, 5, 20);
+    EXPECT_EQ(startAt(QDateTime(day, QTime(8, 15, 0))), QString());
+    EXPECT_EQ(startAt(QDateTime(day, QTime(23, 59, 59))), QString());
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("Sitelog_DB_auto_20240520_081500.db")});
+    // Just after midnight it is another day's copy.
+    EXPECT_EQ(startAt(QDateTime(day.addDays(1), QTime(0, 0, 1))), QString());
+    const QStringList copies = filesIn(folder);
+    EXPECT_EQ(copies, (QStringList{QStringLiteral("Sitelog_DB_auto_20240520_081500.db"),
+                                   QStringLiteral("Sitelog_DB_auto_20240521_000001.db")}));
+    for (const QString &copy : copies)
+        EXPECT_NO_THROW(verifyDatabaseFile(folder + QLatin1Char('/') + copy, Password));
 }
 
 TEST(StartupFiles, ClosingDuringTheDaysCopyLeavesNoPartOfIt)
@@ -250,6 +261,7 @@ TEST(StartupFiles, ClosingDuringTheDaysCopyLeavesNoPartOfIt)
     ScriptedPrompter prompter;
     DataModule m(DbSettings{path, Password}, QStringLiteral("startup_under_test"));
     ASSERT_TRUE(openDatabaseAtStartup(m, prompter));
+    const FixedClock clock(QDateTime(QDate(2024, 5, 20), QTime(8, 15, 0)));
 
     // Closed at once: nothing of the copy is left.
     startDailyBackup(m, prompter).reset();

@@ -28,9 +28,12 @@ std::unique_ptr<TStrColGrid> listGrid()
 
 }  // namespace
 
-TEST(GridBulk, HundredThousandRowsEndAsRowByRowAddsWould)
+// Ten thousand rows are enough for what this can show: the end state and how often the view is
+// told, neither of which depends on the size. How long a large list takes to fill is measured by
+// the entry benchmark (a spreadsheet pasted into the labour list), not asserted here.
+TEST(GridBulk, TenThousandRowsEndAsRowByRowAddsWould)
 {
-    const int n = 100000;
+    const int n = 10000;
     QVector<QStringList> rows;
     rows.reserve(n);
     for (int i = 0; i < n; ++i)

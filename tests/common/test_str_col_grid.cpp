@@ -1,6 +1,7 @@
 // The cell-parameter grid: parameter lookup and precedence, the position and value checks with
 // their messages, the move events, and what painting puts on screen.
 #include "common/str_col_grid.h"
+#include "support/polling.h"
 
 #include <QApplication>
 #include <QImage>
@@ -434,7 +435,7 @@ TEST(StrColGrid, EditingInPlaceWritesTheCell)
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("8.00"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(g->cell(1, 2), QStringLiteral("8.00"));
+    EXPECT_EVENTUALLY_EQ(g->cell(1, 2), QStringLiteral("8.00"));
     EXPECT_EQ(edited.count(), 1);
 }
 
@@ -476,17 +477,17 @@ TEST(StrColGrid, KeysOfARowListAndOfInPlaceEditing)
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("山田"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(g->cell(1, 2), QStringLiteral("山田"));
+    EXPECT_EVENTUALLY_EQ(g->cell(1, 2), QStringLiteral("山田"));
     EXPECT_TRUE(g->hasFocus());
     QTest::keyClick(g, Qt::Key_Return);
     editor = qobject_cast<QLineEdit *>(g->InplaceEditor());
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("8.00"));
     QTest::keyClick(editor, Qt::Key_Tab);
-    QTRY_COMPARE(g->cell(1, 2), QStringLiteral("8.00"));
-    QTRY_VERIFY(next->hasFocus());
+    EXPECT_EVENTUALLY_EQ(g->cell(1, 2), QStringLiteral("8.00"));
+    EXPECT_EVENTUALLY_TRUE(next->hasFocus());
     EXPECT_EQ(g->col(), 1);
-    QTRY_COMPARE(g->InplaceEditor(), nullptr);
+    EXPECT_EVENTUALLY_EQ(g->InplaceEditor(), nullptr);
 
     // The click that brings the focus back only focuses; a click on the current cell then edits
     // it, a click on another cell only moves there.
@@ -497,7 +498,7 @@ TEST(StrColGrid, KeysOfARowListAndOfInPlaceEditing)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, current);
     ASSERT_NE(g->InplaceEditor(), nullptr);
     QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
-    QTRY_COMPARE(g->InplaceEditor(), nullptr);
+    EXPECT_EVENTUALLY_EQ(g->InplaceEditor(), nullptr);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(3, 2)).center());
     EXPECT_EQ(g->row(), 4);
     EXPECT_EQ(g->InplaceEditor(), nullptr);
@@ -510,7 +511,7 @@ TEST(StrColGrid, KeysOfARowListAndOfInPlaceEditing)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("鈴木"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(g->cell(2, 4), QStringLiteral("鈴木"));
+    EXPECT_EVENTUALLY_EQ(g->cell(2, 4), QStringLiteral("鈴木"));
 }
 
 // ---- painting, checked on grabbed pixels

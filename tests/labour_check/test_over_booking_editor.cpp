@@ -6,6 +6,7 @@
 #include "labour_check/day_booking_line.h"
 #include "labour_check/over_limit_question.h"
 #include "reports/detail_grid_store.h"
+#include "support/polling.h"
 
 namespace {
 
@@ -73,10 +74,10 @@ TEST_F(OverBooking, ThePanelNamesTheWorkersOtherBookingsOnceTypingPauses)
     setText("cb_MRK_Laborer", QStringLiteral("山田"));
     // Typing never waits for the database: the lookup runs once the keys pause.
     EXPECT_EQ(own->lineText(), QString());
-    QTRY_COMPARE(own->lineText(), QStringLiteral("本日 他工事: K2026-0101 4.00時間"));
+    EXPECT_EVENTUALLY_EQ(own->lineText(), QStringLiteral("本日 他工事: K2026-0101 4.00時間"));
     // A worker without other bookings that day: no line.
     setText("cb_MRK_Laborer", QStringLiteral("鈴木"));
-    QTRY_COMPARE(own->lineText(), QString());
+    EXPECT_EVENTUALLY_EQ(own->lineText(), QString());
 
     // Subcontracted labour is told by vendor and name: the name alone, or under another vendor,
     // names nobody.

@@ -6,6 +6,7 @@
 
 #include "common/comma_text.h"
 #include "common/prompter.h"
+#include "support/page_checks.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 
@@ -135,7 +136,7 @@ TEST_F(DailyReport, HeaderValuesAtTheirPlaces)
 
     EXPECT_EQ(at(p, 125, 0, 20), QStringLiteral("確　　　　　　認　"));
     EXPECT_EQ(at(p, 0, 2.6, h), QStringLiteral("工　　事　　日　　報"));
-    EXPECT_EQ(p.find(QStringLiteral("工　　事　　日　　報"))->font, (CellFont{Face::Title, 26, false}));
+    EXPECT_EQ(cellOf(p, QStringLiteral("工　　事　　日　　報")).font, (CellFont{Face::Title, 26, false}));
     EXPECT_EQ(at(p, 30, 15, h), QStringLiteral("第一工区配管工事"));
     EXPECT_EQ(at(p, 30, 21, h), QStringLiteral("山田建設"));
     EXPECT_EQ(at(p, 30, 27, h), QStringLiteral("日本製鉄所"));
@@ -148,13 +149,13 @@ TEST_F(DailyReport, HeaderValuesAtTheirPlaces)
     EXPECT_EQ(at(p, 85, 51, h), QStringLiteral("37.5m"));
     EXPECT_EQ(at(p, 0, 57, h), QStringLiteral("（　当　日　）\n令和6年 9月 5日(木)\n晴れ\nの作業内容"));
     EXPECT_EQ(at(p, 30, 57, h), QStringLiteral("足場組立\n資材 搬入"));
-    EXPECT_EQ(p.find(QStringLiteral("足場組立\n資材 搬入"))->lines,
+    EXPECT_EQ(cellOf(p, QStringLiteral("足場組立\n資材 搬入")).lines,
               (QStringList{QStringLiteral("足場組立"), QStringLiteral("資材 搬入")}));
     EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n令和6年 9月 6日(金)")));
     EXPECT_TRUE(p.contains(QStringLiteral("配管溶接")));
     EXPECT_TRUE(p.contains(QStringLiteral("自　社　労　務")));  // headings print with empty lists
     EXPECT_TRUE(p.contains(QStringLiteral("外　注　労　務")));
-    EXPECT_EQ(p.find(QStringLiteral("1/1"))->rect, QRectF(190, 272, 20, 5));
+    EXPECT_EQ(cellOf(p, QStringLiteral("1/1")).rect, QRectF(190, 272, 20, 5));
     EXPECT_TRUE(prompter.entries.isEmpty());
 }
 
@@ -238,7 +239,7 @@ TEST_F(DailyReport, ManyLabourRowsContinueOnTheNextPage)
     EXPECT_TRUE(p1.contains(QStringLiteral("作業員21")));
     EXPECT_FALSE(p1.contains(QStringLiteral("作業員22")));
     EXPECT_TRUE(p2.contains(QStringLiteral("作業員22")));
-    EXPECT_EQ(p2.find(QStringLiteral("作業員22"))->rect.top(), 20 + 87);
+    EXPECT_EQ(cellOf(p2, QStringLiteral("作業員22")).rect.top(), 20 + 87);
     EXPECT_TRUE(p2.contains(QStringLiteral("外　注　労　務")));
     EXPECT_TRUE(p2.contains(QStringLiteral("続き")));
     EXPECT_TRUE(p1.contains(QStringLiteral("1/2")));

@@ -2,6 +2,7 @@
 // lines a cell prints (wrapped, cut off).
 #include "printing/cross_tab.h"
 #include "printing/layout.h"
+#include "support/page_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -67,13 +68,13 @@ TEST(Layout, TitleOnFirstPageHeaderOnEveryPageRowsFlowOn)
     EXPECT_TRUE(p2.contains(QStringLiteral("2/2")));
 
     // Positions in millimetres from the page corner: margins, then band after band.
-    EXPECT_EQ(p1.find(QStringLiteral("承認"))->rect, QRectF(20, 20, 50, 20));
-    EXPECT_EQ(p1.find(QStringLiteral("見出し"))->rect, QRectF(20, 40, 50, 30));
-    EXPECT_EQ(p1.find(QStringLiteral("行1"))->rect.top(), 80);
-    EXPECT_EQ(p2.find(QStringLiteral("見出し"))->rect.top(), 20);
-    EXPECT_EQ(p2.find(QStringLiteral("行20"))->rect.top(), 50);
+    EXPECT_EQ(cellOf(p1, QStringLiteral("承認")).rect, QRectF(20, 20, 50, 20));
+    EXPECT_EQ(cellOf(p1, QStringLiteral("見出し")).rect, QRectF(20, 40, 50, 30));
+    EXPECT_EQ(cellOf(p1, QStringLiteral("行1")).rect.top(), 80);
+    EXPECT_EQ(cellOf(p2, QStringLiteral("見出し")).rect.top(), 20);
+    EXPECT_EQ(cellOf(p2, QStringLiteral("行20")).rect.top(), 50);
     // The page footer sits at the foot of the printable area.
-    EXPECT_EQ(p2.find(QStringLiteral("2/2"))->rect, QRectF(190, 272, 20, 5));
+    EXPECT_EQ(cellOf(p2, QStringLiteral("2/2")).rect, QRectF(190, 272, 20, 5));
 }
 
 TEST(Layout, RepeatedHeaderAndFooterThatDoesNotFitMovesOn)
@@ -87,8 +88,31 @@ TEST(Layout, RepeatedHeaderAndFooterThatDoesNotFitMovesOn)
     const PaginatedReport longer = paginate(sampleLayout(25, true));
     ASSERT_EQ(longer.pages.size(), 2);
     EXPECT_TRUE(longer.pages[1].contains(QStringLiteral("列見出し")));
-    EXPECT_LT(longer.pages[1].find(QStringLiteral("列見出し"))->rect.top(),
-              longer.pages[1].find(QStringLiteral("行20"))->rect.top());
+    EXPECT_LT(cellOf(longer.pages[1], QStringLiteral("列見出し")).rect.top(),
+              cellOf(longer.pages[1], QStringLiteral("行20")).rect.top());
+}
+
+TEST(Layout, AListHeaderMovesToTheNextPageWithItsFirstRow)
+{
+    // 17 rows and the footer leave 12 mm on page 1: room for the next list's header alone, not for
+    // the header with its first row, nor, when that list is empty, with its footer.
+    for (const int rows : {3, 0}) {
+        SCOPED_TRACE(rows);
+        ReportLayout layout = sampleLayout(17, false);
+        ListSection second;
+        second.header = band(10, QStringLiteral("外注見出し"));
+        for (int i = 1; i <= rows; ++i)
+            second.rows << band(10, QStringLiteral("外注%1").arg(i));
+        second.footer = band(10, QStringLiteral("外注合計"));
+        layout.lists << second;
+        const PaginatedReport report = paginate(layout);
+        ASSERT_EQ(report.pages.size(), 2);
+        EXPECT_TRUE(report.pages[0].contains(QStringLiteral("合計")));
+        EXPECT_FALSE(report.pages[0].contains(QStringLiteral("外注見出し")));
+        EXPECT_EQ(cellOf(report.pages[1], QStringLiteral("外注見出し")).rect.top(), 50);
+        EXPECT_EQ(cellOf(report.pages[1], rows ? QStringLiteral("外注1") : QStringLiteral("外注合計")).rect.top(),
+                  60);
+    }
 }
 
 TEST(Layout, EmptyListPrintsHeaderAndFooterUnlessTold)

@@ -3,6 +3,7 @@
 
 #include "support/fault_injector.h"
 #include "support/fixtures.h"
+#include "support/polling.h"
 #include "summaries/labour_summary_window.h"
 #include "projects/main_window.h"
 #include "reports/report_list_window.h"
@@ -179,10 +180,10 @@ TEST(MainWindow, ColumnsFitTheWindowAndATitleClickSortsTheList)
 
     // Widths the user sets stay, through resizing the window and re-reading the list.
     header->resizeSection(0, 120);
+    const int narrower = grid->viewport()->width();
     w.resize(1600, 900);
-    QTest::qWait(10);
+    EXPECT_EVENTUALLY_TRUE(grid->viewport()->width() > narrower && rightEdge() == grid->viewport()->width());
     EXPECT_EQ(grid->columnWidth(0), 120);
-    EXPECT_EQ(rightEdge(), grid->viewport()->width());
 
     // The list comes in project-number order (as text); a title click sorts by that column, a
     // second click the other way round; the current project stays current.
@@ -394,9 +395,7 @@ TEST(MainWindow, TheReportListOfAProjectDeletedMeanwhileMakesNoOrphanReport)
     bool closedItself = false;
     QTimer::singleShot(0, [&] {
         // The list window is shown, tells the user and closes on its own.
-        for (int i = 0; i < 60 && QApplication::activeModalWidget(); ++i)
-            QTest::qWait(50);
-        closedItself = QApplication::activeModalWidget() == nullptr;
+        closedItself = QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, PollTimeoutMs);
         if (QWidget *left = QApplication::activeModalWidget())
             left->close();
     });

@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 #include "support/fault_injector.h"
 #include "support/photo_fixtures.h"
+#include "support/polling.h"
 
 #include "db/photo_schema.h"
 #include "db/schema.h"
@@ -398,7 +399,7 @@ TEST_F(PhotoPageTest, PhotosComeInByPastingAndByDroppingFiles)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
-    QTRY_COMPARE(page()->list()->count(), 3);
+    EXPECT_EVENTUALLY_EQ(page()->list()->count(), 3);
     delete mime;
     EXPECT_EQ(page()->photos().at(1).fileName, QStringLiteral("a.jpg"));
 }
@@ -424,7 +425,7 @@ TEST_F(PhotoPageTest, ADoubleClickShowsThePhotoLargeWithNextAndPrevious)
     poll.start(20);
     editor->pgc_ConstructionSitelog->setCurrentWidget(page());
     QListWidget *list = page()->list();
-    QTRY_VERIFY(list->isVisible() && list->visualItemRect(list->item(0)).isValid());
+    EXPECT_EVENTUALLY_TRUE(list->isVisible() && list->visualItemRect(list->item(0)).isValid());
     const QPoint at = list->visualItemRect(list->item(0)).center();
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);

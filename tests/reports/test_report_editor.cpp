@@ -5,8 +5,10 @@
 #include "reports/report_save_store.h"
 #include "support/fault_injector.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -521,18 +523,38 @@ TEST_F(ReportEditor, EnterOrADoubleClickOnAReportOfTheListOpensIt)
 
 TEST_F(ReportEditor, PrintShowsThePreviewOfTheReportOnScreen)
 {
+    addFullReport(QDate(2024, 4, 30));
     const int id = addFullReport(QDate(2024, 5, 1));
     open(id);
+    ASSERT_EQ(child<QLabel>("lb_RuikeiSUM")->text(), QStringLiteral("25.00m3"));
+    // The weather as the box shows it, not saved, is the one printed.
+    setText("C_Weather", QStringLiteral("みぞれ"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("日報.pdf"));
+    prompter.files.enqueue(pdf);
     QString shown;
     QTimer::singleShot(0, editor.get(), [&] {
         if (QWidget *preview = QApplication::activeModalWidget()) {
             shown = QString::fromLatin1(preview->metaObject()->className());
+            if (auto *save = preview->findChild<QAction *>(QStringLiteral("act_SavePdf")))
+                save->trigger();
             preview->close();
         }
     });
     click("bt_NippouPrint");
     EXPECT_EQ(shown, QStringLiteral("QPrintPreviewDialog"));
-    EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.texts().join('\n').toStdString();
+    ASSERT_TRUE(QFile::exists(pdf)) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(prompter.errors(), QStringList());
+    EXPECT_EQ(prompter.questions(), QStringList());
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString &value :
+         {QStringLiteral("みぞれ"), QStringLiteral("25.00m3"), QStringLiteral("令和6年 5月 1日(水)")})
+        EXPECT_TRUE(printed.contains(value)) << value.toStdString() << " in\n" << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("雨時々曇")));
 }
 
 TEST_F(ReportEditor, EnterMovesThroughTheFieldsButMakesANewLineInTheMemos)

@@ -1,4 +1,5 @@
 #include "support/fault_injector.h"
+#include "support/polling.h"
 #include "report_fixture.h"
 
 #include "reports/report_list_window.h"
@@ -204,14 +205,14 @@ TEST_F(ReportListWindow, ResizingReReadsTheListAndResetsTheWidths)
     ASSERT_TRUE(w->isMaximized());
     QResizeEvent fullSize(w->size(), w->size() - QSize(0, 20));
     QApplication::sendEvent(w.get(), &fullSize);
-    QTRY_COMPARE(grid->columnWidth(dateColumn), 150);
+    EXPECT_EVENTUALLY_EQ(grid->columnWidth(dateColumn), 150);
     EXPECT_EQ(w->selectedNikkeiId(), id(second));
     EXPECT_EQ(w->reportList().records().count(), 3);
 
     grid->setColumnWidth(dateColumn, 40);
     w->showNormal();
     w->resize(w->width() / 2, w->height() / 2);
-    QTRY_COMPARE(w->reportList().records().count(), 4);
+    EXPECT_EVENTUALLY_EQ(w->reportList().records().count(), 4);
     EXPECT_EQ(w->selectedNikkeiId(), id(added));
     EXPECT_EQ(grid->columnWidth(dateColumn), 150);
 }

@@ -10,7 +10,9 @@
 #include "reports/report_list_window.h"
 #include "summary_fixture.h"
 #include "printing/output_files.h"
+#include "support/page_checks.h"
 #include "support/widgets.h"
+#include "support/polling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -451,8 +453,8 @@ TEST_F(LabourWindow, PrintoutHasThePeriodThePrintDateAndTheGridsRows)
     for (const QStringList &row : gridRows(child<TStrColGrid>(&w, "SG_Kousyu")))
         expected << row;
     EXPECT_EQ(framed, expected);
-    EXPECT_EQ(page.find(QStringLiteral("16.00"))->align, printing::HAlign::Right);
-    EXPECT_EQ(page.find(QStringLiteral("16.00"))->font.pointSize, 11);
+    EXPECT_EQ(cellOf(page, QStringLiteral("16.00")).align, printing::HAlign::Right);
+    EXPECT_EQ(cellOf(page, QStringLiteral("16.00")).font.pointSize, 11);
 
     bool previewed = false;
     bool pdfButton = true;
@@ -477,7 +479,7 @@ TEST_F(LabourWindow, EnterMovesToTheNextControl)
     QApplication::setActiveWindow(&w);
     auto *start = child<QDateEdit>(&w, "dtp_start");
     start->setFocus();
-    QTRY_VERIFY(start->hasFocus());
+    EXPECT_EVENTUALLY_TRUE(start->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(start->hasFocus());
     // The result grid too: Enter goes on to the buttons.

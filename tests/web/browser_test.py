@@ -2,7 +2,9 @@
 """The phone page in a real browser: headless Chromium at a phone's 360 px width, through its
 WebDriver, against the real program (sitelog --serve) on loopback. A foreman logs in, opens today's
 report of a project, adds two of the project's usual workers with one tap each, types an hour on
-the number pad, saves; the rows are then read back from the database with the engine's own tool.
+the number pad, takes a photo (the camera's file input), saves; the rows are then read back from
+the database with the engine's own tool, and the photo through the office's photo store (the
+program given as the second argument).
 
 Runs on the encrypted file, or with SITELOG_TEST_ENGINE=postgres on the test server. Exits 77
 (skipped) only when Chromium or its driver is not installed."""
@@ -90,6 +92,7 @@ class Database:
 
 def main():
     sitelog = sys.argv[1]
+    readback = sys.argv[2]
     chromium = find("chromium", "/usr/bin/chromium")
     driver_path = find("chromedriver", "/usr/bin/chromedriver")
     if not chromium or not driver_path:
@@ -212,11 +215,25 @@ def main():
             fail("no work types suggested")
         browser.execute_script("arguments[0].scrollIntoView({block: 'center'})", kousyu)
         kousyu.send_keys("配管工")
+
+        # A photo from the camera: the phone hands the browser a file, as send_keys does here.
+        photo = os.path.join(folder, "IMG_0001.jpg")
+        subprocess.run(["convert", "-size", "640x480", "gradient:orange-navy", "-quality", "85", photo],
+                       check=True, capture_output=True)
+
+        chooser = browser.find_element(By.ID, "f_photos")
+        if chooser.get_attribute("capture") != "environment" or chooser.get_attribute("accept") != "image/*":
+            fail("the photo input does not open the camera")
+        chooser.send_keys(photo)
+        browser.find_element(By.ID, "f_photo_caption").send_keys("配管の状況")
         browser.find_element(By.ID, "save").click()
         wait.until(EC.staleness_of(message))
         message = wait.until(EC.presence_of_element_located((By.ID, "message")))
-        # The sample workers work on other sites too: a day over the limit is asked first.
+        # The sample workers work on other sites too: a day over the limit is asked first. The
+        # photo waits on the server for the answer.
         if "時間を超える作業員がいます" in message.text:
+            if "IMG_0001.jpg" not in browser.find_element(By.ID, "pending").text:
+                fail("the chosen photo is not kept for the answer: " + message.text)
             browser.find_element(By.ID, "overlimit").click()
             wait.until(EC.staleness_of(message))
             message = wait.until(EC.presence_of_element_located((By.ID, "message")))
@@ -238,7 +255,26 @@ def main():
                           % (project, today))
         if record != [["現場 太郎", "phone"]]:
             fail("save record: %s" % record)
-        print("saved %d labour rows of %s on %s (%s)" % (len(rows), project, today,
+        # The photo is shown on the page (through its logged-in route) and read by the office.
+        thumbs = browser.find_elements(By.CSS_SELECTOR, "#photos .thumbs img")
+        if len(thumbs) != 1:
+            fail("expected one photo on the page, found %d" % len(thumbs))
+        browser.execute_script("arguments[0].scrollIntoView({block: 'center'})", thumbs[0])
+        WebDriverWait(browser, 10).until(lambda b: b.execute_script(
+            "return arguments[0].complete && arguments[0].naturalWidth > 0", thumbs[0]))
+        read = subprocess.run([readback, project, today], env=db.env, capture_output=True, text=True)
+        if read.returncode != 0:
+            fail("photo read-back: " + read.stderr)
+        photos = [line.split("\t") for line in read.stdout.splitlines()]
+        if photos != [["jpg", "配管の状況", str(os.path.getsize(photo)), "hash-ok", "640x480", "240x180"]]:
+            fail("photos read by the office: %s" % photos)
+        # The account removed on the office PC: the phone's next request goes to the login page.
+        removed = run(["--remove-user", "現場 太郎"])
+        if removed.returncode != 0:
+            fail("--remove-user: " + removed.stderr)
+        browser.get(base + "/")
+        wait.until(EC.presence_of_element_located((By.ID, "f_user")))
+        print("saved %d labour rows and a photo of %s on %s (%s)" % (len(rows), project, today,
                                                           "server" if db.server else "file"))
     finally:
         if browser:

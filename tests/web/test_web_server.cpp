@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/comma_text.h"
 #include "reports/detail_grid_store.h"
+#include "reports/photo_store.h"
 #include "reports/report_fingerprint.h"
 #include "reports/report_save_record.h"
 #include "reports/report_save_store.h"
@@ -14,6 +15,8 @@
 #include "web/web_certificate.h"
 #include "web/web_server.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -64,12 +67,13 @@ public:
         return postRaw(path, encode(form), type);
     }
 
-    // The report form goes as the page sends it: multipart.
-    httplib::Result postReport(const Form &form)
+    // The report form goes as the page sends it: multipart, with the files chosen (photos).
+    httplib::Result postReport(const Form &form, const httplib::MultipartFormDataItems &files = {})
     {
         httplib::MultipartFormDataItems items;
         for (const auto &[k, v] : form)
             items.push_back({k, v, "", ""});
+        items.insert(items.end(), files.begin(), files.end());
         httplib::Result r = m_client.Post("/report", headers(), items);
         keep(r);
         return r;
@@ -580,5 +584,206 @@ TEST_F(WebServerTest, ADayOverTheLimitIsAskedBeforeItIsSaved)
     r = phone->postReport(form);
     EXPECT_EQ(r->status, 303);
     EXPECT_EQ(reportCount(), 2);
+}
+}  // namespace
+
+namespace {
+// A photo as a phone's camera gives it: a JPEG (or PNG) of a small picture.
+std::string picture(const char *format, QColor color)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+httplib::MultipartFormData photoPart(const std::string &bytes, const std::string &type = "image/jpeg",
+                                     const std::string &fileName = "image.jpg", const std::string &name = "photos")
+{
+    return {name, bytes, fileName, type};
+}
+
+TEST_F(WebServerTest, PhotosFromTheCameraAreStoredWithTheSaveAndShownAsThumbnails)
+{
+    start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
+    auto phone = loggedIn();
+    QString page = text(phone->get("/report?project=K-001"));
+    EXPECT_TRUE(page.contains(QStringLiteral("type=\"file\" name=\"photos\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral("capture=\"environment\"")));
+
+    // A new report with a photo and its caption: one save.
+    const std::string jpeg = picture("JPG", Qt::darkGreen);
+    Form form = reportForm(*phone, page);
+    set(form, "photo_caption", "配管据付後");
+    httplib::Result r = phone->postReport(form, {photoPart(jpeg, "image/jpeg", "C:\\fakepath\\IMG_0001.jpg")});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 303) << text(r).toStdString();
+    const int id = selectReports(t.db(), QStringLiteral("K-001"), SortByDate).value(0).NikkeiID;
+    QVector<ReportPhoto> photos = readReportPhotos(t.db(), id);
+    ASSERT_EQ(photos.size(), 1);
+    EXPECT_EQ(photos[0].caption, QStringLiteral("配管据付後"));
+    EXPECT_EQ(photos[0].fileName, QStringLiteral("IMG_0001.jpg"));
+    EXPECT_EQ(photos[0].format, PhotoFormat::Jpeg);
+    EXPECT_FALSE(photos[0].thumbnail.isEmpty());
+    EXPECT_EQ(readPhotoBytes(t.db(), id, photos[0].hash).toStdString(), jpeg) << "the bytes as taken";
+
+    // The page shows it through an authenticated route, as a JPEG with the usual headers.
+    page = text(phone->get("/report?project=K-001"));
+    const std::string src = QStringLiteral("/photo/%1/%2.jpg").arg(id).arg(photos[0].hash).toStdString();
+    EXPECT_TRUE(page.contains(QString::fromStdString(src)));
+    r = phone->get(src);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_FALSE(r->get_header_value("Content-Security-Policy").empty());
+    EXPECT_EQ(r->body, photos[0].thumbnail.toStdString());
+    EXPECT_EQ(
+        phone->get(QStringLiteral("/photo/%1/%2.jpg").arg(id).arg(QString(64, QLatin1Char('0'))).toStdString())
+            ->status,
+        404);
+    EXPECT_EQ(phone->get("/photo/1/../../etc/passwd")->status, 404);
+    Phone stranger(server->port());
+    r = stranger.get(src);
+    EXPECT_EQ(r->status, 303) << "no photo without a login";
+    EXPECT_TRUE(r->body.empty());
+
+    // Saved again with the same photo and a PNG: the stored one stays once, the new one follows.
+    const std::string png = picture("PNG", Qt::red);
+    r = phone->postReport(reportForm(*phone, page), {photoPart(jpeg), photoPart(png, "image/png", "b.png")});
+    ASSERT_EQ(r->status, 303) << text(r).toStdString();
+    photos = readReportPhotos(t.db(), id);
+    ASSERT_EQ(photos.size(), 2);
+    EXPECT_EQ(photos[0].caption, QStringLiteral("配管据付後"));
+    EXPECT_EQ(photos[1].format, PhotoFormat::Png);
+}
+
+TEST_F(WebServerTest, RefusedPhotosLeaveTheReportAsItWas)
+{
+    start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
+    auto phone = loggedIn();
+    ASSERT_EQ(phone->postReport(reportForm(*phone, text(phone->get("/report?project=K-001"))))->status, 303);
+    const QString stored = text(phone->get("/report?project=K-001"));
+    const int id = field(stored, "id").toInt();
+    const QByteArray before = reportFingerprint(t.db(), id);
+    const std::string jpeg = picture("JPG", Qt::blue);
+
+    struct Case {
+        const char *what;
+        httplib::MultipartFormDataItems files;
+        std::function<void(Form &)> change;
+        int status;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"over the upload limit",
+         {photoPart(jpeg), photoPart(std::string(600 * 1024, 'x'))},
+         {},
+         413,
+         QStringLiteral("合わせて 512 KB まで")},
+        {"declared as text",
+         {photoPart(jpeg, "text/plain", "a.txt")},
+         {},
+         415,
+         QStringLiteral("「a.txt」は写真（JPEG、PNG、HEIC）ではありません。")},
+        {"no picture inside",
+         {photoPart(jpeg), photoPart("<script>alert(1)</script>", "image/jpeg", "b.jpg")},
+         {},
+         415,
+         QStringLiteral("「b.jpg」は写真（JPEG、PNG、HEIC）ではありません。")},
+        {"a file in another field",
+         {photoPart(jpeg, "image/jpeg", "a.jpg", "inputman")},
+         {},
+         415,
+         QStringLiteral("写真のほかにファイルを送信できません")},
+        {"forged token",
+         {photoPart(jpeg)},
+         [](Form &f) { set(f, "csrf", std::string(64, 'b')); },
+         403,
+         QStringLiteral("何も登録していません")},
+        {"another session's waiting photos",
+         {},
+         [](Form &f) { set(f, "pending", std::string(32, 'c')); },
+         410,
+         QStringLiteral("写真をもう一度選んでください")},
+    };
+    for (const Case &c : cases) {
+        Form form = reportForm(*phone, stored);
+        if (c.change)
+            c.change(form);
+        const httplib::Result r = phone->postReport(form, c.files);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+        EXPECT_TRUE(text(r).contains(c.message)) << c.what << ": " << text(r).left(3000).toStdString();
+        EXPECT_EQ(countReportPhotos(t.db(), id), 0) << c.what;
+        EXPECT_EQ(reportFingerprint(t.db(), id), before) << c.what;
+    }
+    // A save the editor's check refuses keeps its checked photos waiting for the page's next save.
+    Form form = reportForm(*phone, stored);
+    set(form, "kousyu", "");
+    set(form, "photo_caption", "据付前");
+    httplib::Result refused = phone->postReport(form, {photoPart(jpeg, "image/jpeg", "IMG_0002.jpg")});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422);
+    EXPECT_TRUE(text(refused).contains(QStringLiteral("選んだ写真（1枚）はまだ登録されていません。")));
+    EXPECT_TRUE(text(refused).contains(QStringLiteral("IMG_0002.jpg")));
+    EXPECT_EQ(countReportPhotos(t.db(), id), 0);
+    const std::string waiting = field(text(refused), "pending").toStdString();
+    ASSERT_FALSE(waiting.empty());
+    // Not for another phone, even with that phone's own token.
+    auto other = loggedIn();
+    other->get("/");
+    Form foreign = reportForm(*other, stored);
+    set(foreign, "pending", waiting);
+    EXPECT_EQ(other->postReport(foreign)->status, 410);
+    // Corrected and saved: the photo comes along, once.
+    set(form, "kousyu", "配管工");
+    set(form, "pending", waiting);
+    ASSERT_EQ(phone->postReport(form)->status, 303);
+    const QVector<ReportPhoto> photos = readReportPhotos(t.db(), id);
+    ASSERT_EQ(photos.size(), 1);
+    EXPECT_EQ(photos[0].fileName, QStringLiteral("IMG_0002.jpg"));
+    EXPECT_EQ(photos[0].caption, QStringLiteral("据付前"));
+    EXPECT_EQ(phone->postReport(form)->status, 410) << "a waiting set is used once";
+    EXPECT_EQ(countReportPhotos(t.db(), id), 1);
+
+    // A phone whose session has ended is asked to log in again.
+    Phone stranger(server->port());
+    const httplib::Result r = stranger.postReport(reportForm(stranger, stored), {photoPart(jpeg)});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("もう一度ログインしてください")));
+    EXPECT_EQ(countReportPhotos(t.db(), id), 1);
+}
+
+TEST_F(WebServerTest, ARemovedUsersSessionEndsAtItsNextRequest)
+{
+    start();
+    auto phone = loggedIn();
+    auto colleague = std::make_unique<Phone>(server->port());
+    addUser(t.db(), QStringLiteral("suzuki"), QStringLiteral("genba-pass2"));
+    ASSERT_EQ(colleague->login("suzuki", "genba-pass2")->status, 303);
+    const QString page = text(phone->get("/report?project=K-001"));
+    ASSERT_EQ(phone->get("/")->status, 200);
+
+    // As `sitelog --remove-user yamada` does, from another process's connection.
+    ASSERT_TRUE(removeUser(t.db(), QStringLiteral("yamada")));
+    httplib::Result r = phone->get("/");
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(r->get_header_value("Location"), "/login");
+    r = phone->postReport(reportForm(*phone, page));
+    EXPECT_EQ(r->status, 403);
+    EXPECT_EQ(reportCount(), 0);
+    EXPECT_EQ(colleague->get("/")->status, 200) << "other accounts' sessions go on";
+
+    // The same name made again (a new password): the old session does not come back.
+    addUser(t.db(), QStringLiteral("yamada"), QStringLiteral("new-pass-1"));
+    EXPECT_EQ(phone->get("/")->status, 303);
+    Phone again(server->port());
+    EXPECT_EQ(again.login("yamada", "new-pass-1")->status, 303);
+    EXPECT_EQ(again.get("/")->status, 200);
 }
 }  // namespace
