@@ -3,11 +3,13 @@
 // prints the medians and the memory each operation took above what the program held before it.
 //
 //   sitelog_bench [--sizes 1x8,8x60,16x120] [--runs R] [--dir DIR] [--server postgresql://...]
+//                 [--only 前日,duplicate]
 //
 // A size is years x sites of the sample-data generator (as `sitelog --demo-db` makes them); each
 // database is made once in DIR and kept for later runs. With --server, each size is also copied
 // once into a database of its own on that server (sitelog_bench_<years>y_<sites>s, created through
-// the given database) and timed there.
+// the given database) and timed there. With --only, just the operations whose names contain one
+// of the given parts are timed.
 
 #include "app/startup.h"
 #include "common/prompter.h"
@@ -25,12 +27,15 @@
 #include "reports/detail_families.h"
 #include "reports/detail_grid_store.h"
 #include "reports/detail_row_store.h"
+#include "reports/report_editor.h"
 #include "reports/report_fingerprint.h"
+#include "reports/report_list.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
 #include "spreadsheet/attendance_store.h"
 #include "labour_check/duplicate_store.h"
 #include "labour_check/duplicate_windows.h"
+#include "reports/weather_icons.h"
 
 #include <libpq-fe.h>
 #include <sqlcipher/sqlite3.h>
@@ -44,6 +49,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QEventLoop>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
 
@@ -279,6 +286,8 @@ class SilentPrompter : public Prompter {
 public:
     void information(const QString &) override {}
     bool question(const QString &, const QString &) override { return false; }
+    // The editor's caution (a worker booked over a day elsewhere): saved anyway, as a user who read it.
+    bool cautionQuestion(const QString &, const QString &, const QString &) override { return true; }
     void error(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
@@ -310,6 +319,18 @@ void printTable(const QString &title, const std::vector<Line> &lines)
 
 // ---- one database, its operations
 
+// The operations to time (--only): all when empty, else those whose names contain one of the parts.
+QStringList onlyParts;
+bool wanted(const QString &name)
+{
+    if (onlyParts.isEmpty())
+        return true;
+    for (const QString &part : onlyParts)
+        if (name.contains(part, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 class Bench {
 public:
     Bench(const QSqlDatabase &db, BareEngine &bare, int runs) : m_db(db), m_bare(bare), m_runs(runs) {}
@@ -317,13 +338,19 @@ public:
     // Times `work` and the same statements bare (caught during one more run, not timed).
     void op(const QString &name, const std::function<void()> &work, const QString &note, bool transaction = false)
     {
+        if (!wanted(name))
+            return;
         std::fprintf(stderr, "  %s ...\n", qPrintable(name));
         const std::vector<Statement> statements = statementsOf(work);
         Line l{name, measure(m_runs, work), -1, note};
         l.bareMs = measure(m_runs, [&] { m_bare.replay(statements, transaction); }).ms;
         m_lines.push_back(l);
     }
-    void add(const Line &l) { m_lines.push_back(l); }
+    void add(const Line &l)
+    {
+        if (wanted(l.name))
+            m_lines.push_back(l);
+    }
     const std::vector<Line> &lines() const { return m_lines; }
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const
     {
@@ -410,6 +437,38 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
         },
         QStringLiteral("digest compared, header and four lists rewritten, committed; cumulative quantity"), true);
 
+    // The same through the editor window: its buttons clicked, so the window's own work (the check
+    // of what is on screen, filling its controls and lists) counts too.
+    if (wanted(QStringLiteral("前日・翌日 (editor window)")) || wanted(QStringLiteral("登　録 (editor window)"))) {
+        QTemporaryDir icons;
+        writeWeatherIcons(icons.path());
+        ReportList list(db, prompter, project);
+        list.NikkeiShow();
+        list.records().walkTo(QStringLiteral("NikkeiID"), QString::number(id));
+        TF_Nippou editor(db, prompter, list, QStringLiteral("山田建設"));
+        editor.setWeatherIconFolder(icons.path());
+        editor.show();
+        QCoreApplication::processEvents();
+        auto click = [&](const char *name) {
+            editor.findChild<QPushButton *>(QString::fromLatin1(name))->click();
+            QCoreApplication::processEvents();
+        };
+        // Back and forth between the report and its neighbour; the first click, which may meet the
+        // end of the list, is not timed.
+        bool back = true;
+        const auto move = [&] {
+            click(back ? "bt_NextDay" : "bt_PreviousDay");
+            back = !back;
+        };
+        move();
+        b.op(
+            QStringLiteral("前日・翌日 (editor window)"), move,
+            QStringLiteral("the button clicked, nothing changed on screen"), true);
+        b.op(
+            QStringLiteral("登　録 (editor window)"), [&] { click("bt_Registration"); },
+            QStringLiteral("the button clicked: checks, save, commit, cumulative quantity"), true);
+    }
+
     DailyReportPrintInput input{project, project, id, report.WorkingDate, report.Weather, QString()};
     b.op(
         QStringLiteral("daily report printout (its data)"), [&] { collectDailyReport(db, input, prompter); },
@@ -426,7 +485,7 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
 
     // 出面出力: the busiest month of the largest project, every name ticked, the statements the
     // sheet runs block by block and day by day (the workbook itself is not written).
-    {
+    if (wanted(QStringLiteral("出面出力, busiest month of the largest project (its queries)"))) {
         const QString month =
             b.scalar(
                  QStringLiteral("SELECT substr(CAST(WorkingDate AS TEXT), 1, 7) FROM T_MrkLaborer "
@@ -464,7 +523,7 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
         QStringLiteral("duplicate check, one year (store)"),
         [&] { n = int(findDuplicateLabour(db, yearStart, LastDay).size()); },
         QStringLiteral("%1 entries").arg(findDuplicateLabour(db, yearStart, LastDay).size()));
-    {
+    if (wanted(QStringLiteral("duplicate check, one year (window)"))) {
         // The window's search: on its worker thread with its own connection, the list filled and
         // its columns fitted; the windows are made before the clock starts.
         const bool accessible = QAccessible::isActive();
@@ -476,7 +535,8 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs)
         size_t next = 0;
         b.add({QStringLiteral("duplicate check, one year (window%1)")
                    .arg(accessible ? QStringLiteral(", accessibility on") : QString()),
-               measure(runs, [&] { windows[next++]->FormShow(); }), b.lines().back().bareMs,
+               measure(runs, [&] { windows[next++]->FormShow(); }),
+               b.lines().empty() ? -1 : b.lines().back().bareMs,
                QStringLiteral("worker thread, list filled and fitted")});
     }
 }
@@ -542,6 +602,7 @@ int main(int argc, char **argv)
     const int runs = std::max(1, option(QStringLiteral("--runs"), QStringLiteral("5")).toInt());
     const QString dir = option(QStringLiteral("--dir"), QStringLiteral("."));
     const QString server = option(QStringLiteral("--server"), QString());
+    onlyParts = option(QStringLiteral("--only"), QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const QStringList sizes =
         option(QStringLiteral("--sizes"), QStringLiteral("1x8,8x60,16x120")).split(QLatin1Char(','));
 
@@ -588,7 +649,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(title));
             runOperations(b, module.db(), runs);
             std::vector<Line> lines = b.lines();
-            firstStartOfTheDay(lines, file);
+            if (wanted(QStringLiteral("first start of a day")))
+                firstStartOfTheDay(lines, file);
             printTable(QStringLiteral("encrypted file, ") + title, lines);
         }
         if (server.isEmpty())

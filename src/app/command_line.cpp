@@ -82,12 +82,26 @@ int upgradeDatabase(const QStringList &)
         if (!completeServerPassword(settings))
             return 1;
         DataModule module(settings, QStringLiteral("upgrade"));
+        // Each step as it begins: adding the indexes to a large database takes minutes.
+        const UpgradeProgress steps = [](const QString &step, int number, int count) {
+            out(QStringLiteral("[%1/%2] %3\n").arg(number).arg(count).arg(step));
+        };
+        module.setSchemaUpgrade([&steps](const QSqlDatabase &db) { upgradeSchema(db, steps); });
         module.open();  // adds the indexes of this version where it may
         if (!module.notice().isEmpty())
             throw DbError(module.notice());
-        upgradeSchema(module.db());  // again, so that a refusal is told here
+        upgradeSchema(module.db(), steps);  // again, so that a refusal is told here
         int written = 0;
-        if (!buildSearchIndex(module.db(), {}, &written))
+        int shownTenth = -1;
+        const auto searchProgress = [&shownTenth](int done, int total) {
+            const int tenth = total > 0 ? int(qint64(done) * 10 / total) : 10;
+            if (tenth != shownTenth) {
+                shownTenth = tenth;
+                out(QStringLiteral("日報検索の索引を作成しています… %1%\n").arg(tenth * 10));
+            }
+            return true;
+        };
+        if (!buildSearchIndex(module.db(), searchProgress, &written))
             throw DbError(QStringLiteral("日報検索の索引を作成できませんでした。"));
         out(QStringLiteral("データベースをこのバージョンの形にしました（日報検索の索引に %1 件を追加）: %2\n")
                 .arg(written)

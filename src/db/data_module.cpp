@@ -127,6 +127,12 @@ DbSettings DbSettings::fromLocation(const QString &location, const QString &pass
     }
     if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
         options << QStringLiteral("connect_timeout=10");
+    // The server compiles a statement it prices high into machine code first (JIT), which costs
+    // tens of milliseconds each time; the program's statements are index reads that take less than
+    // that, and their prices run high exactly where the server misjudges how few rows a condition
+    // leaves (the duplicate check's day totals over the limit).
+    if (!query.hasQueryItem(QStringLiteral("options")))
+        options << QStringLiteral("options=-cjit=off");
     // The server's list of connections (pg_stat_activity) then says which PC holds each one.
     if (!query.hasQueryItem(QStringLiteral("application_name")))
         options << QStringLiteral("application_name=") + serverApplicationName();
@@ -277,7 +283,7 @@ void DataModule::open()
         // Long searches log in a second time from a worker thread.
         SecondConnection::rememberServerPassword(m_connectionName, m_settings.password);
         try {
-            upgradeSchema(db);
+            m_upgrade ? m_upgrade(db) : upgradeSchema(db);
         } catch (const DbError &) {
             // A user who may not create indexes still works, only the searches are slower.
         }
@@ -328,7 +334,7 @@ void DataModule::open()
     // Files made by an earlier version get the indexes the searches use now.
     if (m_notice.isEmpty()) {
         try {
-            upgradeSchema(db);
+            m_upgrade ? m_upgrade(db) : upgradeSchema(db);
         } catch (const DbError &) {
             // A busy file still works, only the searches are slower until the next start.
         }

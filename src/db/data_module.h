@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 struct DbSettings {
     QString path;      // the encrypted database file (file engine)
     QString password;  // never logged, shown or written anywhere
@@ -47,6 +49,11 @@ public:
     // locked by another copy, damaged, wrong password or not a database, or a database without
     // this program's tables; for a server: not reachable, or without the program's tables.
     void open();
+    // How open() brings a database of an earlier version up to date (upgradeSchema when none is
+    // set): the windowed start shows a progress window while it runs. Its DbError leaves the
+    // database as it was, and open() goes on.
+    using SchemaUpgrade = std::function<void(const QSqlDatabase &db)>;
+    void setSchemaUpgrade(SchemaUpgrade upgrade) { m_upgrade = std::move(upgrade); }
     bool isOpen() const;
     // After open(): what the user should know although the database could be opened (the file
     // or its folder is read-only); empty when all is well.
@@ -63,6 +70,7 @@ private:
     DbSettings m_settings;
     QString m_connectionName;
     QString m_notice;
+    SchemaUpgrade m_upgrade;
 };
 
 // Where the program takes passwords from, for messages that refuse or ask for one.

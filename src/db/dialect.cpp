@@ -182,6 +182,20 @@ bool hasProgramTables(const QSqlDatabase &db)
     return q.next() && q.value(0).toInt() == programTables().size();
 }
 
+QString groupRowsJoin(DbEngine engine, const QString &groups, const QString &table, const QString &alias,
+                      const QStringList &keys, const QString &condition)
+{
+    QStringList match;
+    for (const QString &key : keys)
+        match << QStringLiteral("%1.%2 = g.%2").arg(alias, key);
+    if (engine == DbEngine::Postgres)
+        // OFFSET 0 keeps the subquery apart: merged into the join, it would be hashed again.
+        return QStringLiteral("FROM %1 g CROSS JOIN LATERAL (SELECT * FROM %2 %3 WHERE %4 AND %5 OFFSET 0) %3")
+            .arg(groups, table, alias, match.join(QLatin1String(" AND ")), condition);
+    return QStringLiteral("FROM %1 g JOIN %2 %3 ON %4 WHERE %5")
+        .arg(groups, table, alias, match.join(QLatin1String(" AND ")), condition);
+}
+
 qint64 insertReturningId(const QSqlDatabase &db, const QString &insertSql, const QVariantList &values,
                          const QString &idColumn)
 {

@@ -31,6 +31,15 @@ const QStringList &programTables();
 // Whether the connection's database has the program's tables (all six). Throws DbError.
 bool hasProgramTables(const QSqlDatabase &db);
 
+// The FROM and WHERE parts that join the groups of a derived table (`groups`, named g) back to the
+// rows of `table` (named `alias`) behind each: rows whose `keys` equal the group's, narrowed by
+// `condition` (about `alias`; its values are bound after those of `groups`). The rows of each
+// group are read through an index by key, on both engines: the server, which cannot tell how few
+// groups a HAVING leaves, would otherwise read every row of the condition (or the whole table)
+// into a hash; there the group's rows are a lateral subquery that it may not merge into the join.
+QString groupRowsJoin(DbEngine engine, const QString &groups, const QString &table, const QString &alias,
+                      const QStringList &keys, const QString &condition);
+
 // Runs an INSERT and gives the id the database assigned to `idColumn` of the new row.
 // Throws DbError.
 qint64 insertReturningId(const QSqlDatabase &db, const QString &insertSql, const QVariantList &values,

@@ -36,38 +36,77 @@ QString indexName(const QString &statement)
 
 }  // namespace
 
-void upgradeSchema(const QSqlDatabase &db)
+namespace {
+
+struct UpgradeWork {
+    QStringList missing;  // CREATE INDEX statements
+    QStringList unused;   // index names
+};
+
+UpgradeWork upgradeWork(const QSqlDatabase &db)
 {
-    // The site photos came later than the six first tables.
-    ensurePhotoTable(db);
-    // The indexes by day alone were widened to day and worker; the wider one serves both.
     QStringList names;
     QSqlQuery q = engineOf(db) == DbEngine::Postgres
         ? runQuery(db, QStringLiteral("SELECT lower(indexname) FROM pg_indexes WHERE schemaname = current_schema()"))
         : runQuery(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index'"));
     while (q.next())
         names << q.value(0).toString();
-    QStringList missing;
+    UpgradeWork work;
     for (const QString &statement : programIndexStatements())
         if (!names.contains(indexName(statement)))
-            missing << statement;
-    QStringList unused;
+            work.missing << statement;
     for (const QString &name : obsoleteIndexes())
         if (names.contains(name))
-            unused << name;
-    if (missing.isEmpty() && unused.isEmpty())
+            work.unused << name;
+    return work;
+}
+
+// The table a CREATE INDEX statement is on.
+QString indexedTable(const QString &statement)
+{
+    return statement.section(QLatin1Char(' '), 4, 4);
+}
+
+}  // namespace
+
+bool schemaUpgradeNeeded(const QSqlDatabase &db)
+{
+    const UpgradeWork work = upgradeWork(db);
+    return !work.missing.isEmpty() || !work.unused.isEmpty();
+}
+
+void upgradeSchema(const QSqlDatabase &db, const UpgradeProgress &progress)
+{
+    // The site photos came later than the six first tables.
+    ensurePhotoTable(db);
+    // The indexes by day alone were widened to day and worker; the wider one serves both.
+    const UpgradeWork work = upgradeWork(db);
+    if (work.missing.isEmpty() && work.unused.isEmpty())
         return;  // nothing to write (also on a read-only file)
-    {
-        Transaction tx(db);
-        for (QString statement : missing)
-            runQuery(db, statement.replace(QStringLiteral("CREATE INDEX "),
-                                           QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
-        for (const QString &name : unused)
-            runQuery(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
-        tx.commit();
+    // Each index, the removal of the replaced ones, the statistics.
+    const int count = int(work.missing.size()) + (work.unused.isEmpty() ? 0 : 1) + 1;
+    int number = 0;
+    auto step = [&](const QString &text) {
+        if (progress)
+            progress(text, ++number, count);
+    };
+    Transaction tx(db);
+    for (QString statement : work.missing) {
+        step(QStringLiteral("索引 %1 を作成しています（表 %2）")
+                 .arg(statement.section(QLatin1Char(' '), 2, 2), indexedTable(statement)));
+        runQuery(
+            db, statement.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
     }
-    // The new indexes are only chosen well with figures about them.
+    if (!work.unused.isEmpty()) {
+        step(QStringLiteral("使われなくなった索引を削除しています"));
+        for (const QString &name : work.unused)
+            runQuery(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+    }
+    // The new indexes are only chosen well with figures about them; gathered in the same unit of
+    // work, so that a database never has the indexes without them.
+    step(QStringLiteral("索引の統計情報を集計しています"));
     updateStatistics(db);
+    tx.commit();
 }
 
 void updateStatistics(const QSqlDatabase &db)

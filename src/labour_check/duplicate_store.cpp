@@ -1,6 +1,7 @@
 #include "labour_check/duplicate_store.h"
 
 #include "db/db.h"
+#include "db/dialect.h"
 
 #include <QSqlQuery>
 
@@ -17,24 +18,25 @@ double prefilterLimit()
 // One statement per table: the day totals of the period, joined back to the rows behind them.
 // Groups come in the order of worker (and vendor) and day; a group's rows in the order of their
 // report and their place in it. Both use the index on day and worker (and vendor), whose last
-// column holds the hours, so the totals are read from the index alone. The rows joined back are
-// limited to the period as well (they lie in it anyway): the server, which cannot tell how few
-// groups pass the limit, then reads the period's rows instead of the whole table.
+// column holds the hours, so the totals are read from the index alone; the rows of each group
+// that passes are then found through the same index by key (groupRowsJoin).
 void ownCompanyRows(const QSqlDatabase &db, const QDate &start, const QDate &end,
                     const std::function<void(const DuplicateEntry &)> &onEntry)
 {
     QSqlQuery q = runForwardQuery(
         db,
         QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.Laborer, m.NormalTime, g.NSUM, "
-                       "m.NikkeiID "
-                       "FROM (SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM "
-                       "      FROM T_MrkLaborer "
-                       "      WHERE WorkingDate BETWEEN ? AND ? "
-                       "      GROUP BY WorkingDate, Laborer "
-                       "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
-                       "JOIN T_MrkLaborer m ON m.WorkingDate = g.WorkingDate AND m.Laborer = g.Laborer "
-                       "WHERE m.WorkingDate BETWEEN ? AND ? "
-                       "ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
+                       "m.NikkeiID ")
+            + groupRowsJoin(engineOf(db),
+                            QStringLiteral("(SELECT WorkingDate, Laborer, SUM(NormalTime) AS NSUM "
+                                           "FROM T_MrkLaborer "
+                                           "WHERE WorkingDate BETWEEN ? AND ? "
+                                           "GROUP BY WorkingDate, Laborer "
+                                           "HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION))"),
+                            QStringLiteral("T_MrkLaborer"), QStringLiteral("m"),
+                            {QStringLiteral("WorkingDate"), QStringLiteral("Laborer")},
+                            QStringLiteral("m.WorkingDate BETWEEN ? AND ?"))
+            + QStringLiteral(" ORDER BY m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
         {start, end, prefilterLimit(), start, end});
     const QString own = ownCompanyName();
     while (nextRow(q)) {
@@ -51,16 +53,18 @@ void subcontractedRows(const QSqlDatabase &db, const QDate &start, const QDate &
     QSqlQuery q = runForwardQuery(
         db,
         QStringLiteral("SELECT m.WorkingDate, m.ExecutionManagementNumber, m.VendorName, m.Laborer, "
-                       "m.NormalTime, g.NSUM, m.NikkeiID "
-                       "FROM (SELECT WorkingDate, VendorName, Laborer, SUM(NormalTime) AS NSUM "
-                       "      FROM T_OutsourcingLaborer "
-                       "      WHERE WorkingDate BETWEEN ? AND ? "
-                       "      GROUP BY WorkingDate, VendorName, Laborer "
-                       "      HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION)) g "
-                       "JOIN T_OutsourcingLaborer m ON m.WorkingDate = g.WorkingDate "
-                       " AND m.VendorName = g.VendorName AND m.Laborer = g.Laborer "
-                       "WHERE m.WorkingDate BETWEEN ? AND ? "
-                       "ORDER BY m.VendorName, m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
+                       "m.NormalTime, g.NSUM, m.NikkeiID ")
+            + groupRowsJoin(
+                engineOf(db),
+                QStringLiteral("(SELECT WorkingDate, VendorName, Laborer, SUM(NormalTime) AS NSUM "
+                               "FROM T_OutsourcingLaborer "
+                               "WHERE WorkingDate BETWEEN ? AND ? "
+                               "GROUP BY WorkingDate, VendorName, Laborer "
+                               "HAVING SUM(NormalTime) > CAST(? AS DOUBLE PRECISION))"),
+                QStringLiteral("T_OutsourcingLaborer"), QStringLiteral("m"),
+                {QStringLiteral("WorkingDate"), QStringLiteral("VendorName"), QStringLiteral("Laborer")},
+                QStringLiteral("m.WorkingDate BETWEEN ? AND ?"))
+            + QStringLiteral(" ORDER BY m.VendorName, m.Laborer, m.WorkingDate, m.NikkeiID, m.RomuId"),
         {start, end, prefilterLimit(), start, end});
     while (nextRow(q)) {
         if (!exceedsDayLimit(readDouble(q.value(5))))

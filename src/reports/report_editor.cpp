@@ -754,14 +754,19 @@ void TF_Nippou::FormShow()
     pgc_ConstructionSitelog->setTabText(0, m_companyName.isEmpty() ? QStringLiteral("自社労務") : m_companyName);
     const QString id = e_NikkeiID->text();
     m_loadedDigest.clear();
+    m_loadedShown.reset();
+    bool loaded = false;
     if (!id.isEmpty()) {
         try {
             m_loadedDigest = reportFingerprint(m_db, id.toInt());
         } catch (const DbError &) {
             // Without it the next save simply writes; the header load below reports the error.
         }
-        loadHeader(id);
+        loaded = loadHeader(id) && !m_loadedDigest.isEmpty();
     }
+    // The header as stored, before the cumulative quantity puts its unit in (a unit changed that
+    // way is saved by the next move, as it always was).
+    const Report loadedHeader = reportFromControls();
     showSaveRecord();
     SuryouSUM();
     for (int i = 0; i < 4; ++i)
@@ -774,20 +779,24 @@ void TF_Nippou::FormShow()
     showWeatherPicture(C_Weather->currentText());
     pgc_ConstructionSitelog->setTabVisible(2, false);
     pgc_ConstructionSitelog->setTabVisible(3, false);
+    if (loaded) {
+        m_loadedShown = shownReport();
+        m_loadedShown->header = loadedHeader;
+    }
     m_loading = false;
 }
 
-void TF_Nippou::loadHeader(const QString &id)
+bool TF_Nippou::loadHeader(const QString &id)
 {
     std::optional<Report> stored;
     try {
         stored = readReport(m_db, id.toInt());
     } catch (const DbError &) {
         m_prompter.information(QStringLiteral("無効な状態:\n") + id);
-        return;
+        return false;
     }
     if (!stored)
-        return;
+        return false;
     const Report &r = *stored;
     m_loadedDate = r.WorkingDate;
     Dtp_WorkingDate->setDate(r.WorkingDate);
@@ -810,6 +819,7 @@ void TF_Nippou::loadHeader(const QString &id)
     setMemoLines(m_NextWorkSchedule, commaTextToLines(r.NextWorkSchedule));
     for (QTimeEdit *t : {tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd})
         t->setProperty("changedByUser", false);
+    return true;
 }
 
 void TF_Nippou::loadDetails()
@@ -854,6 +864,14 @@ void TF_Nippou::showWeatherPicture(const QString &weather)
 }
 
 // ---- the report as a value
+
+TF_Nippou::ShownReport TF_Nippou::shownReport() const
+{
+    ShownReport shown{reportFromControls(), {}};
+    for (const TStrColGrid *g : m_grids)
+        shown.details.push_back(filledGridRows(g));
+    return shown;
+}
 
 Report TF_Nippou::reportFromControls() const
 {
@@ -1009,6 +1027,9 @@ bool TF_Nippou::Registration(bool MoveDay)
     }
     if (saved) {
         m_loadedDate = report.WorkingDate;
+        m_loadedShown = ShownReport{report, {}};
+        for (const DetailRows &d : details)
+            m_loadedShown->details.push_back(d.rows);
         pg_Photos->markSaved();
         showSaveRecord();
         SuryouSUM();
@@ -1123,9 +1144,13 @@ bool TF_Nippou::moveDay(bool towardsStart)
         m_prompter.information(QStringLiteral("データはありません。"));
         return false;
     }
-    // The report on screen is saved quietly first; when that fails it stays on screen, so
-    // nothing typed is lost.
-    if (!Registration(true))
+    // The report on screen is saved quietly first, unless nothing changed since it was loaded or
+    // saved (then there is nothing to write, and no commit to wait for); when the save fails the
+    // report stays on screen, so nothing typed is lost.
+    if (!finishTypedValues())
+        return false;
+    const bool unchanged = m_loadedShown && !pg_Photos->isChanged() && shownReport() == *m_loadedShown;
+    if (!unchanged && !Registration(true))
         return false;
     SGGridClear();
     if (towardsStart)

@@ -138,7 +138,7 @@ private:
     QWidget *buildButtons();
     void showSaveRecord();
     void showWeatherPicture(const QString &weather);
-    void loadHeader(const QString &id);
+    bool loadHeader(const QString &id);
     void loadDetails();
     bool moveDay(bool towardsStart);
     // A time check's message, only for changes the user made.
@@ -169,6 +169,16 @@ private:
     QByteArray m_loadedDigest;
     // The day of the report as loaded or last saved.
     QDate m_loadedDate;
+    // What the screen showed right after the report was loaded or last saved: moving to another
+    // day saves first only when the screen differs from it (or the photos changed). Nothing when
+    // the load failed, so that the move saves as it always did.
+    struct ShownReport {
+        Report header;
+        QVector<QVector<QStringList>> details;
+        bool operator==(const ShownReport &) const = default;
+    };
+    ShownReport shownReport() const;
+    std::optional<ShownReport> m_loadedShown;
     bool m_shown = false;
     bool m_closeConfirmed = false;
     bool m_closingSignalled = false;

@@ -380,6 +380,26 @@ TEST_F(QueryPlans, EveryStoreStatementReadsTheLargeTablesByKey)
         runQuery(db(), QStringLiteral("RESET enable_seqscan"));
 }
 
+// The server with its usual settings (sequential passes allowed) and a year: the duplicate check
+// reads the day totals, then each group's rows by key. Left to itself, the server cannot tell how
+// few totals pass the limit and reads the whole year's rows (or the whole table) into a hash
+// instead. (How it reads the totals is its own choice on a sample this small.)
+TEST_F(QueryPlans, TheServerReadsTheDuplicateCheckGroupByGroup)
+{
+    if (!testsOnServer())
+        GTEST_SKIP() << "about the server's planner";
+    const QDate end(2026, 6, 30);
+    const std::vector<Statement> statements =
+        statementsOf([&] { findDuplicateLabour(db(), end.addYears(-1).addDays(1), end); });
+    ASSERT_EQ(statements.size(), 2u);
+    for (const Statement &s : statements) {
+        const Plan p = planOf(db(), s);
+        const QString plan = p.lines.join(QLatin1Char('\n'));
+        EXPECT_FALSE(plan.contains(QLatin1String("Hash Join"))) << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QLatin1String("Nested Loop"))) << plan.toStdString();
+    }
+}
+
 // The file engine without statistics (a file whose figures were never gathered, or were lost)
 // must find the same plans: the indexes alone make them the obvious choice.
 TEST_F(QueryPlans, TheFileFindsTheSamePlansWithoutStatistics)

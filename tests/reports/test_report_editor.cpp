@@ -296,6 +296,46 @@ TEST_F(ReportEditor, NextDayStepsToLaterReportsSavingQuietlyThenSaysThereIsNoMor
     EXPECT_EQ(prompter.messages(), QStringList{"データはありません。"});
 }
 
+// Moving to another day writes the report on screen only when something on it changed since it
+// was loaded or saved: an unchanged report costs no write and no commit.
+TEST_F(ReportEditor, MovingSavesOnlyAReportThatChanged)
+{
+    const int d1 = addFullReport(QDate(2024, 5, 1));
+    const int d2 = addFullReport(QDate(2024, 5, 3));
+    QStringList writes;
+    watchStatements([&writes](const QString &sql, const QVariantList &) {
+        const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        if (head == QLatin1String("INSERT") || head == QLatin1String("UPDATE") || head == QLatin1String("DELETE"))
+            writes << sql;
+    });
+    open(d1);
+    // Changed and changed back: nothing to write.
+    setText("C_InputMan", QStringLiteral("佐藤"));
+    setText("C_InputMan", QStringLiteral("山田"));
+    click("bt_NextDay");
+    EXPECT_EQ(editor->nikkeiId(), QString::number(d2));
+    EXPECT_EQ(writes, QStringList());
+    // A change is saved by the move, once.
+    setText("C_InputMan", QStringLiteral("佐藤"));
+    click("bt_PreviousDay");
+    EXPECT_EQ(readReport(db(), d2)->InputMan, QStringLiteral("佐藤"));
+    EXPECT_FALSE(writes.isEmpty());
+    writes.clear();
+    click("bt_NextDay");
+    click("bt_PreviousDay");
+    EXPECT_EQ(writes, QStringList());
+    // Saved with 登　録 and moved: the save was the last write.
+    setText("C_Weather", QStringLiteral("晴"));
+    click("bt_Registration");
+    const qsizetype saved = writes.size();
+    EXPECT_GT(saved, 0);
+    click("bt_NextDay");
+    EXPECT_EQ(writes.size(), saved);
+    watchStatements(nullptr);
+    EXPECT_EQ(readReport(db(), d1)->Weather, QStringLiteral("晴"));
+    EXPECT_TRUE(prompter.errors().isEmpty());
+}
+
 TEST_F(ReportEditor, AddingAReportCreatesThePlannedDayAndShowsItWithItsOwnQuantity)
 {
     const int id = addFullReport(QDate(2024, 5, 5));  // planned for 2024/05/07
