@@ -9,7 +9,7 @@
 
 #include "db/data_module.h"
 #include "db/db.h"
-#include "db/demo_data.h"
+#include "app/demo_data.h"
 #include "projects/project_store.h"
 #include "reports/detail_families.h"
 #include "reports/detail_grid_store.h"

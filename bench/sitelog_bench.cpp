@@ -21,9 +21,9 @@
 #include "db/data_module.h"
 #include "db/database_copy.h"
 #include "db/db.h"
-#include "db/demo_data.h"
+#include "app/demo_data.h"
 #include "printing/daily_report_printout.h"
-#include "printing/summary_store.h"
+#include "summaries/summary_store.h"
 #include "projects/main_window.h"
 #include "projects/project_store.h"
 #include "reports/detail_families.h"
@@ -35,8 +35,8 @@
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
 #include "spreadsheet/attendance_store.h"
-#include "spreadsheet/duplicate_store.h"
-#include "spreadsheet/duplicate_windows.h"
+#include "labour_check/duplicate_store.h"
+#include "labour_check/duplicate_windows.h"
 #include "reports/weather_icons.h"
 
 #include <libpq-fe.h>

@@ -14,7 +14,7 @@
 #include "common/comma_text.h"
 #include "db/data_module.h"
 #include "db/db.h"
-#include "db/demo_data.h"
+#include "app/demo_data.h"
 #include "web/phone_report_store.h"
 #include "web/web_accounts.h"
 #include "web/web_certificate.h"

@@ -4,7 +4,7 @@
 #include "common/clock.h"
 #include "db/data_module.h"
 #include "db/db.h"
-#include "db/demo_data.h"
+#include "app/demo_data.h"
 #include "search/search_index_store.h"
 
 #include <QDir>

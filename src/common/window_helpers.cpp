@@ -217,6 +217,19 @@ void giveShortcut(QAbstractButton *button, const QKeySequence &key)
     nameKeyInTooltip(button, key);
 }
 
+QPushButton *windowButton(const char *name, const QString &caption, QWidget *parent, QSize minimumSize,
+                          const QKeySequence &key)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    if (minimumSize.isValid())
+        b->setMinimumSize(minimumSize);
+    if (!key.isEmpty())
+        giveShortcut(b, key);
+    return b;
+}
+
 void nameKeyInTooltip(QAbstractButton *button, const QKeySequence &key)
 {
     const QString text = key.toString(QKeySequence::NativeText);

@@ -4,15 +4,17 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QKeySequence>
 #include <QObject>
 #include <QSet>
+#include <QSize>
 #include <functional>
 
 class QAbstractButton;
 class QAbstractItemView;
 class QDialog;
-class QKeySequence;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // Editable combo box that emits dropDown() just before its list opens, so the list can be rebuilt.
@@ -66,6 +68,14 @@ void enterPressesButtons();
 // visible and enabled, so a page that is not shown does not answer) and the button's tooltip
 // names the key. The keys are the same for the same action in every window; see the README.
 void giveShortcut(QAbstractButton *button, const QKeySequence &key);
+
+// A window's push button: its object name (the name tests and the README's tables use), caption
+// and parent. It never becomes the dialog's default button when it takes the focus, so Enter in an
+// input box does not press it (Enter on the focused button still does, see enterPressesButtons).
+// A valid `minimumSize` gives the window's row of buttons one size (a width of 0 leaves the width
+// free); a non-empty `key` becomes its shortcut as giveShortcut gives it.
+QPushButton *windowButton(const char *name, const QString &caption, QWidget *parent, QSize minimumSize = {},
+                          const QKeySequence &key = {});
 
 // Names in the button's tooltip a key that the window itself already answers with that button
 // (Escape for a dialog's cancel button, Enter on a list).

@@ -3,14 +3,14 @@
 #include "db/db.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
-#include "printing/labour_summary_window.h"
+#include "summaries/labour_summary_window.h"
 #include "projects/display_box.h"
 #include "projects/project_forms.h"
 #include "projects/project_store.h"
 #include "reports/photo_store.h"
 #include "reports/report_list_window.h"
 #include "reports/report_opener.h"
-#include "spreadsheet/duplicate_windows.h"
+#include "labour_check/duplicate_windows.h"
 #include "common/clock.h"
 #include "search/list_filter.h"
 #include "search/report_calendar.h"
@@ -413,11 +413,7 @@ QWidget *TF_Main::buildBottomPanel()
     auto *grid = new QGridLayout(panel);
     const auto button = [&](const char *name, const QString &caption, void (TF_Main::*handler)(),
                             const QKeySequence &key) {
-        auto *b = new QPushButton(caption, panel);
-        giveShortcut(b, key);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumHeight(40);
-        b->setMinimumWidth(150);
+        QPushButton *b = windowButton(name, caption, panel, QSize(150, 40), key);
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };

@@ -329,18 +329,14 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
     }
 
     auto *buttons = new QHBoxLayout;
-    auto button = [&](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        b->setMinimumHeight(32);
+    auto button = [&](const char *name, const QString &caption) {
+        QPushButton *b = windowButton(name, caption, this, QSize(0, 32));
         buttons->addWidget(b);
         return b;
     };
-    m_add = button(mrk ? QStringLiteral("B_MRK_Add") : QStringLiteral("bt__Outsourcing_Add"), QStringLiteral("追　加"));
-    m_edit = button(mrk ? QStringLiteral("B_MRK_Edit") : QStringLiteral("bt_Outsourcing_Edit"), QStringLiteral("修　正"));
-    m_delete =
-        button(mrk ? QStringLiteral("B_MRK_Delete") : QStringLiteral("bt_Outsourcing_Delete"), QStringLiteral("削　除"));
+    m_add = button(mrk ? "B_MRK_Add" : "bt__Outsourcing_Add", QStringLiteral("追　加"));
+    m_edit = button(mrk ? "B_MRK_Edit" : "bt_Outsourcing_Edit", QStringLiteral("修　正"));
+    m_delete = button(mrk ? "B_MRK_Delete" : "bt_Outsourcing_Delete", QStringLiteral("削　除"));
     // Only "追　加" is reached with Tab: after the last box, Enter or Tab lands on it.
     m_edit->setFocusPolicy(Qt::ClickFocus);
     m_delete->setFocusPolicy(Qt::ClickFocus);

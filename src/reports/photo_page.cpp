@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/prompter.h"
+#include "common/window_helpers.h"
 #include "db/db.h"
 #include "db/photo_schema.h"
 #include "reports/photo_actions.h"
@@ -80,9 +81,7 @@ PhotoPage::PhotoPage(QSqlDatabase db, Prompter &prompter, std::function<PhotoRep
 
     auto *side = new QVBoxLayout;
     auto button = [&](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
+        QPushButton *b = windowButton(name, caption, this);
         side->addWidget(b);
         return b;
     };

@@ -1,6 +1,6 @@
 #include "reports/report_list_window.h"
 
-#include "printing/work_type_windows.h"
+#include "summaries/work_type_windows.h"
 #include "reports/photo_period_window.h"
 #include "reports/photo_store.h"
 #include "reports/report_editor.h"
@@ -69,11 +69,7 @@ QStringList listTitles()
 
 QPushButton *button(const char *name, const QString &caption, QWidget *parent)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setMinimumSize(120, 36);
-    return b;
+    return windowButton(name, caption, parent, QSize(120, 36));
 }
 
 QLineEdit *hiddenBox(const char *name, const QString &accessibleName, QWidget *parent)

@@ -71,10 +71,7 @@ void TF_DeduraSettei::buildWindow()
 
     auto *buttons = new QHBoxLayout;
     auto makeButton = [this](const char *name, const QString &caption, QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumHeight(32);
+        QPushButton *b = windowButton(name, caption, this, QSize(0, 32));
         if (icon != QStyle::SP_CustomBase)
             b->setIcon(style()->standardIcon(icon));
         return b;

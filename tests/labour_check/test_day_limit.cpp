@@ -4,7 +4,7 @@
 #include "labour_check/day_bookings_store.h"
 #include "reports/detail_grid_store.h"
 #include "reports/report_fixture.h"
-#include "spreadsheet/duplicate_store.h"
+#include "labour_check/duplicate_store.h"
 
 #include <algorithm>
 #include <vector>

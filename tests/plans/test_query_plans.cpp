@@ -4,11 +4,11 @@
 // use the index that makes it cheap. A new store statement is one more row of the table below.
 
 #include "db/db.h"
-#include "db/demo_data.h"
+#include "app/demo_data.h"
 #include "db/schema.h"
 #include "labour_check/day_bookings_store.h"
 #include "printing/daily_report_store.h"
-#include "printing/summary_store.h"
+#include "summaries/summary_store.h"
 #include "projects/project_store.h"
 #include "reports/detail_families.h"
 #include "reports/detail_grid_store.h"
@@ -21,7 +21,7 @@
 #include "search/report_search_store.h"
 #include "search/search_index_store.h"
 #include "spreadsheet/attendance_store.h"
-#include "spreadsheet/duplicate_store.h"
+#include "labour_check/duplicate_store.h"
 #include "support/temp_database.h"
 
 #include <QRegularExpression>

@@ -4,10 +4,10 @@
 #include "support/fault_injector.h"
 #include "support/fixtures.h"
 #include "support/polling.h"
-#include "printing/labour_summary_window.h"
+#include "summaries/labour_summary_window.h"
 #include "projects/main_window.h"
 #include "reports/report_list_window.h"
-#include "spreadsheet/duplicate_windows.h"
+#include "labour_check/duplicate_windows.h"
 #include "support/scripted_prompter.h"
 
 #include <QAccessible>

@@ -2,7 +2,7 @@
 // "自社労務時数": own-company labour hours of all projects over a period, per project and worker
 // or per worker and project, shown in a grid and printed.
 
-#include "printing/summary_table.h"
+#include "summaries/summary_table.h"
 
 #include <QDialog>
 #include <QSqlDatabase>

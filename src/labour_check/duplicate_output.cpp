@@ -1,4 +1,4 @@
-#include "spreadsheet/duplicate_output.h"
+#include "labour_check/duplicate_output.h"
 
 #include "printing/cross_tab.h"
 #include "printing/xlsx_writer.h"

@@ -1,4 +1,4 @@
-#include "spreadsheet/duplicate_store.h"
+#include "labour_check/duplicate_store.h"
 
 #include "db/db.h"
 #include "db/dialect.h"

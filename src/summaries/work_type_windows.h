@@ -2,7 +2,7 @@
 // The work-type quantity list of the current project: the closing-month dialog and the list
 // window with its PDF and XLSX exports.
 
-#include "printing/summary_table.h"
+#include "summaries/summary_table.h"
 
 #include <QDate>
 #include <QDialog>

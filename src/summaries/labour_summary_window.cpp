@@ -1,4 +1,4 @@
-#include "printing/labour_summary_window.h"
+#include "summaries/labour_summary_window.h"
 
 #include "common/clock.h"
 #include "common/date_edit.h"
@@ -9,10 +9,10 @@
 #include "common/window_helpers.h"
 #include "db/db.h"
 #include "printing/print_preview.h"
-#include "printing/summary_grid.h"
-#include "printing/summary_output.h"
-#include "printing/summary_progress.h"
-#include "printing/summary_store.h"
+#include "summaries/summary_grid.h"
+#include "summaries/summary_output.h"
+#include "summaries/summary_progress.h"
+#include "summaries/summary_store.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -84,11 +84,7 @@ TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     bottom->setObjectName(QStringLiteral("pn_Bottom"));
     auto *buttons = new QHBoxLayout(bottom);
     auto button = [bottom](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, bottom);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumSize(120, 36);
-        return b;
+        return windowButton(name, caption, bottom, QSize(120, 36));
     };
     B_RomuSQL = button("B_RomuSQL", QStringLiteral("実　行"));
     bt_Print = button("bt_Print", QStringLiteral("印　　刷"));

@@ -1,4 +1,4 @@
-#include "printing/summary_store.h"
+#include "summaries/summary_store.h"
 
 #include "db/db.h"
 

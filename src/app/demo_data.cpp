@@ -1,4 +1,4 @@
-#include "db/demo_data.h"
+#include "app/demo_data.h"
 #include "db/schema.h"
 
 #include "db/db.h"

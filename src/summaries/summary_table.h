@@ -4,7 +4,7 @@
 // printout and the PDF/XLSX exports read the same table.
 
 #include "common/text_table.h"
-#include "printing/summary_store.h"
+#include "summaries/summary_store.h"
 
 #include <QColor>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #include "common/clock.h"
-#include "spreadsheet/duplicate_windows.h"
+#include "labour_check/duplicate_windows.h"
 
 #include "db/db.h"
 #include "common/date_edit.h"
@@ -11,10 +11,10 @@
 #include "common/window_helpers.h"
 #include "db/background_connection.h"
 #include "printing/print_preview.h"
-#include "printing/summary_output.h"
-#include "printing/summary_progress.h"
-#include "spreadsheet/duplicate_output.h"
-#include "spreadsheet/duplicate_store.h"
+#include "summaries/summary_output.h"
+#include "summaries/summary_progress.h"
+#include "labour_check/duplicate_output.h"
+#include "labour_check/duplicate_store.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -88,12 +88,7 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
     bottom->setObjectName(QStringLiteral("pn_Bottom"));
     auto *buttons = new QHBoxLayout(bottom);
     auto button = [bottom](const char *name, const QString &caption, const QKeySequence &key) {
-        auto *b = new QPushButton(caption, bottom);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumSize(120, 36);
-        giveShortcut(b, key);
-        return b;
+        return windowButton(name, caption, bottom, QSize(120, 36), key);
     };
     bt_Print = button("bt_Print", QStringLiteral("印　　刷"), keys::print());
     bt_PDFOut = button("bt_PDFOut", QStringLiteral("PDFへ出力"), keys::exportPdf());

@@ -1,4 +1,4 @@
-#include "printing/work_type_windows.h"
+#include "summaries/work_type_windows.h"
 
 #include "common/clock.h"
 #include "common/date_edit.h"
@@ -8,10 +8,10 @@
 #include "common/str_col_grid.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
-#include "printing/summary_progress.h"
-#include "printing/summary_grid.h"
-#include "printing/summary_output.h"
-#include "printing/summary_store.h"
+#include "summaries/summary_progress.h"
+#include "summaries/summary_grid.h"
+#include "summaries/summary_output.h"
+#include "summaries/summary_store.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -59,11 +59,7 @@ TF_KousyuPrint::TF_KousyuPrint(QSqlDatabase db, Prompter &prompter, const QStrin
     bottom->setObjectName(QStringLiteral("pn_Bottom"));
     auto *buttons = new QHBoxLayout(bottom);
     auto button = [bottom](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, bottom);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumSize(140, 36);
-        return b;
+        return windowButton(name, caption, bottom, QSize(140, 36));
     };
     bt_ExcelOut = button("bt_ExcelOut", QStringLiteral("エクセルへ出力"));
     bt_PDFOut = button("bt_PDFOut", QStringLiteral("PDFへ出力"));

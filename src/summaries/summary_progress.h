@@ -2,7 +2,7 @@
 // Progress windows of the summaries. Both keep the windows painting while the work runs. And
 // the export of a shown list to a file, which shows the first of them.
 
-#include "printing/summary_store.h"
+#include "summaries/summary_store.h"
 
 #include <QProgressDialog>
 

@@ -1,4 +1,4 @@
-#include "printing/summary_progress.h"
+#include "summaries/summary_progress.h"
 
 #include "common/prompter.h"
 #include "printing/summary_output.h"

@@ -1,5 +1,5 @@
 // The duplicate search against a real database: which day totals are listed, with which rows.
-#include "spreadsheet/duplicate_store.h"
+#include "labour_check/duplicate_store.h"
 
 #include "support/temp_database.h"
 

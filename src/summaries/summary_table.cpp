@@ -1,4 +1,4 @@
-#include "printing/summary_table.h"
+#include "summaries/summary_table.h"
 
 #include "common/number_text.h"
 

@@ -1,9 +1,9 @@
 // The period window and the result list, driven like a user under the offscreen platform.
-#include "spreadsheet/duplicate_windows.h"
+#include "labour_check/duplicate_windows.h"
 
 #include "common/str_col_grid.h"
-#include "printing/summary_output.h"
-#include "spreadsheet/duplicate_output.h"
+#include "summaries/summary_output.h"
+#include "labour_check/duplicate_output.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"

@@ -1,6 +1,6 @@
 // The sample data: the same options give the same data, shaped as a site office's would be.
 #include "db/db.h"
-#include "db/demo_data.h"
+#include "app/demo_data.h"
 
 #include <QCryptographicHash>
 #include <QSet>

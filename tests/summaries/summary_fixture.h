@@ -3,7 +3,7 @@
 // and labour rows with plain SQL, and readable output of tables in failures.
 
 #include "db/db.h"
-#include "printing/summary_table.h"
+#include "summaries/summary_table.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 

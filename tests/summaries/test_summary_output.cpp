@@ -1,8 +1,8 @@
 // The summaries' printed forms read back: the closing month beside the work-type list's title, a
 // block continued on the next page starting with its work type, the print date inside the margin.
-#include "output_files.h"
-#include "printing/summary_output.h"
-#include "printing/summary_table.h"
+#include "printing/output_files.h"
+#include "summaries/summary_output.h"
+#include "summaries/summary_table.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The two summaries read from a real database and laid out as the windows show them.
-#include "printing/summary_store.h"
-#include "printing/summary_table.h"
+#include "summaries/summary_store.h"
+#include "summaries/summary_table.h"
 
 #include "summary_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "printing/summary_output.h"
+#include "summaries/summary_output.h"
 
 #include "printing/cross_tab.h"
 #include "printing/xlsx_writer.h"

@@ -1,15 +1,15 @@
 // The summary windows driven like a user under the offscreen platform: the closing-month dialog and
 // the work-type list with its PDF and XLSX files read back, the labour hours window with its runs
 // and printout, and the report list's button that opens the list.
-#include "printing/labour_summary_window.h"
-#include "printing/summary_output.h"
-#include "printing/work_type_windows.h"
+#include "summaries/labour_summary_window.h"
+#include "summaries/summary_output.h"
+#include "summaries/work_type_windows.h"
 
 #include "common/clock.h"
 #include "common/str_col_grid.h"
 #include "reports/report_list_window.h"
 #include "summary_fixture.h"
-#include "output_files.h"
+#include "printing/output_files.h"
 #include "support/page_checks.h"
 #include "support/widgets.h"
 #include "support/polling.h"

@@ -1,7 +1,7 @@
-#include "printing/summary_grid.h"
+#include "summaries/summary_grid.h"
 
 #include "common/str_col_grid.h"
-#include "printing/summary_table.h"
+#include "summaries/summary_table.h"
 
 namespace {
 
