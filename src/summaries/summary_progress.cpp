@@ -1,7 +1,7 @@
 #include "summaries/summary_progress.h"
 
 #include "common/prompter.h"
-#include "printing/summary_output.h"
+#include "summaries/summary_output.h"
 
 #include <QCoreApplication>
 #include <QDir>
