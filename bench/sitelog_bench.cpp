@@ -177,14 +177,14 @@ class BareFile : public BareEngine {
 public:
     explicit BareFile(const QString &path)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             fail("open");
         const QByteArray key = Password.toUtf8();
-        sqlite3_key(m_db, key.constData(), int(key.size()));
+        sqlite3_key(db_, key.constData(), int(key.size()));
         exec("PRAGMA cipher_page_size = 4096");
         exec("SELECT count(*) FROM sqlite_master");
     }
-    ~BareFile() override { sqlite3_close_v2(m_db); }
+    ~BareFile() override { sqlite3_close_v2(db_); }
 
     void replay(const std::vector<Statement> &statements, bool transaction) override
     {
@@ -193,7 +193,7 @@ public:
         for (const Statement &s : statements) {
             sqlite3_stmt *st = nullptr;
             const QByteArray sql = s.sql.toUtf8();
-            if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
                 fail(sql.constData());
             for (int i = 0; i < s.values.size(); ++i) {
                 const QVariant &v = s.values[i];
@@ -223,15 +223,15 @@ public:
 private:
     void exec(const char *sql)
     {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             fail(sql);
     }
     [[noreturn]] void fail(const char *what)
     {
-        std::fprintf(stderr, "bare SQL failed (%s): %s\n", what, sqlite3_errmsg(m_db));
+        std::fprintf(stderr, "bare SQL failed (%s): %s\n", what, sqlite3_errmsg(db_));
         std::exit(1);
     }
-    sqlite3 *m_db = nullptr;
+    sqlite3 *db_ = nullptr;
 };
 
 class BareServer : public BareEngine {
@@ -247,11 +247,11 @@ public:
             parts << QStringLiteral("user='%1'").arg(s.user);
         for (const QString &option : s.connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             parts << option;
-        m_conn = PQconnectdb(parts.join(QLatin1Char(' ')).toUtf8().constData());
-        if (PQstatus(m_conn) != CONNECTION_OK)
+        conn_ = PQconnectdb(parts.join(QLatin1Char(' ')).toUtf8().constData());
+        if (PQstatus(conn_) != CONNECTION_OK)
             fail("connect");
     }
-    ~BareServer() override { PQfinish(m_conn); }
+    ~BareServer() override { PQfinish(conn_); }
 
     void replay(const std::vector<Statement> &statements, bool transaction) override
     {
@@ -270,7 +270,7 @@ public:
                 texts.push_back(t.value_or(QByteArray()));
                 params.push_back(t ? texts.back().constData() : nullptr);
             }
-            PGresult *r = PQexecParams(m_conn, sql.toUtf8().constData(), int(params.size()), nullptr,
+            PGresult *r = PQexecParams(conn_, sql.toUtf8().constData(), int(params.size()), nullptr,
                                        params.data(), nullptr, nullptr, 0);
             if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
                 fail(qPrintable(sql));
@@ -286,17 +286,17 @@ public:
 private:
     void command(const char *sql)
     {
-        PGresult *r = PQexec(m_conn, sql);
+        PGresult *r = PQexec(conn_, sql);
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             fail(sql);
         PQclear(r);
     }
     [[noreturn]] void fail(const char *what)
     {
-        std::fprintf(stderr, "bare SQL failed (%s): %s\n", what, PQerrorMessage(m_conn));
+        std::fprintf(stderr, "bare SQL failed (%s): %s\n", what, PQerrorMessage(conn_));
         std::exit(1);
     }
-    PGconn *m_conn = nullptr;
+    PGconn *conn_ = nullptr;
 };
 
 // ---- a network with a delay: a relay between the program and the server that holds every chunk
@@ -305,48 +305,48 @@ private:
 
 class DelayRelay {
 public:
-    DelayRelay(const DbSettings &target, int oneWayMs) : m_target(target), m_delayMs(oneWayMs)
+    DelayRelay(const DbSettings &target, int oneWayMs) : target_(target), delayMs_(oneWayMs)
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len) != 0
-            || ::listen(m_listen, 16) != 0
-            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr *>(&a), len) != 0
+            || ::listen(listen_, 16) != 0
+            || ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
             std::perror("relay");
             std::exit(1);
         }
-        m_port = ntohs(a.sin_port);
-        m_acceptor = std::thread([this] { acceptLoop(); });
+        port_ = ntohs(a.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
     }
     ~DelayRelay()
     {
-        ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
-        m_acceptor.join();
-        for (std::thread &t : m_pumps)
+        ::shutdown(listen_, SHUT_RDWR);
+        ::close(listen_);
+        acceptor_.join();
+        for (std::thread &t : pumps_)
             t.join();
     }
-    int port() const { return m_port; }
+    int port() const { return port_; }
 
 private:
     int connectTarget() const
     {
-        const int port = m_target.port > 0 ? m_target.port : 5432;
-        if (m_target.host.startsWith(QLatin1Char('/'))) {
+        const int port = target_.port > 0 ? target_.port : 5432;
+        if (target_.host.startsWith(QLatin1Char('/'))) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un u{};
             u.sun_family = AF_UNIX;
-            const QByteArray path = QStringLiteral("%1/.s.PGSQL.%2").arg(m_target.host).arg(port).toUtf8();
+            const QByteArray path = QStringLiteral("%1/.s.PGSQL.%2").arg(target_.host).arg(port).toUtf8();
             std::strncpy(u.sun_path, path.constData(), sizeof u.sun_path - 1);
             return ::connect(fd, reinterpret_cast<sockaddr *>(&u), sizeof u) == 0 ? fd : -1;
         }
         addrinfo hints{};
         hints.ai_socktype = SOCK_STREAM;
         addrinfo *found = nullptr;
-        const QByteArray host = (m_target.host.isEmpty() ? QStringLiteral("localhost") : m_target.host).toUtf8();
+        const QByteArray host = (target_.host.isEmpty() ? QStringLiteral("localhost") : target_.host).toUtf8();
         if (::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
             return -1;
         int fd = ::socket(found->ai_family, SOCK_STREAM, 0);
@@ -361,7 +361,7 @@ private:
     void acceptLoop()
     {
         for (;;) {
-            const int client = ::accept(m_listen, nullptr, nullptr);
+            const int client = ::accept(listen_, nullptr, nullptr);
             if (client < 0)
                 return;
             const int server = connectTarget();
@@ -371,8 +371,8 @@ private:
             }
             const int on = 1;
             ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            m_pumps.emplace_back([this, client, server] { pump(client, server); });
-            m_pumps.emplace_back([this, client, server] { pump(server, client); });
+            pumps_.emplace_back([this, client, server] { pump(client, server); });
+            pumps_.emplace_back([this, client, server] { pump(server, client); });
         }
     }
 
@@ -415,7 +415,7 @@ private:
             if (n <= 0)
                 break;
             const std::lock_guard<std::mutex> l(lock);
-            queue.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delayMs),
+            queue.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs_),
                              std::vector<char>(buffer.begin(), buffer.begin() + n)});
             arrived.notify_one();
         }
@@ -427,12 +427,12 @@ private:
         writer.join();
     }
 
-    DbSettings m_target;
-    int m_delayMs;
-    int m_listen = -1;
-    int m_port = 0;
-    std::thread m_acceptor;
-    std::vector<std::thread> m_pumps;
+    DbSettings target_;
+    int delayMs_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+    std::vector<std::thread> pumps_;
 };
 
 class SilentPrompter : public Prompter {
@@ -503,7 +503,7 @@ bool wanted(const QString &name)
 
 class Bench {
 public:
-    Bench(const QSqlDatabase &db, BareEngine &bare, int runs) : m_db(db), m_bare(bare), m_runs(runs) {}
+    Bench(const QSqlDatabase &db, BareEngine &bare, int runs) : db_(db), bare_(bare), runs_(runs) {}
 
     // Times `work` and the same statements bare (caught during one more run, not timed).
     void op(const QString &name, const std::function<void()> &work, const QString &note, bool transaction = false)
@@ -512,31 +512,31 @@ public:
             return;
         std::fprintf(stderr, "  %s ...\n", qPrintable(name));
         const std::vector<Statement> statements = statementsOf(work);
-        Line l{name, measure(m_runs, work), -1, note, std::nullopt};
-        l.bareMs = measure(m_runs, [&] { m_bare.replay(statements, transaction); }).ms;
+        Line l{name, measure(runs_, work), -1, note, std::nullopt};
+        l.bareMs = measure(runs_, [&] { bare_.replay(statements, transaction); }).ms;
         // Counted on a connection that has run it before, as an office PC's has.
-        const StatementCounts before = statementCounts(m_db);
+        const StatementCounts before = statementCounts(db_);
         work();
-        l.counts = statementCounts(m_db) - before;
-        m_lines.push_back(l);
+        l.counts = statementCounts(db_) - before;
+        lines_.push_back(l);
     }
     void add(const Line &l)
     {
         if (wanted(l.name))
-            m_lines.push_back(l);
+            lines_.push_back(l);
     }
-    const std::vector<Line> &lines() const { return m_lines; }
+    const std::vector<Line> &lines() const { return lines_; }
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const
     {
-        QSqlQuery q = runQuery(m_db, sql, values);
+        QSqlQuery q = runQuery(db_, sql, values);
         return q.next() ? q.value(0) : QVariant();
     }
 
 private:
-    QSqlDatabase m_db;
-    BareEngine &m_bare;
-    int m_runs;
-    std::vector<Line> m_lines;
+    QSqlDatabase db_;
+    BareEngine &bare_;
+    int runs_;
+    std::vector<Line> lines_;
 };
 
 // With `editorOnly`, only the editor's operations (opening a report, 前日・翌日, 登　録).

@@ -46,24 +46,24 @@ using Form = std::vector<std::pair<std::string, std::string>>;
 
 class Phone {
 public:
-    explicit Phone(int port) : m_client("127.0.0.1", port)
+    explicit Phone(int port) : client_("127.0.0.1", port)
     {
-        m_client.enable_server_certificate_verification(false);
-        m_client.set_read_timeout(120, 0);
-        m_client.set_connection_timeout(60, 0);
-        m_client.set_keep_alive(true);
+        client_.enable_server_certificate_verification(false);
+        client_.set_read_timeout(120, 0);
+        client_.set_connection_timeout(60, 0);
+        client_.set_keep_alive(true);
     }
 
     httplib::Result get(const std::string &path)
     {
-        httplib::Result r = m_client.Get(path.c_str(), headers());
+        httplib::Result r = client_.Get(path.c_str(), headers());
         keep(r);
         return r;
     }
 
     httplib::Result post(const std::string &path, const std::string &body)
     {
-        httplib::Result r = m_client.Post(path.c_str(), headers(), body, "application/x-www-form-urlencoded");
+        httplib::Result r = client_.Post(path.c_str(), headers(), body, "application/x-www-form-urlencoded");
         keep(r);
         return r;
     }
@@ -73,7 +73,7 @@ public:
         httplib::MultipartFormDataItems items;
         for (const auto &[k, v] : form)
             items.push_back({k, v, "", ""});
-        httplib::Result r = m_client.Post("/report", headers(), items);
+        httplib::Result r = client_.Post("/report", headers(), items);
         keep(r);
         return r;
     }
@@ -116,7 +116,7 @@ private:
             csrf = m.captured(1).toStdString();
     }
 
-    httplib::SSLClient m_client;
+    httplib::SSLClient client_;
 };
 
 QString field(const std::string &page, const char *name)

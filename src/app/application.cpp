@@ -31,8 +31,8 @@ bool SitelogApplication::notify(QObject *receiver, QEvent *event)
 
 void SitelogApplication::showUnexpected(const QString &text)
 {
-    if (m_prompter)
-        m_prompter->error(text);
+    if (prompter_)
+        prompter_->error(text);
     else
         qWarning("%s", qPrintable(text));
 }

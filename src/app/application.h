@@ -12,7 +12,7 @@ public:
     SitelogApplication(int &argc, char **argv);
 
     // Where unexpected errors are shown; the application does not own it.
-    void setPrompter(Prompter *prompter) { m_prompter = prompter; }
+    void setPrompter(Prompter *prompter) { prompter_ = prompter; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -21,5 +21,5 @@ public:
 
 private:
     void showUnexpected(const QString &text);
-    Prompter *m_prompter = nullptr;
+    Prompter *prompter_ = nullptr;
 };

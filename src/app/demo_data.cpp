@@ -138,14 +138,14 @@ const QStringList DailyLines = {
 
 class Dice {
 public:
-    explicit Dice(unsigned seed) : m_gen(seed) {}
-    int below(int n) { return n <= 1 ? 0 : int(m_gen() % unsigned(n)); }
-    bool chance(double p) { return double(m_gen() % 1000000u) < p * 1000000.0; }
-    double between(double lo, double hi) { return lo + (hi - lo) * double(m_gen() % 10001u) / 10000.0; }
+    explicit Dice(unsigned seed) : gen_(seed) {}
+    int below(int n) { return n <= 1 ? 0 : int(gen_() % unsigned(n)); }
+    bool chance(double p) { return double(gen_() % 1000000u) < p * 1000000.0; }
+    double between(double lo, double hi) { return lo + (hi - lo) * double(gen_() % 10001u) / 10000.0; }
     const QString &pick(const QStringList &list) { return list[below(int(list.size()))]; }
 
 private:
-    std::mt19937 m_gen;
+    std::mt19937 gen_;
 };
 
 QString personName(int n)
@@ -219,20 +219,20 @@ QString subWorkerName(int vendor, int worker)
 
 class Writer {
 public:
-    explicit Writer(const QSqlDatabase &db) : m_db(db)
+    explicit Writer(const QSqlDatabase &db) : db_(db)
     {
-        prepare(m_project, "INSERT INTO T_ConstructionInformation (ExecutionManagementNumber, TargetEquipmentName, "
+        prepare(project_, "INSERT INTO T_ConstructionInformation (ExecutionManagementNumber, TargetEquipmentName, "
                            "ClientName, ConstructionSubject, DeliveryDestination, Start, \"End\", CompanyName, Biko, "
                            "KojiEnd, FieldAgent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        prepare(m_own, "INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, "
+        prepare(own_, "INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, LaborType, "
                        "Laborer, RomuId, NormalTime, OverTime, ShinyaTime, StartTime, EndTime) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        prepare(m_sub, "INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+        prepare(sub_, "INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
                        "Outsourcing_Type, VendorName, LaborType, Laborer, RomuId, NormalTime, OverTime, ShinyaTime, "
                        "StartTime, EndTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        prepare(m_qual, "INSERT INTO T_ExistsQualificationPerson (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+        prepare(qual_, "INSERT INTO T_ExistsQualificationPerson (NikkeiID, ExecutionManagementNumber, WorkingDate, "
                         "VendorName, RomuId, QualificationName, QualificationPersonName) VALUES (?, ?, ?, ?, ?, ?, ?)");
-        prepare(m_machine, "INSERT INTO T_UsingHeavyMachinery (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+        prepare(machine_, "INSERT INTO T_UsingHeavyMachinery (NikkeiID, ExecutionManagementNumber, WorkingDate, "
                            "VendorName, HeavyMachineryType, Laborer, RomuId, NormalTime, OverTime, ShinyaTime, "
                            "StartTime, EndTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     }
@@ -254,52 +254,52 @@ public:
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     }
 
-    QSqlQuery m_project, m_own, m_sub, m_qual, m_machine;
+    QSqlQuery project_, own_, sub_, qual_, machine_;
 
 private:
     void prepare(QSqlQuery &q, const char *sql)
     {
-        q = QSqlQuery(m_db);
+        q = QSqlQuery(db_);
         if (!q.prepare(QString::fromUtf8(sql)))
             throw DbError(q.lastError().databaseText());
     }
-    QSqlDatabase m_db;
+    QSqlDatabase db_;
 };
 
 class Generator {
 public:
     Generator(const QSqlDatabase &db, const DemoOptions &o, const std::function<void(int)> &progress)
-        : m_db(db), m_options(o), m_progress(progress), m_dice(20240901u + unsigned(o.sites) * 7919u + unsigned(o.years)),
-          m_writer(db)
+        : db_(db), options_(o), progress_(progress), dice_(20240901u + unsigned(o.sites) * 7919u + unsigned(o.years)),
+          writer_(db)
     {
-        m_first = o.lastDay.addYears(-std::max(1, o.years)).addDays(1);
+        first_ = o.lastDay.addYears(-std::max(1, o.years)).addDays(1);
     }
 
     DemoSummary run()
     {
         planProjects();
         writeProjects();
-        const qint64 days = m_first.daysTo(m_options.lastDay) + 1;
+        const qint64 days = first_.daysTo(options_.lastDay) + 1;
         int lastPercent = -1;
-        for (QDate d = m_first; d <= m_options.lastDay; d = d.addDays(1)) {
+        for (QDate d = first_; d <= options_.lastDay; d = d.addDays(1)) {
             if (isWorkingDay(d))
                 writeDay(d);
-            const int percent = int(100 * (m_first.daysTo(d) + 1) / days);
-            if (m_progress && percent != lastPercent)
-                m_progress(percent);
+            const int percent = int(100 * (first_.daysTo(d) + 1) / days);
+            if (progress_ && percent != lastPercent)
+                progress_(percent);
             lastPercent = percent;
         }
-        return m_summary;
+        return summary_;
     }
 
 private:
     void planProjects()
     {
-        const int sites = std::max(1, m_options.sites);
+        const int sites = std::max(1, options_.sites);
         // Own-company workers: six per site, each with a home site, so no one is on two crews.
-        m_ownWorkers = sites * 6;
+        ownWorkers_ = sites * 6;
         for (int s = 0; s < sites; ++s) {
-            QDate start = m_first.addDays(-m_dice.below(60));
+            QDate start = first_.addDays(-dice_.below(60));
             int seq = 1;
             for (;;) {
                 Project p;
@@ -307,46 +307,46 @@ private:
                 p.start = start;
                 // The first site has one long project over the whole period (a report list of
                 // thousands); the others run projects of three months to a year and a half.
-                p.end = s == 0 ? m_options.lastDay.addDays(90) : start.addDays(90 + m_dice.below(450));
+                p.end = s == 0 ? options_.lastDay.addDays(90) : start.addDays(90 + dice_.below(450));
                 p.number = QStringLiteral("K%1-%2%3")
                                .arg(start.year())
                                .arg(s + 1, 2, 10, QLatin1Char('0'))
                                .arg(seq, 2, 10, QLatin1Char('0'));
                 p.agent = personName(500 + s * 3 + seq);
-                const int crewSize = 3 + m_dice.below(4);
+                const int crewSize = 3 + dice_.below(4);
                 for (int i = 0; i < crewSize; ++i)
                     p.crew.push_back(s * 6 + (i + seq) % 6);
-                const int vendorCount = 1 + m_dice.below(3);
+                const int vendorCount = 1 + dice_.below(3);
                 for (int i = 0; i < vendorCount; ++i)
                     p.vendors.push_back((s * 3 + i * 5 + seq) % int(Vendors.size()));
-                p.workType = m_dice.below(int(std::size(WorkTypes)));
-                m_projects.push_back(p);
-                if (p.end >= m_options.lastDay)
+                p.workType = dice_.below(int(std::size(WorkTypes)));
+                projects_.push_back(p);
+                if (p.end >= options_.lastDay)
                     break;
-                start = p.end.addDays(1 + m_dice.below(30));
-                if (start > m_options.lastDay)
+                start = p.end.addDays(1 + dice_.below(30));
+                if (start > options_.lastDay)
                     break;
                 ++seq;
             }
         }
-        m_summary.projects = int(m_projects.size());
+        summary_.projects = int(projects_.size());
     }
 
     void writeProjects()
     {
-        for (const Project &p : m_projects) {
-            const bool publicClient = m_dice.chance(0.75);
+        for (const Project &p : projects_) {
+            const bool publicClient = dice_.chance(0.75);
             const QString city = Cities[(p.site + p.start.year()) % Cities.size()];
-            const QString client = publicClient ? city + QStringLiteral("　") + m_dice.pick(ClientKinds)
-                                                : m_dice.pick(PrivateClients);
+            const QString client = publicClient ? city + QStringLiteral("　") + dice_.pick(ClientKinds)
+                                                : dice_.pick(PrivateClients);
             const QString town = Towns[(p.site * 5 + p.start.month()) % Towns.size()];
-            const QString title = town + m_dice.pick(Facilities) + QStringLiteral("工事");
+            const QString title = town + dice_.pick(Facilities) + QStringLiteral("工事");
             const QString destination = city + town + QStringLiteral("地内");
-            const bool finished = p.end < m_options.lastDay;
-            m_writer.run(m_writer.m_project,
-                         {p.number, m_dice.pick(Kinds), client, title, destination, p.start, p.end,
-                          m_dice.chance(0.8) ? OwnCompany : QString(),
-                          m_dice.chance(0.3) ? QStringLiteral("工期内に中間検査あり。\r\n近隣への事前周知済み。") : QString(),
+            const bool finished = p.end < options_.lastDay;
+            writer_.run(writer_.project_,
+                         {p.number, dice_.pick(Kinds), client, title, destination, p.start, p.end,
+                          dice_.chance(0.8) ? OwnCompany : QString(),
+                          dice_.chance(0.3) ? QStringLiteral("工期内に中間検査あり。\r\n近隣への事前周知済み。") : QString(),
                           finished ? 1 : 0, p.agent});
         }
     }
@@ -355,7 +355,7 @@ private:
     std::vector<const Project *> activeOn(const QDate &d) const
     {
         std::vector<const Project *> out;
-        for (const Project &p : m_projects)
+        for (const Project &p : projects_)
             if (p.start <= d && d <= p.end)
                 out.push_back(&p);
         return out;
@@ -373,48 +373,48 @@ private:
         for (size_t i = 0; i < active.size(); ++i) {
             const Project *p = active[i];
             for (int w : p->crew) {
-                if (!m_dice.chance(0.85))
+                if (!dice_.chance(0.85))
                     continue;
                 const int type = (w + p->site) % int(OwnLaborTypes.size());
-                if (active.size() > 1 && m_dice.chance(0.03)) {
+                if (active.size() > 1 && dice_.chance(0.03)) {
                     // Morning here, afternoon on another site.
                     static const double splits[][2] = {{4, 4}, {4, 5}, {5, 4}, {4, 4.5}, {3.5, 5}, {4, 3}};
-                    const auto &sp = splits[m_dice.below(6)];
-                    const Project *other = active[(i + 1 + size_t(m_dice.below(int(active.size()) - 1))) % active.size()];
+                    const auto &sp = splits[dice_.below(6)];
+                    const Project *other = active[(i + 1 + size_t(dice_.below(int(active.size()) - 1))) % active.size()];
                     own[p].push_back({w, sp[0], 0, 0, QTime(8, 0), QTime(8, 0).addSecs(int(sp[0] * 3600)), type});
                     own[other].push_back({w, sp[1], 0, 0, QTime(13, 0), QTime(13, 0).addSecs(int(sp[1] * 3600)), type});
                     continue;
                 }
                 double normal = 8, over = 0, night = 0;
                 QTime end(17, 0);
-                if (m_dice.chance(0.05)) {
+                if (dice_.chance(0.05)) {
                     normal = 4;
                     end = QTime(12, 0);
-                } else if (m_dice.chance(0.004)) {
-                    normal = 9 + m_dice.below(2);  // entered without splitting off the overtime
+                } else if (dice_.chance(0.004)) {
+                    normal = 9 + dice_.below(2);  // entered without splitting off the overtime
                     end = QTime(18 + int(normal) - 9, 0);
-                } else if (m_dice.chance(0.15)) {
-                    over = 1 + m_dice.below(3) * 0.5;
+                } else if (dice_.chance(0.15)) {
+                    over = 1 + dice_.below(3) * 0.5;
                     end = QTime(17, 0).addSecs(int(over * 3600));
-                    if (m_dice.chance(0.05))
+                    if (dice_.chance(0.05))
                         night = 2;
                 }
                 own[p].push_back({w, normal, over, night, QTime(8, 0), end, type});
             }
             for (int v : p->vendors) {
-                const int workers = 1 + m_dice.below(4);
+                const int workers = 1 + dice_.below(4);
                 // Each vendor keeps a crew of its own on each site.
                 const int base = d.dayOfYear() / 30 % 4;
                 for (int k = 0; k < workers; ++k) {
                     const int worker = p->site * 8 + (base + k) % 8;
                     const int type = (v + k) % int(SubLaborTypes.size());
-                    if (active.size() > 1 && m_dice.chance(0.01)) {
+                    if (active.size() > 1 && dice_.chance(0.01)) {
                         const Project *other = active[(i + 1) % active.size()];
                         sub[p].push_back({v, worker, 4, 0, QTime(8, 0), QTime(12, 0), type});
                         sub[other].push_back({v, worker, 5, 0, QTime(13, 0), QTime(18, 0), type});
                         continue;
                     }
-                    const int over = m_dice.chance(0.1) ? 1 + m_dice.below(2) : 0;
+                    const int over = dice_.chance(0.1) ? 1 + dice_.below(2) : 0;
                     sub[p].push_back({v, worker, 8, over, QTime(8, 0), QTime(17 + over, 0), type});
                 }
             }
@@ -430,64 +430,64 @@ private:
         const WorkType &wt = WorkTypes[typeIndex];
         const QString saibetu = QString::fromUtf8(wt.saibetu);
         const QString tani = QString::fromUtf8(wt.tani);
-        const double quantity = std::round(m_dice.between(wt.low, wt.high) * 10) / 10;
-        const bool overtime = m_dice.chance(0.12);
+        const double quantity = std::round(dice_.between(wt.low, wt.high) * 10) / 10;
+        const bool overtime = dice_.chance(0.12);
         const QDate next = nextWorkingDay(d);
         // Memo lines without blanks or commas need no quoting in the stored comma text.
-        const QStringList done = {m_dice.pick(DailyLines), saibetu + QStringLiteral("　") + quantityText(quantity) + tani,
-                                  m_dice.pick(DailyLines)};
-        const QStringList planned = {saibetu + QStringLiteral("　継続"), m_dice.pick(DailyLines)};
-        const QString author = m_dice.chance(0.8) ? p.agent : personName(p.crew.front());
-        const qint64 id = insertReturningId(m_db, m_writer.reportInsert(),
-                     {p.number, d, author, m_dice.pick(Weathers), done.join(QLatin1Char(',')), QTime(8, 0),
+        const QStringList done = {dice_.pick(DailyLines), saibetu + QStringLiteral("　") + quantityText(quantity) + tani,
+                                  dice_.pick(DailyLines)};
+        const QStringList planned = {saibetu + QStringLiteral("　継続"), dice_.pick(DailyLines)};
+        const QString author = dice_.chance(0.8) ? p.agent : personName(p.crew.front());
+        const qint64 id = insertReturningId(db_, writer_.reportInsert(),
+                     {p.number, d, author, dice_.pick(Weathers), done.join(QLatin1Char(',')), QTime(8, 0),
                       QTime(17, 0), overtime ? QVariant(QTime(17, 0)) : QVariant(QMetaType::fromType<QTime>()),
                       overtime ? QVariant(QTime(19, 0)) : QVariant(QMetaType::fromType<QTime>()), planned.join(QLatin1Char(',')), next,
                       overtime ? 1 : 0, QString::fromUtf8(wt.kousyu), QString::fromUtf8(wt.syubetu), saibetu,
                       quantity, tani},
                      QStringLiteral("NikkeiID"));
-        ++m_summary.reports;
+        ++summary_.reports;
 
         int romu = 1;
         for (const OwnRow &r : own) {
-            m_writer.run(m_writer.m_own, {id, p.number, d, OwnLaborTypes[r.laborType], personName(r.worker), romu++,
+            writer_.run(writer_.own_, {id, p.number, d, OwnLaborTypes[r.laborType], personName(r.worker), romu++,
                                           r.normal, r.over, r.night, r.start, r.end});
-            ++m_summary.ownLabour;
+            ++summary_.ownLabour;
         }
         romu = 1;
         for (const SubRow &r : sub) {
-            m_writer.run(m_writer.m_sub, {id, p.number, d, Trades[r.vendor % Trades.size()], Vendors[r.vendor],
+            writer_.run(writer_.sub_, {id, p.number, d, Trades[r.vendor % Trades.size()], Vendors[r.vendor],
                                           SubLaborTypes[r.laborType], subWorkerName(r.vendor, r.worker), romu++,
                                           r.normal, r.over, 0, r.start, r.end});
-            ++m_summary.subcontracted;
+            ++summary_.subcontracted;
         }
-        const int qualified = m_dice.below(3);
+        const int qualified = dice_.below(3);
         for (int k = 0; k < qualified; ++k) {
             const bool ours = k == 0 || sub.empty();
             const QString vendor = ours ? OwnCompany : Vendors[sub[size_t(k) % sub.size()].vendor];
             const QString name = ours ? p.agent : subWorkerName(sub[size_t(k) % sub.size()].vendor, sub[size_t(k) % sub.size()].worker);
-            m_writer.run(m_writer.m_qual, {id, p.number, d, vendor, k + 1,
+            writer_.run(writer_.qual_, {id, p.number, d, vendor, k + 1,
                                            Qualifications[(p.site + k * 3) % Qualifications.size()], name});
-            ++m_summary.qualified;
+            ++summary_.qualified;
         }
-        const int machines = m_dice.below(3);
+        const int machines = dice_.below(3);
         for (int k = 0; k < machines; ++k) {
-            m_writer.run(m_writer.m_machine,
+            writer_.run(writer_.machine_,
                          {id, p.number, d, MachineVendors[(p.site + k) % MachineVendors.size()],
                           Machines[(typeIndex + k) % Machines.size()], personName(700 + p.site * 2 + k), k + 1, 8.0,
                           0.0, 0.0, QTime(8, 0), QTime(17, 0)});
-            ++m_summary.machinery;
+            ++summary_.machinery;
         }
     }
 
-    QSqlDatabase m_db;
-    DemoOptions m_options;
-    std::function<void(int)> m_progress;
-    Dice m_dice;
-    Writer m_writer;
-    QDate m_first;
-    int m_ownWorkers = 0;
-    std::vector<Project> m_projects;
-    DemoSummary m_summary;
+    QSqlDatabase db_;
+    DemoOptions options_;
+    std::function<void(int)> progress_;
+    Dice dice_;
+    Writer writer_;
+    QDate first_;
+    int ownWorkers_ = 0;
+    std::vector<Project> projects_;
+    DemoSummary summary_;
 };
 
 }  // namespace

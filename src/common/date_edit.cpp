@@ -78,7 +78,7 @@ DateEdit::DateEdit(QWidget *parent) : TypedValueEdit<QDateEdit>(parent)
 QValidator::State DateEdit::validate(QString &text, int &pos) const
 {
     // While the user types, the text is ours; it becomes a date when typing ends.
-    if (m_typing)
+    if (typing_)
         return QValidator::Intermediate;
     const QValidator::State state = QDateEdit::validate(text, pos);
     if (state == QValidator::Acceptable)
@@ -116,22 +116,22 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::Paste)) {
         event->accept();
         startTyping();
-        m_typed = QApplication::clipboard()->text().normalized(QString::NormalizationForm_KC).trimmed();
+        typed_ = QApplication::clipboard()->text().normalized(QString::NormalizationForm_KC).trimmed();
         showTyped();
         commitTyped();
         return;
     }
 
     // A refused text still on show can be corrected: Backspace takes it up again for typing.
-    if (!m_typing && event->key() == Qt::Key_Backspace && refusedTextShown()) {
+    if (!typing_ && event->key() == Qt::Key_Backspace && refusedTextShown()) {
         event->accept();
-        m_typed = lineEdit()->text();
-        m_typed.chop(1);
-        m_keys = m_typed;
-        m_prefix.clear();
+        typed_ = lineEdit()->text();
+        typed_.chop(1);
+        keys_ = typed_;
+        prefix_.clear();
         clearRefusal();
-        m_typing = true;
-        if (m_typed.isEmpty())
+        typing_ = true;
+        if (typed_.isEmpty())
             cancelTyped();
         else
             showTyped();
@@ -143,24 +143,24 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
     if (plain && text.size() == 1 && (text.at(0).isDigit() || isSeparator(text.at(0)))) {
         event->accept();
         const QChar c = text.at(0);
-        if (!m_typing && isSeparator(c)) {
+        if (!typing_ && isSeparator(c)) {
             // A slash between sections moves on to the next section.
             selectSection(qMin(currentSectionIndex() + 1, SectionCount - 1));
             return;
         }
-        if (!m_typing)
+        if (!typing_)
             startTyping();
         type(c);
         return;
     }
 
-    if (m_typing) {
+    if (typing_) {
         switch (event->key()) {
         case Qt::Key_Backspace:
             event->accept();
-            m_typed.chop(1);
-            m_keys = m_typed;
-            if (m_typed.isEmpty())
+            typed_.chop(1);
+            keys_ = typed_;
+            if (typed_.isEmpty())
                 cancelTyped();
             else
                 showTyped();
@@ -209,23 +209,23 @@ void DateEdit::startTyping()
         || refusedTextShown();
     clearRefusal();
     const int section = allSelected ? 0 : qBound(0, currentSectionIndex(), SectionCount - 1);
-    m_prefix = shownText().left(SectionStart[section]);
-    m_typed.clear();
-    m_keys.clear();
-    m_typing = true;
+    prefix_ = shownText().left(SectionStart[section]);
+    typed_.clear();
+    keys_.clear();
+    typing_ = true;
 }
 
 void DateEdit::type(QChar c)
 {
-    m_keys += c;
-    if (!m_prefix.isEmpty() && leadingDigits(m_keys) > 2) {
+    keys_ += c;
+    if (!prefix_.isEmpty() && leadingDigits(keys_) > 2) {
         // Three digits in a row are a year: the user clicked into the month or day and typed a
         // whole date (2026/11/30 or 20261130). It stands for itself, typed from the year on;
         // the day section alone would keep two of its digits and drop the rest.
-        const QString keys = m_keys;
-        m_prefix.clear();
-        m_typed.clear();
-        m_keys.clear();
+        const QString keys = keys_;
+        prefix_.clear();
+        typed_.clear();
+        keys_.clear();
         for (const QChar k : keys)
             type(k);
         return;
@@ -236,12 +236,12 @@ void DateEdit::type(QChar c)
     if (isSeparator(c)) {
         // A slash ends the section being typed (the slash after a full section is already there).
         if (groupLength > 0 && section < SectionCount - 1)
-            m_typed += QLatin1Char('/');
+            typed_ += QLatin1Char('/');
     } else if (section < SectionCount && groupLength < SectionWidth[section]) {
-        m_typed += c;
+        typed_ += c;
         // A full year or month goes on to the next section by itself, so digits only work too.
         if (groupLength + 1 == SectionWidth[section] && section < SectionCount - 1)
-            m_typed += QLatin1Char('/');
+            typed_ += QLatin1Char('/');
     }
     showTyped();
 }
@@ -249,9 +249,9 @@ void DateEdit::type(QChar c)
 QString DateEdit::composed() const
 {
     // A text that begins with a year stands for the whole date, whatever section it was typed in.
-    if (leadingDigits(m_typed) > 2)
-        return m_typed;
-    return m_prefix + m_typed;
+    if (leadingDigits(typed_) > 2)
+        return typed_;
+    return prefix_ + typed_;
 }
 
 void DateEdit::showTyped()
@@ -267,9 +267,9 @@ void DateEdit::showTyped()
 bool DateEdit::commitTyped()
 {
     const QString text = lineEdit()->text();
-    m_typing = false;
-    m_typed.clear();
-    m_keys.clear();
+    typing_ = false;
+    typed_.clear();
+    keys_.clear();
     const TypedDate typed = parseTypedDate(text, date());
     if (typed.state != TypedDate::Valid || typed.date < minimumDate() || typed.date > maximumDate()) {
         refuse(text, typed.state);
@@ -284,9 +284,9 @@ bool DateEdit::commitTyped()
 
 void DateEdit::cancelTyped()
 {
-    m_typing = false;
-    m_typed.clear();
-    m_keys.clear();
+    typing_ = false;
+    typed_.clear();
+    keys_.clear();
     lineEdit()->setText(shownText());
     selectSection(qBound(0, currentSectionIndex(), SectionCount - 1));
 }

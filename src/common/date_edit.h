@@ -53,8 +53,8 @@ private:
     void cancelTyped();
     void refuse(const QString &text, int state);
 
-    int m_startSection = 0;  // the section typing began in
-    QString m_prefix;        // the sections before it, kept as shown
-    QString m_typed;         // what was typed since
-    QString m_keys;          // the keys typed since, as pressed (no slashes added)
+    int startSection_ = 0;  // the section typing began in
+    QString prefix_;        // the sections before it, kept as shown
+    QString typed_;         // what was typed since
+    QString keys_;          // the keys typed since, as pressed (no slashes added)
 };

@@ -8,20 +8,20 @@
 #include <numeric>
 
 RecordSet::RecordSet(QStringList columns, QObject *parent)
-    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_titles(m_columns)
+    : QAbstractTableModel(parent), columns_(std::move(columns)), titles_(columns_)
 {
 }
 
 void RecordSet::setRows(QVector<QVariantList> rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    rows_ = std::move(rows);
     endResetModel();
-    m_bof = true;
-    m_eof = m_rows.isEmpty();
+    bof_ = true;
+    eof_ = rows_.isEmpty();
     // Always announce: the row under the cursor is a new one even when its index is the same.
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    emit currentRowChanged(m_current);
+    current_ = rows_.isEmpty() ? -1 : 0;
+    emit currentRowChanged(current_);
 }
 
 namespace {
@@ -48,32 +48,32 @@ int compareValues(const QVariant &a, const QVariant &b)
 
 void RecordSet::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= m_columns.size() || m_rows.size() < 2)
+    if (column < 0 || column >= columns_.size() || rows_.size() < 2)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QVector<int> from(m_rows.size());
+    QVector<int> from(rows_.size());
     std::iota(from.begin(), from.end(), 0);
     std::stable_sort(from.begin(), from.end(), [&](int l, int r) {
-        const int c = compareValues(m_rows.at(l).value(column), m_rows.at(r).value(column));
+        const int c = compareValues(rows_.at(l).value(column), rows_.at(r).value(column));
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
     QVector<QVariantList> sorted;
-    sorted.reserve(m_rows.size());
-    QVector<int> to(m_rows.size());
+    sorted.reserve(rows_.size());
+    QVector<int> to(rows_.size());
     for (int i = 0; i < from.size(); ++i) {
-        sorted.append(m_rows.at(from.at(i)));
+        sorted.append(rows_.at(from.at(i)));
         to[from.at(i)] = i;
     }
-    m_rows = std::move(sorted);
+    rows_ = std::move(sorted);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     for (const QModelIndex &i : before)
         after.append(index(to.at(i.row()), i.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    if (m_current >= 0) {
-        m_current = to.at(m_current);
-        emit currentRowChanged(m_current);
+    if (current_ >= 0) {
+        current_ = to.at(current_);
+        emit currentRowChanged(current_);
     }
 }
 
@@ -84,17 +84,17 @@ void RecordSet::clear()
 
 int RecordSet::columnIndex(const QString &name) const
 {
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
 QVariant RecordSet::value(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows.at(row).size())
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= rows_.at(row).size())
         return QVariant();
-    return m_rows.at(row).at(column);
+    return rows_.at(row).at(column);
 }
 
 QVariant RecordSet::value(int row, const QString &column) const
@@ -104,67 +104,67 @@ QVariant RecordSet::value(int row, const QString &column) const
 
 QVariant RecordSet::current(const QString &column) const
 {
-    return value(m_current, column);
+    return value(current_, column);
 }
 
 void RecordSet::setCurrentRow(int row)
 {
-    if (m_rows.isEmpty())
+    if (rows_.isEmpty())
         return;
-    row = std::clamp(row, 0, int(m_rows.size()) - 1);
-    m_bof = m_eof = false;
+    row = std::clamp(row, 0, int(rows_.size()) - 1);
+    bof_ = eof_ = false;
     changeCurrent(row);
 }
 
 void RecordSet::first()
 {
-    if (m_rows.isEmpty()) {
-        m_bof = m_eof = true;
+    if (rows_.isEmpty()) {
+        bof_ = eof_ = true;
         return;
     }
     // Markers first: a window that follows the row may test them when the row changes.
-    m_bof = true;
-    m_eof = false;
+    bof_ = true;
+    eof_ = false;
     changeCurrent(0);
 }
 
 bool RecordSet::prior()
 {
-    if (m_current <= 0) {
-        m_bof = true;
+    if (current_ <= 0) {
+        bof_ = true;
         return false;
     }
-    m_bof = m_eof = false;
-    changeCurrent(m_current - 1);
+    bof_ = eof_ = false;
+    changeCurrent(current_ - 1);
     return true;
 }
 
 bool RecordSet::next()
 {
-    if (m_current < 0 || m_current >= m_rows.size() - 1) {
-        m_eof = true;
+    if (current_ < 0 || current_ >= rows_.size() - 1) {
+        eof_ = true;
         return false;
     }
-    m_bof = m_eof = false;
-    changeCurrent(m_current + 1);
+    bof_ = eof_ = false;
+    changeCurrent(current_ + 1);
     return true;
 }
 
 bool RecordSet::walkTo(const QString &column, const QString &text)
 {
     const int c = columnIndex(column);
-    if (m_current < 0 || c < 0)
+    if (current_ < 0 || c < 0)
         return false;
-    for (int r = m_current; r < m_rows.size(); ++r) {
-        if (displayText(m_rows.at(r).value(c)) == text) {
-            if (r != m_current)
+    for (int r = current_; r < rows_.size(); ++r) {
+        if (displayText(rows_.at(r).value(c)) == text) {
+            if (r != current_)
                 setCurrentRow(r);
             return true;
         }
     }
-    if (m_current != m_rows.size() - 1)
-        setCurrentRow(int(m_rows.size()) - 1);
-    m_eof = true;
+    if (current_ != rows_.size() - 1)
+        setCurrentRow(int(rows_.size()) - 1);
+    eof_ = true;
     return false;
 }
 
@@ -173,27 +173,27 @@ int RecordSet::find(const QString &column, const QString &text) const
     const int c = columnIndex(column);
     if (c < 0)
         return -1;
-    for (int r = 0; r < m_rows.size(); ++r)
-        if (displayText(m_rows.at(r).value(c)) == text)
+    for (int r = 0; r < rows_.size(); ++r)
+        if (displayText(rows_.at(r).value(c)) == text)
             return r;
     return -1;
 }
 
 void RecordSet::setTitles(const QStringList &titles)
 {
-    m_titles = titles;
-    if (!m_columns.isEmpty())
-        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+    titles_ = titles;
+    if (!columns_.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
 }
 
 int RecordSet::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(rows_.size());
 }
 
 int RecordSet::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return parent.isValid() ? 0 : int(columns_.size());
 }
 
 QVariant RecordSet::data(const QModelIndex &index, int role) const
@@ -210,7 +210,7 @@ QVariant RecordSet::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
-        return m_titles.value(section);
+        return titles_.value(section);
     return QVariant();
 }
 
@@ -234,8 +234,8 @@ QString RecordSet::displayText(const QVariant &v)
 
 void RecordSet::changeCurrent(int row)
 {
-    if (row == m_current)
+    if (row == current_)
         return;
-    m_current = row;
+    current_ = row;
     emit currentRowChanged(row);
 }

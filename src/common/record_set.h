@@ -19,16 +19,16 @@ public:
     // Removes all rows (a closed query).
     void clear();
 
-    const QStringList &columns() const { return m_columns; }
+    const QStringList &columns() const { return columns_; }
     int columnIndex(const QString &name) const;  // -1 when unknown
-    int count() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    int count() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.isEmpty(); }
     QVariant value(int row, const QString &column) const;
     QVariant value(int row, int column) const;
-    const QVariantList &row(int row) const { return m_rows.at(row); }
+    const QVariantList &row(int row) const { return rows_.at(row); }
 
     // Cursor.
-    int currentRow() const { return m_current; }
+    int currentRow() const { return current_; }
     QVariant current(const QString &column) const;  // invalid QVariant when there is no current row
     // Moves to `row` (clamped to the rows); clears both markers when a row is reached.
     void setCurrentRow(int row);
@@ -38,8 +38,8 @@ public:
     bool prior();
     // One row towards the end: false and the end marker set when already on the last row.
     bool next();
-    bool atStart() const { return m_bof; }
-    bool atEnd() const { return m_eof; }
+    bool atStart() const { return bof_; }
+    bool atEnd() const { return eof_; }
     // Walks forward from the current row to the first row whose `column`, as text, equals `text`;
     // stops on the last row when none does. Returns whether it was found.
     bool walkTo(const QString &column, const QString &text);
@@ -67,10 +67,10 @@ signals:
 private:
     void changeCurrent(int row);
 
-    QStringList m_columns;
-    QStringList m_titles;
-    QVector<QVariantList> m_rows;
-    int m_current = -1;
-    bool m_bof = true;
-    bool m_eof = true;
+    QStringList columns_;
+    QStringList titles_;
+    QVector<QVariantList> rows_;
+    int current_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
 };

@@ -41,24 +41,24 @@ TStrColGrid::TStrColGrid(QWidget *parent)
     : QTableView(parent), CellParams(this), Fonts(this)
 {
     const QPalette pal = palette();
-    m_color = pal.color(QPalette::Base);
-    m_fixedColor = pal.color(QPalette::Button);
-    m_fontColor = pal.color(QPalette::Text);
-    m_focusCellColor = pal.color(QPalette::Highlight);
-    m_focusCellFontColor = pal.color(QPalette::HighlightedText);
-    m_ownOptions = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
-    m_activeOptions = m_ownOptions;
-    m_cells.resize(size_t(m_rowCount));
+    color_ = pal.color(QPalette::Base);
+    fixedColor_ = pal.color(QPalette::Button);
+    fontColor_ = pal.color(QPalette::Text);
+    focusCellColor_ = pal.color(QPalette::Highlight);
+    focusCellFontColor_ = pal.color(QPalette::HighlightedText);
+    ownOptions_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+    activeOptions_ = ownOptions_;
+    cells_.resize(size_t(rowCount_));
 
-    m_model = new TStrColGridModel(this);
-    m_header = new TStrColGridHeader(this);
-    m_delegate = new TStrColGridDelegate(this);
-    setHorizontalHeader(m_header);
-    setModel(m_model);
+    model_ = new TStrColGridModel(this);
+    header_ = new TStrColGridHeader(this);
+    delegate_ = new TStrColGridDelegate(this);
+    setHorizontalHeader(header_);
+    setModel(model_);
     QItemSelectionModel *old = selectionModel();
-    setSelectionModel(new TStrColGridSelectionModel(m_model, this));
+    setSelectionModel(new TStrColGridSelectionModel(model_, this));
     delete old;
-    setItemDelegate(m_delegate);
+    setItemDelegate(delegate_);
 
     setShowGrid(false);
     setWordWrap(false);
@@ -66,40 +66,40 @@ TStrColGrid::TStrColGrid(QWidget *parent)
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(m_defaultRowHeight + lineH());
-    m_header->setDefaultSectionSize(m_defaultColWidth + lineW());
-    for (int c = 0; c < m_colCount; ++c)
-        m_header->resizeSection(c, m_defaultColWidth + lineW());
-    m_titleHeight = m_defaultRowHeight;
+    verticalHeader()->setDefaultSectionSize(defaultRowHeight_ + lineH());
+    header_->setDefaultSectionSize(defaultColWidth_ + lineW());
+    for (int c = 0; c < colCount_; ++c)
+        header_->resizeSection(c, defaultColWidth_ + lineW());
+    titleHeight_ = defaultRowHeight_;
 
-    applyOptions(m_activeOptions);
+    applyOptions(activeOptions_);
     syncCurrentToView();
 }
 
 TStrColGrid::~TStrColGrid() = default;
 
-void TStrColGrid::updateTitle() { m_header->viewport()->update(); }
+void TStrColGrid::updateTitle() { header_->viewport()->update(); }
 
-int TStrColGrid::lineW() const { return m_activeOptions.testFlag(goVertLine) ? 1 : 0; }
-int TStrColGrid::lineH() const { return m_activeOptions.testFlag(goHorzLine) ? 1 : 0; }
-int TStrColGrid::fixedLineH() const { return m_activeOptions.testFlag(goFixedHorzLine) ? 1 : 0; }
+int TStrColGrid::lineW() const { return activeOptions_.testFlag(goVertLine) ? 1 : 0; }
+int TStrColGrid::lineH() const { return activeOptions_.testFlag(goHorzLine) ? 1 : 0; }
+int TStrColGrid::fixedLineH() const { return activeOptions_.testFlag(goFixedHorzLine) ? 1 : 0; }
 
-QModelIndex TStrColGrid::indexOf(int col, int row) const { return m_model->index(row - fixedRows, col); }
+QModelIndex TStrColGrid::indexOf(int col, int row) const { return model_->index(row - fixedRows, col); }
 
 void TStrColGrid::setColCount(int n)
 {
     n = std::max(1, n);
-    const int old = m_colCount;
+    const int old = colCount_;
     if (n == old)
         return;
     if (n > old) {
-        m_model->insCols(old, n - 1, n);
+        model_->insCols(old, n - 1, n);
         for (int c = old; c < n; ++c)
-            m_header->resizeSection(c, m_defaultColWidth + lineW());
+            header_->resizeSection(c, defaultColWidth_ + lineW());
     } else {
-        if (m_curCol >= n)
-            forceCurrent(n - 1, m_curRow);
-        m_model->remCols(n, old - 1, n);
+        if (curCol_ >= n)
+            forceCurrent(n - 1, curRow_);
+        model_->remCols(n, old - 1, n);
     }
     if (selectionModel()->selection().isEmpty())
         restoreSelection();
@@ -108,19 +108,19 @@ void TStrColGrid::setColCount(int n)
 void TStrColGrid::setRowCount(int n)
 {
     n = std::max(fixedRows + 1, n);
-    const int old = m_rowCount;
+    const int old = rowCount_;
     if (n == old)
         return;
     if (n > old) {
-        if (m_cells.size() < size_t(n))
-            m_cells.resize(size_t(n));
-        m_model->insRows(old - fixedRows, n - fixedRows - 1, n);
+        if (cells_.size() < size_t(n))
+            cells_.resize(size_t(n));
+        model_->insRows(old - fixedRows, n - fixedRows - 1, n);
     } else {
-        if (m_curRow >= n)
-            forceCurrent(m_curCol, n - 1);
-        m_model->remRows(n - fixedRows, old - fixedRows - 1, n);
+        if (curRow_ >= n)
+            forceCurrent(curCol_, n - 1);
+        model_->remRows(n - fixedRows, old - fixedRows - 1, n);
         // Rows that leave the grid take their texts with them; rows added later start empty.
-        m_cells.resize(size_t(n));
+        cells_.resize(size_t(n));
     }
     if (selectionModel()->selection().isEmpty())
         restoreSelection();
@@ -128,32 +128,32 @@ void TStrColGrid::setRowCount(int n)
 
 QString TStrColGrid::cell(int col, int row) const
 {
-    if (col < 0 || row < 0 || size_t(row) >= m_cells.size())
+    if (col < 0 || row < 0 || size_t(row) >= cells_.size())
         return {};
-    return m_cells[size_t(row)].value(col);
+    return cells_[size_t(row)].value(col);
 }
 
 void TStrColGrid::setCell(int col, int row, const QString &text)
 {
     if (col < 0 || row < 0)
         return;
-    if (size_t(row) >= m_cells.size())
-        m_cells.resize(size_t(row) + 1);
-    QStringList &r = m_cells[size_t(row)];
+    if (size_t(row) >= cells_.size())
+        cells_.resize(size_t(row) + 1);
+    QStringList &r = cells_[size_t(row)];
     while (r.size() <= col)
         r.append(QString());
     if (r[col] == text)
         return;
     r[col] = text;
-    if (row < m_rowCount && col < m_colCount)
-        m_model->cellChanged(col, row);
+    if (row < rowCount_ && col < colCount_)
+        model_->cellChanged(col, row);
 }
 
 QStringList TStrColGrid::rowTexts(int row) const
 {
-    if (row < 0 || size_t(row) >= m_cells.size())
+    if (row < 0 || size_t(row) >= cells_.size())
         return {};
-    return m_cells[size_t(row)];
+    return cells_[size_t(row)];
 }
 
 void TStrColGrid::setRowTexts(int row, const QStringList &texts)
@@ -171,15 +171,15 @@ void TStrColGrid::setRows(int firstRow, QVector<QStringList> rows)
     if (rows.isEmpty())
         return;
     const int end = firstRow + int(rows.size());  // one past the last row written
-    if (m_cells.size() < size_t(end))
-        m_cells.resize(size_t(end));
+    if (cells_.size() < size_t(end))
+        cells_.resize(size_t(end));
     for (int i = 0; i < rows.size(); ++i)
-        m_cells[size_t(firstRow + i)] = std::move(rows[i]);
-    const int oldCount = m_rowCount;
+        cells_[size_t(firstRow + i)] = std::move(rows[i]);
+    const int oldCount = rowCount_;
     if (end > oldCount)
-        m_model->insRows(oldCount - fixedRows, end - fixedRows - 1, end);
+        model_->insRows(oldCount - fixedRows, end - fixedRows - 1, end);
     // Rows that were there before changed their texts; the added ones are new to the view anyway.
-    m_model->rowsChanged(firstRow, std::min(end, oldCount) - 1);
+    model_->rowsChanged(firstRow, std::min(end, oldCount) - 1);
     if (selectionModel()->selection().isEmpty())
         restoreSelection();
 }
@@ -200,11 +200,11 @@ void TStrColGrid::setTable(const TextTable &table)
         if (a == TextTable::Align::Left || table.rowCount() == 0)
             continue;
         TSCGCellParam *p = CellParams.Add();
-        p->m_col = p->m_colMax = c;
-        p->m_row = fixedRows;
-        p->m_rowMax = fixedRows + table.rowCount() - 1;
-        p->m_rangeEnabled = true;
-        p->m_alignment = a == TextTable::Align::Right ? taRightJustify : taCenter;
+        p->col_ = p->colMax_ = c;
+        p->row_ = fixedRows;
+        p->rowMax_ = fixedRows + table.rowCount() - 1;
+        p->rangeEnabled_ = true;
+        p->alignment_ = a == TextTable::Align::Right ? taRightJustify : taCenter;
     }
 }
 
@@ -213,25 +213,25 @@ void TStrColGrid::setTable(const TextTable &table)
 
 int TStrColGrid::colWidth(int col) const
 {
-    if (col < 0 || col >= m_colCount)
+    if (col < 0 || col >= colCount_)
         return 0;
-    const int s = m_header->sectionSize(col);
+    const int s = header_->sectionSize(col);
     return s == 0 ? 0 : std::max(0, s - lineW());
 }
 
 void TStrColGrid::setColWidth(int col, int w)
 {
-    if (col < 0 || col >= m_colCount)
+    if (col < 0 || col >= colCount_)
         return;
     // A zero width hides the column, its grid line included.
-    m_header->resizeSection(col, w <= 0 ? 0 : w + lineW());
+    header_->resizeSection(col, w <= 0 ? 0 : w + lineW());
 }
 
 int TStrColGrid::rowHeight(int row) const
 {
     if (row == 0)
-        return m_titleHeight;
-    if (row < 0 || row >= m_rowCount)
+        return titleHeight_;
+    if (row < 0 || row >= rowCount_)
         return 0;
     const int s = verticalHeader()->sectionSize(row - fixedRows);
     return s == 0 ? 0 : std::max(0, s - lineH());
@@ -240,52 +240,52 @@ int TStrColGrid::rowHeight(int row) const
 void TStrColGrid::setRowHeight(int row, int h)
 {
     if (row == 0) {
-        m_titleHeight = std::max(0, h);
-        m_header->updateGeometry();
+        titleHeight_ = std::max(0, h);
+        header_->updateGeometry();
         updateGeometries();
         return;
     }
-    if (row < 0 || row >= m_rowCount)
+    if (row < 0 || row >= rowCount_)
         return;
     verticalHeader()->resizeSection(row - fixedRows, h <= 0 ? 0 : h + lineH());
 }
 
 void TStrColGrid::setDefaultRowHeight(int h)
 {
-    m_defaultRowHeight = std::max(0, h);
-    verticalHeader()->setDefaultSectionSize(m_defaultRowHeight + lineH());
-    for (int r = fixedRows; r < m_rowCount; ++r)
-        setRowHeight(r, m_defaultRowHeight);
-    setRowHeight(0, m_defaultRowHeight);
+    defaultRowHeight_ = std::max(0, h);
+    verticalHeader()->setDefaultSectionSize(defaultRowHeight_ + lineH());
+    for (int r = fixedRows; r < rowCount_; ++r)
+        setRowHeight(r, defaultRowHeight_);
+    setRowHeight(0, defaultRowHeight_);
 }
 
 void TStrColGrid::relayoutSections(TGridOptions oldOptions)
 {
     // Section sizes hold the cell plus its grid line; keep the cell sizes when lines come or go.
-    const int dw = (m_activeOptions.testFlag(goVertLine) ? 1 : 0) - (oldOptions.testFlag(goVertLine) ? 1 : 0);
-    const int dh = (m_activeOptions.testFlag(goHorzLine) ? 1 : 0) - (oldOptions.testFlag(goHorzLine) ? 1 : 0);
+    const int dw = (activeOptions_.testFlag(goVertLine) ? 1 : 0) - (oldOptions.testFlag(goVertLine) ? 1 : 0);
+    const int dh = (activeOptions_.testFlag(goHorzLine) ? 1 : 0) - (oldOptions.testFlag(goHorzLine) ? 1 : 0);
     if (dw) {
-        m_header->setDefaultSectionSize(m_defaultColWidth + lineW());
-        for (int c = 0; c < m_colCount; ++c)
-            if (const int s = m_header->sectionSize(c); s > 0)
-                m_header->resizeSection(c, std::max(0, s + dw));
+        header_->setDefaultSectionSize(defaultColWidth_ + lineW());
+        for (int c = 0; c < colCount_; ++c)
+            if (const int s = header_->sectionSize(c); s > 0)
+                header_->resizeSection(c, std::max(0, s + dw));
     }
     if (dh) {
-        verticalHeader()->setDefaultSectionSize(m_defaultRowHeight + lineH());
-        for (int r = 0; r < m_rowCount - fixedRows; ++r)
+        verticalHeader()->setDefaultSectionSize(defaultRowHeight_ + lineH());
+        for (int r = 0; r < rowCount_ - fixedRows; ++r)
             if (const int s = verticalHeader()->sectionSize(r); s > 0)
                 verticalHeader()->resizeSection(r, std::max(0, s + dh));
     }
-    if (oldOptions.testFlag(goFixedHorzLine) != m_activeOptions.testFlag(goFixedHorzLine)) {
-        m_header->updateGeometry();
+    if (oldOptions.testFlag(goFixedHorzLine) != activeOptions_.testFlag(goFixedHorzLine)) {
+        header_->updateGeometry();
         updateGeometries();
     }
 }
 
 void TStrColGrid::applyOptions(TGridOptions o)
 {
-    const TGridOptions old = m_activeOptions;
-    m_activeOptions = o;
+    const TGridOptions old = activeOptions_;
+    activeOptions_ = o;
     setSelectionBehavior(o.testFlag(goRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     setSelectionMode(o.testFlag(goRangeSelect) ? QAbstractItemView::ContiguousSelection
                                                : QAbstractItemView::SingleSelection);
@@ -295,21 +295,21 @@ void TStrColGrid::applyOptions(TGridOptions o)
                                         QAbstractItemView::AnyKeyPressed)
                                      : QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(o.testFlag(goTabs));
-    m_header->setSectionResizeMode(o.testFlag(goColSizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    header_->setSectionResizeMode(o.testFlag(goColSizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
     if (old != o) {
         relayoutSections(old);
         if (old.testFlag(goEditing) != o.testFlag(goEditing) || old.testFlag(goRowSelect) != o.testFlag(goRowSelect))
-            m_model->flagsChanged();
+            model_->flagsChanged();
         viewport()->update();
-        m_header->viewport()->update();
+        header_->viewport()->update();
     }
 }
 
 void TStrColGrid::setOptions(TGridOptions o)
 {
-    m_ownOptions = o;
+    ownOptions_ = o;
     try {
-        applyCellParam(m_curCol, m_curRow);
+        applyCellParam(curCol_, curRow_);
     } catch (const GridError &) {
         applyOptions(o);
     }
@@ -318,21 +318,21 @@ void TStrColGrid::setOptions(TGridOptions o)
 
 void TStrColGrid::setRowSelect(bool on)
 {
-    TGridOptions o = m_ownOptions;
+    TGridOptions o = ownOptions_;
     o.setFlag(goRowSelect, on);
     setOptions(o);
 }
 
 void TStrColGrid::setEditing(bool on)
 {
-    TGridOptions o = m_ownOptions;
+    TGridOptions o = ownOptions_;
     o.setFlag(goEditing, on);
     setOptions(o);
 }
 
 void TStrColGrid::setImeMode(TImeMode m)
 {
-    m_imeMode = m;
+    imeMode_ = m;
     setAttribute(Qt::WA_InputMethodEnabled, imeOn(m));
 }
 
@@ -344,57 +344,57 @@ void TStrColGrid::paintEvent(QPaintEvent *e)
     if (BeforeDraw)
         BeforeDraw(*this);
     QTableView::paintEvent(e);
-    m_currentCellMoved = false;
+    currentCellMoved_ = false;
 }
 
 void TStrColGrid::mousePressEvent(QMouseEvent *e)
 {
     // A right-click only gives the focus; the current cell and the selection stay, so a pop-up
     // menu acts on the rows selected before.
-    m_pressOnCurrent = false;
+    pressOnCurrent_ = false;
     if (e->button() == Qt::RightButton) {
         setFocus(Qt::MouseFocusReason);
         e->accept();
         return;
     }
-    m_moveRefused = false;
-    m_dragAnchor = QPersistentModelIndex();
-    m_dragSelected = false;
-    m_pressOutside = false;
+    moveRefused_ = false;
+    dragAnchor_ = QPersistentModelIndex();
+    dragSelected_ = false;
+    pressOutside_ = false;
     // A press on the empty area beside or below the cells only gives the focus: the current cell
     // stays selected, as the grid always shows it.
     if (!indexAt(e->position().toPoint()).isValid()) {
-        m_pressOutside = true;
+        pressOutside_ = true;
         setFocus(Qt::MouseFocusReason);
         e->accept();
         return;
     }
     // A click that only brings the focus to the grid does not open the editor (the focus arrives
     // just before the press).
-    const bool focusedByThisClick = m_focusedByMouse;
-    m_focusedByMouse = false;
-    m_pressOnCurrent = !focusedByThisClick && e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier &&
+    const bool focusedByThisClick = focusedByMouse_;
+    focusedByMouse_ = false;
+    pressOnCurrent_ = !focusedByThisClick && e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier &&
                        indexAt(e->position().toPoint()) == currentIndex();
     QTableView::mousePressEvent(e);
-    if (m_moveRefused) {
-        m_moveRefused = false;
+    if (moveRefused_) {
+        moveRefused_ = false;
         restoreSelection();
         return;
     }
     if (e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier &&
-        m_activeOptions.testFlag(goRangeSelect) && indexAt(e->position().toPoint()).isValid())
-        m_dragAnchor = currentIndex();
+        activeOptions_.testFlag(goRangeSelect) && indexAt(e->position().toPoint()).isValid())
+        dragAnchor_ = currentIndex();
 }
 
 void TStrColGrid::mouseMoveEvent(QMouseEvent *e)
 {
     // Dragging selects from the pressed cell to the cell under the mouse; the pressed cell stays
     // the current cell, so the move events do not run for every row passed.
-    if (m_pressOutside) {
+    if (pressOutside_) {
         e->accept();
         return;
     }
-    if (m_dragAnchor.isValid() && (e->buttons() & Qt::LeftButton) && state() != EditingState) {
+    if (dragAnchor_.isValid() && (e->buttons() & Qt::LeftButton) && state() != EditingState) {
         // Past an edge of the view the list scrolls on; past the last row or column the
         // selection reaches the last one.
         QPoint pos = e->position().toPoint();
@@ -411,19 +411,19 @@ void TStrColGrid::mouseMoveEvent(QMouseEvent *e)
         pos.setY(std::clamp(pos.y(), area.top(), area.bottom()));
         int toRow = rowAt(pos.y()), toCol = columnAt(pos.x());
         if (toRow < 0)
-            toRow = m_model->rowCount() - 1;
+            toRow = model_->rowCount() - 1;
         if (toCol < 0)
-            toCol = m_model->columnCount() - 1;
-        const QModelIndex to = m_model->index(toRow, toCol);
+            toCol = model_->columnCount() - 1;
+        const QModelIndex to = model_->index(toRow, toCol);
         if (to.isValid()) {
             QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
-            if (m_activeOptions.testFlag(goRowSelect))
+            if (activeOptions_.testFlag(goRowSelect))
                 flags |= QItemSelectionModel::Rows;
-            const QModelIndex a = m_dragAnchor;
-            const QModelIndex tl = m_model->index(std::min(a.row(), to.row()), std::min(a.column(), to.column()));
-            const QModelIndex br = m_model->index(std::max(a.row(), to.row()), std::max(a.column(), to.column()));
+            const QModelIndex a = dragAnchor_;
+            const QModelIndex tl = model_->index(std::min(a.row(), to.row()), std::min(a.column(), to.column()));
+            const QModelIndex br = model_->index(std::max(a.row(), to.row()), std::max(a.column(), to.column()));
             selectionModel()->select(QItemSelection(tl, br), flags);
-            m_dragSelected = true;
+            dragSelected_ = true;
         }
         e->accept();
         return;
@@ -433,22 +433,22 @@ void TStrColGrid::mouseMoveEvent(QMouseEvent *e)
 
 void TStrColGrid::mouseReleaseEvent(QMouseEvent *e)
 {
-    m_dragAnchor = QPersistentModelIndex();
-    if (m_pressOutside) {
-        m_pressOutside = false;
+    dragAnchor_ = QPersistentModelIndex();
+    if (pressOutside_) {
+        pressOutside_ = false;
         e->accept();
         return;
     }
     // A press on a cell that was already selected makes the view select on release instead;
     // after a drag that would throw the dragged range away.
-    const bool dragged = m_dragSelected;
-    m_dragSelected = false;
+    const bool dragged = dragSelected_;
+    dragSelected_ = false;
     const QItemSelection dragRange = selectionModel()->selection();
     QTableView::mouseReleaseEvent(e);
     if (dragged && selectionModel()->selection() != dragRange)
         selectionModel()->select(dragRange, QItemSelectionModel::ClearAndSelect);
-    const bool onCurrent = m_pressOnCurrent;
-    m_pressOnCurrent = false;
+    const bool onCurrent = pressOnCurrent_;
+    pressOnCurrent_ = false;
     if (onCurrent && !dragged && e->button() == Qt::LeftButton && canEditInPlace() && state() != EditingState &&
         indexAt(e->position().toPoint()) == currentIndex())
         edit(currentIndex());
@@ -456,12 +456,12 @@ void TStrColGrid::mouseReleaseEvent(QMouseEvent *e)
 
 void TStrColGrid::showEditorIfAlways()
 {
-    if (!m_activeOptions.testFlag(goAlwaysShowEditor) || !canEditInPlace())
+    if (!activeOptions_.testFlag(goAlwaysShowEditor) || !canEditInPlace())
         return;
     // Later, when the view has finished its own work for the move (it closes the old editor).
     QTimer::singleShot(0, this, [this] {
         if (hasFocus() && state() != EditingState && canEditInPlace() &&
-            m_activeOptions.testFlag(goAlwaysShowEditor) && currentIndex().isValid())
+            activeOptions_.testFlag(goAlwaysShowEditor) && currentIndex().isValid())
             edit(currentIndex());
     });
 }
@@ -470,7 +470,7 @@ QModelIndex TStrColGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers m
 {
     // A row-selecting list shows no current column: Left and Right scroll its columns instead of
     // moving an invisible column, and Home and End go to the first and last row.
-    if (m_activeOptions.testFlag(goRowSelect) && currentIndex().isValid()) {
+    if (activeOptions_.testFlag(goRowSelect) && currentIndex().isValid()) {
         const QModelIndex cur = currentIndex();
         switch (action) {
         case MoveLeft:
@@ -479,9 +479,9 @@ QModelIndex TStrColGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers m
                                                                     : QAbstractSlider::SliderSingleStepAdd);
             return cur;
         case MoveHome:
-            return m_model->index(0, cur.column());
+            return model_->index(0, cur.column());
         case MoveEnd:
-            return m_model->index(m_model->rowCount() - 1, cur.column());
+            return model_->index(model_->rowCount() - 1, cur.column());
         default:
             break;
         }
@@ -493,7 +493,7 @@ void TStrColGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
     // The current column of a row-selecting list is not shown; moving between rows must not
     // scroll back to it and undo a sideways scroll.
-    if (m_activeOptions.testFlag(goRowSelect)) {
+    if (activeOptions_.testFlag(goRowSelect)) {
         const int x = horizontalScrollBar()->value();
         QTableView::scrollTo(index, hint);
         horizontalScrollBar()->setValue(x);
@@ -507,7 +507,7 @@ void TStrColGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHin
     // Without goTabs, Tab in the editor finishes the edit and leaves the grid, as Tab does when no
     // editor is open.
     if ((hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) &&
-        !m_activeOptions.testFlag(goTabs)) {
+        !activeOptions_.testFlag(goTabs)) {
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
         focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
         return;
@@ -531,16 +531,16 @@ void TStrColGrid::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
-    m_focusedByMouse = false;
-    m_moveRefused = false;
+    focusedByMouse_ = false;
+    moveRefused_ = false;
     QTableView::keyPressEvent(e);
     // Left and Right scrolled a row list (moveCursor); the view calls that no move and would pass
     // the key on to the window.
-    if (m_activeOptions.testFlag(goRowSelect) && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right))
+    if (activeOptions_.testFlag(goRowSelect) && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right))
         e->accept();
-    if (m_moveRefused) {
+    if (moveRefused_) {
         // Shift+arrow selects before it asks to move; a refused move keeps the old selection.
-        m_moveRefused = false;
+        moveRefused_ = false;
         restoreSelection();
     }
 }
@@ -553,8 +553,8 @@ void TStrColGrid::inputMethodEvent(QInputMethodEvent *e)
     // view would open the editor but drop this first text of the input method).
     if (canEditInPlace() && state() != EditingState && currentIndex().isValid() &&
         (!e->commitString().isEmpty() || !e->preeditString().isEmpty())) {
-        if (edit(currentIndex(), QAbstractItemView::AnyKeyPressed, nullptr) && m_inplaceEditor) {
-            QCoreApplication::sendEvent(m_inplaceEditor, e);
+        if (edit(currentIndex(), QAbstractItemView::AnyKeyPressed, nullptr) && inplaceEditor_) {
+            QCoreApplication::sendEvent(inplaceEditor_, e);
             return;
         }
     }
@@ -564,10 +564,10 @@ void TStrColGrid::inputMethodEvent(QInputMethodEvent *e)
 void TStrColGrid::focusInEvent(QFocusEvent *e)
 {
     // Returning from the own in-place editor is not a focus brought by a click.
-    m_focusedByMouse = e->reason() == Qt::MouseFocusReason;
+    focusedByMouse_ = e->reason() == Qt::MouseFocusReason;
     QTableView::focusInEvent(e);
     try {
-        applyCellParam(m_curCol, m_curRow);
+        applyCellParam(curCol_, curRow_);
     } catch (const GridError &) {
     }
     viewport()->update();

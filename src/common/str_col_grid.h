@@ -36,9 +36,9 @@ public:
 
     // ---- size and texts
     static constexpr int fixedRows = 1;
-    int colCount() const { return m_colCount; }
+    int colCount() const { return colCount_; }
     void setColCount(int n);  // at least 1
-    int rowCount() const { return m_rowCount; }
+    int rowCount() const { return rowCount_; }
     void setRowCount(int n);  // title row included; at least 2 (the title and one data row)
     // Text of a cell; row 0 is the title row. Cells outside the grid read as empty (except texts
     // stored beyond the last column).
@@ -61,13 +61,13 @@ public:
     void setTable(const TextTable &table);
 
     // ---- current cell and selection
-    int col() const { return m_curCol; }
-    int row() const { return m_curRow; }
+    int col() const { return curCol_; }
+    int row() const { return curRow_; }
     // Moves the current cell (and collapses the selection to it). Runs the move events; a handler's
     // exception refuses the move and is rethrown to the caller.
     void setCurrentCell(int col, int row);
-    void setCol(int col) { setCurrentCell(col, m_curRow); }
-    void setRow(int row) { setCurrentCell(m_curCol, row); }
+    void setCol(int col) { setCurrentCell(col, curRow_); }
+    void setRow(int row) { setCurrentCell(curCol_, row); }
     // Selected rectangle in grid indexes: left/top/right/bottom = first/last col and row (inclusive).
     QRect selection() const;
     // Selects a rectangle (clamped to the data cells); the current cell stays.
@@ -81,46 +81,46 @@ public:
     void setDefaultRowHeight(int h);  // all rows, title row included
 
     // ---- options
-    TGridOptions options() const { return m_ownOptions; }
+    TGridOptions options() const { return ownOptions_; }
     void setOptions(TGridOptions o);
-    bool rowSelect() const { return m_ownOptions.testFlag(goRowSelect); }
+    bool rowSelect() const { return ownOptions_.testFlag(goRowSelect); }
     void setRowSelect(bool on);
-    bool editing() const { return m_ownOptions.testFlag(goEditing); }
+    bool editing() const { return ownOptions_.testFlag(goEditing); }
     void setEditing(bool on);
     // Whether cells open an in-place editor now: editing is on and whole rows are not selected
     // (a row-selecting list shows no current column, so it is never edited in place).
     bool canEditInPlace() const
     {
-        return m_activeOptions.testFlag(goEditing) && !m_activeOptions.testFlag(goRowSelect);
+        return activeOptions_.testFlag(goEditing) && !activeOptions_.testFlag(goRowSelect);
     }
 
     // ---- look of cells without parameters
-    TAlignment alignment() const { return m_alignment; }
-    void setAlignment(TAlignment a) { m_alignment = a; viewport()->update(); }
-    TAlignment fixedAlignment() const { return m_fixedAlignment; }
-    void setFixedAlignment(TAlignment a) { m_fixedAlignment = a; updateTitle(); }
-    TTextLayout layout() const { return m_layout; }
-    void setLayout(TTextLayout l) { m_layout = l; viewport()->update(); }
-    TTextLayout fixedLayout() const { return m_fixedLayout; }
-    void setFixedLayout(TTextLayout l) { m_fixedLayout = l; updateTitle(); }
-    QColor color() const { return m_color; }  // background of data cells ("the grid's colour")
-    void setColor(const QColor &c) { m_color = c; viewport()->update(); }
-    QColor fixedColor() const { return m_fixedColor; }  // background of the title row
-    QColor fontColor() const { return m_fontColor; }  // colour of the grid's font
-    void setFontColor(const QColor &c) { m_fontColor = c; viewport()->update(); }
-    bool focusDraw() const { return m_focusDraw; }
-    void setFocusDraw(bool on) { m_focusDraw = on; viewport()->update(); }
-    QColor focusCellColor() const { return m_focusCellColor; }
-    void setFocusCellColor(const QColor &c) { m_focusCellColor = c; viewport()->update(); }
-    QColor focusCellFontColor() const { return m_focusCellFontColor; }
-    void setFocusCellFontColor(const QColor &c) { m_focusCellFontColor = c; viewport()->update(); }
-    bool focusCellFontColorEnabled() const { return m_focusCellFontColorEnabled; }
-    void setFocusCellFontColorEnabled(bool on) { m_focusCellFontColorEnabled = on; viewport()->update(); }
-    TImeMode imeMode() const { return m_imeMode; }
+    TAlignment alignment() const { return alignment_; }
+    void setAlignment(TAlignment a) { alignment_ = a; viewport()->update(); }
+    TAlignment fixedAlignment() const { return fixedAlignment_; }
+    void setFixedAlignment(TAlignment a) { fixedAlignment_ = a; updateTitle(); }
+    TTextLayout layout() const { return layout_; }
+    void setLayout(TTextLayout l) { layout_ = l; viewport()->update(); }
+    TTextLayout fixedLayout() const { return fixedLayout_; }
+    void setFixedLayout(TTextLayout l) { fixedLayout_ = l; updateTitle(); }
+    QColor color() const { return color_; }  // background of data cells ("the grid's colour")
+    void setColor(const QColor &c) { color_ = c; viewport()->update(); }
+    QColor fixedColor() const { return fixedColor_; }  // background of the title row
+    QColor fontColor() const { return fontColor_; }  // colour of the grid's font
+    void setFontColor(const QColor &c) { fontColor_ = c; viewport()->update(); }
+    bool focusDraw() const { return focusDraw_; }
+    void setFocusDraw(bool on) { focusDraw_ = on; viewport()->update(); }
+    QColor focusCellColor() const { return focusCellColor_; }
+    void setFocusCellColor(const QColor &c) { focusCellColor_ = c; viewport()->update(); }
+    QColor focusCellFontColor() const { return focusCellFontColor_; }
+    void setFocusCellFontColor(const QColor &c) { focusCellFontColor_ = c; viewport()->update(); }
+    bool focusCellFontColorEnabled() const { return focusCellFontColorEnabled_; }
+    void setFocusCellFontColorEnabled(bool on) { focusCellFontColorEnabled_ = on; viewport()->update(); }
+    TImeMode imeMode() const { return imeMode_; }
     void setImeMode(TImeMode m);
     // When on, cells are painted as in a plain string grid and all parameters are ignored.
-    bool defaultDrawing() const { return m_defaultDrawing; }
-    void setDefaultDrawing(bool on) { m_defaultDrawing = on; viewport()->update(); }
+    bool defaultDrawing() const { return defaultDrawing_; }
+    void setDefaultDrawing(bool on) { defaultDrawing_ = on; viewport()->update(); }
     // Painting is always double-buffered here; the flag is kept for completeness.
     bool doubleBuffered() const { return true; }
 
@@ -129,9 +129,9 @@ public:
     TSCGCellFonts Fonts;
     int FontCount() const { return Fonts.Count(); }
     // True between a change of the current cell and the next paint.
-    bool CurrentCellMoved() const { return m_currentCellMoved; }
+    bool CurrentCellMoved() const { return currentCellMoved_; }
     // The open in-place editor, or nullptr.
-    QWidget *InplaceEditor() const { return m_inplaceEditor; }
+    QWidget *InplaceEditor() const { return inplaceEditor_; }
 
     // ---- per-cell operations. All check the position first: GridError "ｾﾙ位置がｸﾞﾘｯﾄﾞの範囲を超えました。"
     // for a negative index, a column above colCount() or a row above rowCount(). A set finds the
@@ -259,38 +259,38 @@ private:
     void drawFocusOutline(QImage &img, bool left, bool right) const;
     QModelIndex indexOf(int col, int row) const;
 
-    TStrColGridModel *m_model;
-    TStrColGridHeader *m_header;
-    TStrColGridDelegate *m_delegate;
-    std::vector<QStringList> m_cells;  // m_cells[row][col]
-    int m_colCount = 5;
-    int m_rowCount = 5;
-    int m_curCol = 0;
-    int m_curRow = 1;
-    int m_defaultColWidth = 64;
-    int m_defaultRowHeight = 24;
-    TGridOptions m_ownOptions;
-    TGridOptions m_activeOptions;
-    TAlignment m_alignment = taLeftJustify;
-    TAlignment m_fixedAlignment = taLeftJustify;
-    TTextLayout m_layout = tlTop;
-    TTextLayout m_fixedLayout = tlTop;
-    QColor m_color, m_fixedColor, m_fontColor;
-    bool m_focusDraw = true;
-    QColor m_focusCellColor, m_focusCellFontColor;
-    bool m_focusCellFontColorEnabled = false;
-    TImeMode m_imeMode = imDontCare;
-    bool m_defaultDrawing = false;
-    bool m_currentCellMoved = false;
-    int m_titleHeight = 24;
-    bool m_syncing = false;       // the view follows the grid's own current cell; no events
-    bool m_moving = false;        // inside a move the grid itself started
-    bool m_moveRefused = false;   // the last asked move was refused
-    std::exception_ptr m_moveError;
-    QPersistentModelIndex m_dragAnchor;  // cell where a range drag started; it stays current
-    bool m_pressOutside = false;         // the mouse was pressed outside the cells
-    bool m_dragSelected = false;         // the current press has selected a range by dragging
-    bool m_pressOnCurrent = false;       // the current press hit the cell that was current already
-    bool m_focusedByMouse = false;       // the focus came by a mouse press not yet handled
-    QPointer<QWidget> m_inplaceEditor;
+    TStrColGridModel *model_;
+    TStrColGridHeader *header_;
+    TStrColGridDelegate *delegate_;
+    std::vector<QStringList> cells_;  // cells_[row][col]
+    int colCount_ = 5;
+    int rowCount_ = 5;
+    int curCol_ = 0;
+    int curRow_ = 1;
+    int defaultColWidth_ = 64;
+    int defaultRowHeight_ = 24;
+    TGridOptions ownOptions_;
+    TGridOptions activeOptions_;
+    TAlignment alignment_ = taLeftJustify;
+    TAlignment fixedAlignment_ = taLeftJustify;
+    TTextLayout layout_ = tlTop;
+    TTextLayout fixedLayout_ = tlTop;
+    QColor color_, fixedColor_, fontColor_;
+    bool focusDraw_ = true;
+    QColor focusCellColor_, focusCellFontColor_;
+    bool focusCellFontColorEnabled_ = false;
+    TImeMode imeMode_ = imDontCare;
+    bool defaultDrawing_ = false;
+    bool currentCellMoved_ = false;
+    int titleHeight_ = 24;
+    bool syncing_ = false;       // the view follows the grid's own current cell; no events
+    bool moving_ = false;        // inside a move the grid itself started
+    bool moveRefused_ = false;   // the last asked move was refused
+    std::exception_ptr moveError_;
+    QPersistentModelIndex dragAnchor_;  // cell where a range drag started; it stays current
+    bool pressOutside_ = false;         // the mouse was pressed outside the cells
+    bool dragSelected_ = false;         // the current press has selected a range by dragging
+    bool pressOnCurrent_ = false;       // the current press hit the cell that was current already
+    bool focusedByMouse_ = false;       // the focus came by a mouse press not yet handled
+    QPointer<QWidget> inplaceEditor_;
 };

@@ -11,7 +11,7 @@ void TStrColGrid::checkPos(int col, int row) const
 {
     // A column equal to the column count (and a row equal to the row count) is accepted, as the
     // grid always has: a parameter may be prepared for the cell that appears when the grid grows.
-    if (col < 0 || row < 0 || col > m_colCount || row > m_rowCount)
+    if (col < 0 || row < 0 || col > colCount_ || row > rowCount_)
         throw GridError(QString::fromUtf8(kPosError));
 }
 
@@ -23,13 +23,13 @@ void TStrColGrid::setParam(int col, int row, const std::function<void(TSCGCellPa
     if (created) {
         // A new parameter for exactly this cell that looks like the cell did before.
         p = CellParams.Add();
-        p->m_col = col;
-        p->m_row = row;
-        p->m_caption.clear();
-        p->m_fontColor = m_fontColor;
-        p->m_fontColorEnabled = true;
-        p->m_cellColor = row < fixedRows ? m_fixedColor : m_color;
-        p->m_cellColorEnabled = true;
+        p->col_ = col;
+        p->row_ = row;
+        p->caption_.clear();
+        p->fontColor_ = fontColor_;
+        p->fontColorEnabled_ = true;
+        p->cellColor_ = row < fixedRows ? fixedColor_ : color_;
+        p->cellColorEnabled_ = true;
     }
     try {
         set(*p);
@@ -45,7 +45,7 @@ TAlignment TStrColGrid::GetCellAlignments(int col, int row) const
 {
     checkPos(col, row);
     const TSCGCellParam *p = CellParams.find(col, row);
-    return p ? p->alignment() : m_alignment;
+    return p ? p->alignment() : alignment_;
 }
 
 void TStrColGrid::SetCellAlignments(int col, int row, TAlignment a)
@@ -57,7 +57,7 @@ QColor TStrColGrid::GetCellFontColors(int col, int row) const
 {
     checkPos(col, row);
     const TSCGCellParam *p = CellParams.find(col, row);
-    return p && p->fontColorEnabled() ? p->fontColor() : m_fontColor;
+    return p && p->fontColorEnabled() ? p->fontColor() : fontColor_;
 }
 
 void TStrColGrid::SetCellFontColors(int col, int row, const QColor &c)
@@ -84,7 +84,7 @@ QColor TStrColGrid::GetCellColors(int col, int row) const
 {
     checkPos(col, row);
     const TSCGCellParam *p = CellParams.find(col, row);
-    return p && p->cellColorEnabled() ? p->cellColor() : m_color;
+    return p && p->cellColorEnabled() ? p->cellColor() : color_;
 }
 
 void TStrColGrid::SetCellColors(int col, int row, const QColor &c)
@@ -127,7 +127,7 @@ QColor TStrColGrid::GetCellBrushColors(int col, int row) const
 {
     checkPos(col, row);
     const TSCGCellParam *p = CellParams.find(col, row);
-    return p ? p->brush().color() : m_color;
+    return p ? p->brush().color() : color_;
 }
 
 void TStrColGrid::SetCellBrushColors(int col, int row, const QColor &c)
@@ -178,13 +178,13 @@ void TStrColGrid::SetPropertyCellLines(int col, int row, int line, const QString
 TCellDrawParams TStrColGrid::GetDefaultCellParams() const
 {
     TCellDrawParams d;
-    d.Alignment = m_alignment;
-    d.FontColor = m_fontColor;
+    d.Alignment = alignment_;
+    d.FontColor = fontColor_;
     d.FontWidth = 1;
-    d.BackColor = m_color;
+    d.BackColor = color_;
     d.BrushEnabled = false;
     d.BrushStyle = Qt::SolidPattern;
-    d.BrushColor = m_color;
+    d.BrushColor = color_;
     d.FontIndex = -1;
     return d;
 }
@@ -197,9 +197,9 @@ TCellDrawParams TStrColGrid::GetCellParams(int col, int row) const
     d.Row = row;
     if (const TSCGCellParam *p = CellParams.find(col, row)) {
         d.Alignment = p->alignment();
-        d.FontColor = p->fontColorEnabled() ? p->fontColor() : m_fontColor;
+        d.FontColor = p->fontColorEnabled() ? p->fontColor() : fontColor_;
         d.FontWidth = p->fontWidth();
-        d.BackColor = p->cellColorEnabled() ? p->cellColor() : (row < fixedRows ? m_fixedColor : m_color);
+        d.BackColor = p->cellColorEnabled() ? p->cellColor() : (row < fixedRows ? fixedColor_ : color_);
         d.BrushEnabled = p->brushEnabled();
         d.BrushStyle = p->brush().style();
         d.BrushColor = p->brush().color();
@@ -232,7 +232,7 @@ void TStrColGrid::ClearAllCellParams()
     CellParams.Clear();
     Fonts.Clear();
     viewport()->update();
-    m_header->viewport()->update();
+    header_->viewport()->update();
 }
 
 void TStrColGrid::insertParamRows(int at, int count)
@@ -242,16 +242,16 @@ void TStrColGrid::insertParamRows(int at, int count)
     // A range open towards the bottom (rowMax far beyond the grid) stays open.
     constexpr int open = std::numeric_limits<int>::max() / 2;
     CellParams.forEach([&](TSCGCellParam &p) {
-        if (!p.m_rangeEnabled) {
-            if (p.m_row >= at)
-                p.m_row += count;
+        if (!p.rangeEnabled_) {
+            if (p.row_ >= at)
+                p.row_ += count;
             return;
         }
         // Rows inserted inside a range (at its first row too) join it; a range below moves down.
-        if (p.m_row > at)
-            p.m_row += count;
-        if (p.m_rowMax >= at && p.m_rowMax < open)
-            p.m_rowMax += count;
+        if (p.row_ > at)
+            p.row_ += count;
+        if (p.rowMax_ >= at && p.rowMax_ < open)
+            p.rowMax_ += count;
     });
     viewport()->update();
 }
@@ -263,20 +263,20 @@ void TStrColGrid::removeParamRows(int first, int last)
     const int count = last - first + 1;
     constexpr int open = std::numeric_limits<int>::max() / 2;
     CellParams.removeIf([&](const TSCGCellParam &p) {
-        if (p.m_rangeEnabled)
-            return p.m_row >= first && p.m_rowMax <= last;
-        return p.m_row >= first && p.m_row <= last;
+        if (p.rangeEnabled_)
+            return p.row_ >= first && p.rowMax_ <= last;
+        return p.row_ >= first && p.row_ <= last;
     });
     CellParams.forEach([&](TSCGCellParam &p) {
-        if (p.m_rangeEnabled) {
-            const int top = p.m_row > last ? p.m_row - count : std::min(p.m_row, first);
-            int bottom = p.m_rowMax;
+        if (p.rangeEnabled_) {
+            const int top = p.row_ > last ? p.row_ - count : std::min(p.row_, first);
+            int bottom = p.rowMax_;
             if (bottom < open)
                 bottom = bottom > last ? bottom - count : std::min(bottom, first - 1);
-            p.m_row = top;
-            p.m_rowMax = std::max(top, bottom);
-        } else if (p.m_row > last) {
-            p.m_row -= count;
+            p.row_ = top;
+            p.rowMax_ = std::max(top, bottom);
+        } else if (p.row_ > last) {
+            p.row_ -= count;
         }
     });
     viewport()->update();
@@ -285,7 +285,7 @@ void TStrColGrid::removeParamRows(int first, int last)
 void TStrColGrid::clearCellParamsOfRows(int first, int last)
 {
     CellParams.removeIf(
-        [&](const TSCGCellParam &p) { return !p.m_rangeEnabled && p.m_row >= first && p.m_row <= last; });
+        [&](const TSCGCellParam &p) { return !p.rangeEnabled_ && p.row_ >= first && p.row_ <= last; });
     viewport()->update();
 }
 
@@ -303,7 +303,7 @@ void TStrColGrid::DeleteFont(int index)
 void TStrColGrid::InvalidateCell(int col, int row)
 {
     if (row == 0)
-        m_header->viewport()->update();
-    else if (row < m_rowCount && col < m_colCount)
+        header_->viewport()->update();
+    else if (row < rowCount_ && col < colCount_)
         viewport()->update(visualRect(indexOf(col, row)));
 }

@@ -25,12 +25,12 @@ void TStrColGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->fillRect(QRect(full.left(), full.bottom(), full.width(), 1), lineColor);
     if (cellRect.width() > 0 && cellRect.height() > 0) {
         bool left = false, right = false, outline = false;
-        if (!g->m_defaultDrawing && g->hasFocus()) {
+        if (!g->defaultDrawing_ && g->hasFocus()) {
             const TSCGCellParam *prm = g->CellParams.find(col, row);
-            const TGridOptions opts = prm && prm->optionsEnabled() ? prm->options() : g->m_activeOptions;
+            const TGridOptions opts = prm && prm->optionsEnabled() ? prm->options() : g->activeOptions_;
             if (opts.testFlag(goRowSelect)) {
-                if (row == g->m_curRow) {
-                    int first = 0, last = g->m_colCount - 1;
+                if (row == g->curRow_) {
+                    int first = 0, last = g->colCount_ - 1;
                     if (prm && prm->optionsEnabled()) {
                         first = prm->col();
                         last = prm->colMax();
@@ -47,7 +47,7 @@ void TStrColGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                         right = col == last;
                     }
                 }
-            } else if (col == g->m_curCol && row == g->m_curRow) {
+            } else if (col == g->curCol_ && row == g->curRow_) {
                 outline = left = right = true;
             }
         }
@@ -82,11 +82,11 @@ QWidget *TStrColGridDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     } catch (const GridError &) {
         e->setFont(g->font());
     }
-    const TImeMode ime = prm && prm->imeModeEnabled() ? prm->imeMode() : g->m_imeMode;
+    const TImeMode ime = prm && prm->imeModeEnabled() ? prm->imeMode() : g->imeMode_;
     e->setAttribute(Qt::WA_InputMethodEnabled, imeOn(ime));
-    const TAlignment a = prm ? prm->alignment() : g->m_alignment;
+    const TAlignment a = prm ? prm->alignment() : g->alignment_;
     e->setAlignment(a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
-    g->m_inplaceEditor = e;
+    g->inplaceEditor_ = e;
     return e;
 }
 

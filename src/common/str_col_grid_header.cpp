@@ -14,7 +14,7 @@ TStrColGridHeader::TStrColGridHeader(TStrColGrid *grid) : QHeaderView(Qt::Horizo
 
 QSize TStrColGridHeader::sizeHint() const
 {
-    return QSize(QHeaderView::sizeHint().width(), g->m_titleHeight + g->fixedLineH());
+    return QSize(QHeaderView::sizeHint().width(), g->titleHeight_ + g->fixedLineH());
 }
 
 void TStrColGridHeader::paintEvent(QPaintEvent *e)
@@ -24,7 +24,7 @@ void TStrColGridHeader::paintEvent(QPaintEvent *e)
     const int end = length() - offset();
     if (end < viewport()->width()) {
         QPainter p(viewport());
-        p.fillRect(QRect(end, 0, viewport()->width() - end, viewport()->height()), g->m_color);
+        p.fillRect(QRect(end, 0, viewport()->width() - end, viewport()->height()), g->color_);
     }
 }
 
@@ -33,7 +33,7 @@ void TStrColGridHeader::paintSection(QPainter *painter, const QRect &rect, int l
     if (!rect.isValid())
         return;
     painter->save();
-    const int lw = g->m_activeOptions.testFlag(goFixedVertLine) ? 1 : 0;
+    const int lw = g->activeOptions_.testFlag(goFixedVertLine) ? 1 : 0;
     const int lh = g->fixedLineH();
     const QRect cellRect = rect.adjusted(0, 0, -lw, -lh);
     if (lw)

@@ -4,12 +4,12 @@
 
 int TStrColGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : g->m_rowCount - TStrColGrid::fixedRows;
+    return parent.isValid() ? 0 : g->rowCount_ - TStrColGrid::fixedRows;
 }
 
 int TStrColGridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : g->m_colCount;
+    return parent.isValid() ? 0 : g->colCount_;
 }
 
 QVariant TStrColGridModel::data(const QModelIndex &index, int role) const
@@ -51,28 +51,28 @@ QVariant TStrColGridModel::headerData(int section, Qt::Orientation orientation, 
 void TStrColGridModel::insRows(int first, int last, int newCount)
 {
     beginInsertRows({}, first, last);
-    g->m_rowCount = newCount;
+    g->rowCount_ = newCount;
     endInsertRows();
 }
 
 void TStrColGridModel::remRows(int first, int last, int newCount)
 {
     beginRemoveRows({}, first, last);
-    g->m_rowCount = newCount;
+    g->rowCount_ = newCount;
     endRemoveRows();
 }
 
 void TStrColGridModel::insCols(int first, int last, int newCount)
 {
     beginInsertColumns({}, first, last);
-    g->m_colCount = newCount;
+    g->colCount_ = newCount;
     endInsertColumns();
 }
 
 void TStrColGridModel::remCols(int first, int last, int newCount)
 {
     beginRemoveColumns({}, first, last);
-    g->m_colCount = newCount;
+    g->colCount_ = newCount;
     endRemoveColumns();
 }
 

@@ -24,7 +24,7 @@ QFont TStrColGrid::fontOf(const TSCGCellParam *param) const
 
 void TStrColGrid::FillCell(QPainter &p, const QRect &rect) const
 {
-    p.fillRect(rect, m_focusCellColor);
+    p.fillRect(rect, focusCellColor_);
 }
 
 void TStrColGrid::DrawFixedFrame(QPainter &p, const QRect &rect) const
@@ -50,7 +50,7 @@ QString TStrColGrid::shownText(const TSCGCellParam *prm, int col, int row) const
     case ctFooter:
         return t + c;
     case ctTop:
-        return c + QLatin1Char('\n') + t + (cell(col, m_curRow).isEmpty() ? QStringLiteral("\n") : QString());
+        return c + QLatin1Char('\n') + t + (cell(col, curRow_).isEmpty() ? QStringLiteral("\n") : QString());
     case ctBottom:
         return t + QLatin1Char('\n') + c;
     }
@@ -60,7 +60,7 @@ QString TStrColGrid::shownText(const TSCGCellParam *prm, int col, int row) const
 bool TStrColGrid::isFocusedForDrawing() const
 {
     // The grid counts as focused while its in-place editor has the focus.
-    return hasFocus() || (m_inplaceEditor && m_inplaceEditor->hasFocus());
+    return hasFocus() || (inplaceEditor_ && inplaceEditor_->hasFocus());
 }
 
 void TStrColGrid::paintCell(QPainter &p, const QRect &rect, int col, int row)
@@ -69,30 +69,30 @@ void TStrColGrid::paintCell(QPainter &p, const QRect &rect, int col, int row)
     const bool focused = isFocusedForDrawing();
     // "The focused cell" is the current cell of a grid that has the focus; without the focus the
     // current cell is painted like any other selected cell.
-    const bool isCurrent = focused && col == m_curCol && row == m_curRow;
+    const bool isCurrent = focused && col == curCol_ && row == curRow_;
     const bool selected =
-        !fixed && row < m_rowCount && col < m_colCount && selectionModel()->isSelected(indexOf(col, row));
+        !fixed && row < rowCount_ && col < colCount_ && selectionModel()->isSelected(indexOf(col, row));
 
-    if (m_defaultDrawing) {
+    if (defaultDrawing_) {
         // The plain string grid's look: no parameters at all.
-        QColor text = m_fontColor;
-        p.fillRect(rect, fixed ? m_fixedColor : m_color);
-        if (selected && (focused || m_focusDraw)
-            && (m_activeOptions & (goDrawFocusSelected | goRowSelect) || !isCurrent)) {
+        QColor text = fontColor_;
+        p.fillRect(rect, fixed ? fixedColor_ : color_);
+        if (selected && (focused || focusDraw_)
+            && (activeOptions_ & (goDrawFocusSelected | goRowSelect) || !isCurrent)) {
             p.fillRect(rect, palette().color(QPalette::Highlight));
             text = palette().color(QPalette::HighlightedText);
         }
         p.setFont(font());
         p.setPen(text);
         p.drawText(rect.adjusted(2, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop, cell(col, row));
-        if (fixed && m_activeOptions & (goFixedVertLine | goFixedHorzLine))
+        if (fixed && activeOptions_ & (goFixedVertLine | goFixedHorzLine))
             DrawFixedFrame(p, rect);
         return;
     }
 
     // 1. the parameter and the options in force for this cell
     const TSCGCellParam *prm = CellParams.find(col, row);
-    const TGridOptions opts = prm && prm->optionsEnabled() ? prm->options() : m_activeOptions;
+    const TGridOptions opts = prm && prm->optionsEnabled() ? prm->options() : activeOptions_;
 
     // 2. background, text colour and the extra brush
     QFont cellFont;
@@ -103,11 +103,11 @@ void TStrColGrid::paintCell(QPainter &p, const QRect &rect, int col, int row)
         cellFont = font();
     }
     p.setFont(cellFont);
-    QColor textColor = m_fontColor;
+    QColor textColor = fontColor_;
     if (fixed && !prm) {
-        p.fillRect(rect, m_fixedColor);
+        p.fillRect(rect, fixedColor_);
     } else {
-        p.fillRect(rect, prm && prm->cellColorEnabled() ? prm->cellColor() : (fixed ? m_fixedColor : m_color));
+        p.fillRect(rect, prm && prm->cellColorEnabled() ? prm->cellColor() : (fixed ? fixedColor_ : color_));
         if (prm && prm->fontColorEnabled())
             textColor = prm->fontColor();
     }
@@ -115,11 +115,11 @@ void TStrColGrid::paintCell(QPainter &p, const QRect &rect, int col, int row)
         p.fillRect(rect, prm->brush());
 
     // 3. selection
-    if (selected && (focused || m_focusDraw)
+    if (selected && (focused || focusDraw_)
         && (opts.testFlag(goDrawFocusSelected) || opts.testFlag(goRowSelect) || !isCurrent)) {
         FillCell(p, rect);
-        if (m_focusCellFontColorEnabled)
-            textColor = m_focusCellFontColor;
+        if (focusCellFontColorEnabled_)
+            textColor = focusCellFontColor_;
         else if (prm && prm->fontColorEnabled())
             textColor = prm->fontColor();
     }
@@ -137,8 +137,8 @@ void TStrColGrid::paintCell(QPainter &p, const QRect &rect, int col, int row)
         fontWidth = prm->fontWidth();
     } else {
         text = cell(col, row);
-        align = fixed ? m_fixedAlignment : m_alignment;
-        layout = fixed ? m_fixedLayout : m_layout;
+        align = fixed ? fixedAlignment_ : alignment_;
+        layout = fixed ? fixedLayout_ : layout_;
         fontWidth = 1;
     }
     bool reset = false;
@@ -151,7 +151,7 @@ void TStrColGrid::paintCell(QPainter &p, const QRect &rect, int col, int row)
         p.setPen(textColor);
     }
 
-    const bool threeD = fixed && (m_activeOptions & (goFixedVertLine | goFixedHorzLine));
+    const bool threeD = fixed && (activeOptions_ & (goFixedVertLine | goFixedHorzLine));
     // 5. the text, one band per line
     const QStringList lines = splitLines(text);
     const int n = int(lines.size());

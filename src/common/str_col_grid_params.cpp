@@ -9,7 +9,7 @@
 using namespace str_col_grid;
 
 GridError::GridError(const QString &text, Kind kind)
-    : std::runtime_error(text.toStdString()), m_text(text), m_kind(kind)
+    : std::runtime_error(text.toStdString()), text_(text), kind_(kind)
 {
 }
 
@@ -17,18 +17,18 @@ GridError::GridError(const QString &text, Kind kind)
 // TSCGCellParam
 
 TSCGCellParam::TSCGCellParam(TStrColGrid *grid, const QString &name)
-    : m_grid(grid),
-      m_name(name),
-      m_cellColor(grid->palette().color(QPalette::Base)),
-      m_fontColor(grid->palette().color(QPalette::Text)),
-      m_options(grid->options())
+    : grid_(grid),
+      name_(name),
+      cellColor_(grid->palette().color(QPalette::Base)),
+      fontColor_(grid->palette().color(QPalette::Text)),
+      options_(grid->options())
 {
 }
 
 QString TSCGCellParam::displayName() const
 {
-    return QString::asprintf("%s (%3d,%3d)-(%3d,%3d)", m_name.toUtf8().constData(), m_col, m_row, m_colMax,
-                             m_rowMax);
+    return QString::asprintf("%s (%3d,%3d)-(%3d,%3d)", name_.toUtf8().constData(), col_, row_, colMax_,
+                             rowMax_);
 }
 
 void TSCGCellParam::checkRange(int col, int row, int colMax, int rowMax) const
@@ -41,58 +41,58 @@ void TSCGCellParam::setCol(int v)
 {
     if (v < 0)
         throw GridError(displayName() + QStringLiteral(".Col の値が 0 を下まわりました"));
-    if (m_rangeEnabled)
-        checkRange(v, m_row, m_colMax, m_rowMax);
-    m_col = v;
+    if (rangeEnabled_)
+        checkRange(v, row_, colMax_, rowMax_);
+    col_ = v;
 }
 
 void TSCGCellParam::setRow(int v)
 {
     if (v < 0)
         throw GridError(displayName() + QStringLiteral(".Row の値が 0 を下まわりました"));
-    if (m_rangeEnabled)
-        checkRange(m_col, v, m_colMax, m_rowMax);
-    m_row = v;
+    if (rangeEnabled_)
+        checkRange(col_, v, colMax_, rowMax_);
+    row_ = v;
 }
 
 void TSCGCellParam::setColMax(int v)
 {
-    if (m_rangeEnabled)
-        checkRange(m_col, m_row, v, m_rowMax);
-    m_colMax = v;
+    if (rangeEnabled_)
+        checkRange(col_, row_, v, rowMax_);
+    colMax_ = v;
 }
 
 void TSCGCellParam::setRowMax(int v)
 {
-    if (m_rangeEnabled)
-        checkRange(m_col, m_row, m_colMax, v);
-    m_rowMax = v;
+    if (rangeEnabled_)
+        checkRange(col_, row_, colMax_, v);
+    rowMax_ = v;
 }
 
 void TSCGCellParam::setRangeEnabled(bool on)
 {
     if (on)
-        checkRange(m_col, m_row, m_colMax, m_rowMax);
-    m_rangeEnabled = on;
+        checkRange(col_, row_, colMax_, rowMax_);
+    rangeEnabled_ = on;
 }
 
 bool TSCGCellParam::covers(int col, int row) const
 {
-    if (m_rangeEnabled)
-        return m_col <= col && col <= m_colMax && m_row <= row && row <= m_rowMax;
-    return m_col == col && m_row == row;
+    if (rangeEnabled_)
+        return col_ <= col && col <= colMax_ && row_ <= row && row <= rowMax_;
+    return col_ == col && row_ == row;
 }
 
 void TSCGCellParam::setFontName(const QString &name)
 {
-    m_fontName = m_grid->Fonts.IndexOfName(name) >= 0 ? name : QString();
+    fontName_ = grid_->Fonts.IndexOfName(name) >= 0 ? name : QString();
 }
 
 void TSCGCellParam::setFontWidth(int w)
 {
     if (w < 0)
         throw GridError(displayName() + QStringLiteral(".FontWidth の値が範囲を超えました"));
-    m_fontWidth = w;
+    fontWidth_ = w;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -101,32 +101,32 @@ void TSCGCellParam::setFontWidth(int w)
 TSCGCellParam *TSCGCellParams::Add()
 {
     const QString name = QStringLiteral("パラメータ") + QString::number(Count());
-    m_items.push_back(std::make_unique<TSCGCellParam>(m_grid, name));
-    return m_items.back().get();
+    items_.push_back(std::make_unique<TSCGCellParam>(grid_, name));
+    return items_.back().get();
 }
 
 TSCGCellParam *TSCGCellParams::Items(int index) const
 {
     if (index < 0 || index >= Count())
         throw GridError(QString::fromUtf8(kIndexError));
-    return m_items[size_t(index)].get();
+    return items_[size_t(index)].get();
 }
 
 void TSCGCellParams::Delete(int index)
 {
     if (index < 0 || index >= Count())
         throw GridError(QString::fromUtf8(kIndexError));
-    m_items.erase(m_items.begin() + index);
+    items_.erase(items_.begin() + index);
 }
 
 void TSCGCellParams::Clear()
 {
-    m_items.clear();
+    items_.clear();
 }
 
 TSCGCellParam *TSCGCellParams::ItemByName(const QString &name) const
 {
-    for (const auto &p : m_items)
+    for (const auto &p : items_)
         if (p->name() == name)
             return p.get();
     throw GridError(name + QStringLiteral(" はセルパラメータの中にありません"));
@@ -135,7 +135,7 @@ TSCGCellParam *TSCGCellParams::ItemByName(const QString &name) const
 TSCGCellParam *TSCGCellParams::find(int col, int row) const
 {
     // The item added last wins, so a single cell can be set apart inside an earlier range.
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it)
         if ((*it)->covers(col, row))
             return it->get();
     return nullptr;
@@ -143,13 +143,13 @@ TSCGCellParam *TSCGCellParams::find(int col, int row) const
 
 void TSCGCellParams::removeIf(const std::function<bool(const TSCGCellParam &)> &drop)
 {
-    m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [&](const auto &p) { return drop(*p); }),
-                  m_items.end());
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const auto &p) { return drop(*p); }),
+                  items_.end());
 }
 
 void TSCGCellParams::forEach(const std::function<void(TSCGCellParam &)> &visit)
 {
-    for (auto &p : m_items)
+    for (auto &p : items_)
         visit(*p);
 }
 
@@ -164,30 +164,30 @@ TSCGCellParam *TSCGCellParams::ItemByPos(int col, int row) const
 // TSCGCellFont, TSCGCellFonts
 
 TSCGCellFont::TSCGCellFont(TStrColGrid *grid, const QString &name, const QFont &font)
-    : m_grid(grid), m_name(name), m_font(font)
+    : grid_(grid), name_(name), font_(font)
 {
 }
 
 QString TSCGCellFont::displayName() const
 {
-    return QString::asprintf("%s( %s, %d )", m_name.toUtf8().constData(), m_font.family().toUtf8().constData(),
-                             m_font.pointSize());
+    return QString::asprintf("%s( %s, %d )", name_.toUtf8().constData(), font_.family().toUtf8().constData(),
+                             font_.pointSize());
 }
 
 void TSCGCellFont::setName(const QString &name)
 {
     if (name.isEmpty())
         throw GridError(QStringLiteral("フォント名は空にできません"), GridError::General);
-    if (name == m_name)
+    if (name == name_)
         return;
-    if (m_grid->Fonts.IndexOfName(name) >= 0)
+    if (grid_->Fonts.IndexOfName(name) >= 0)
         throw GridError(QStringLiteral("このフォント名はすでに使用されています"), GridError::General);
-    for (int i = 0; i < m_grid->CellParams.Count(); ++i) {
-        TSCGCellParam *p = m_grid->CellParams.Items(i);
-        if (p->m_fontName == m_name)
-            p->m_fontName = name;
+    for (int i = 0; i < grid_->CellParams.Count(); ++i) {
+        TSCGCellParam *p = grid_->CellParams.Items(i);
+        if (p->fontName_ == name_)
+            p->fontName_ = name;
     }
-    m_name = name;
+    name_ = name;
 }
 
 TSCGCellFont *TSCGCellFonts::Add()
@@ -196,23 +196,23 @@ TSCGCellFont *TSCGCellFonts::Add()
     QString name = QStringLiteral("フォント") + QString::number(n);
     while (IndexOfName(name) >= 0)
         name = QStringLiteral("フォント") + QString::number(++n);
-    m_items.push_back(std::make_unique<TSCGCellFont>(m_grid, name, m_grid->font()));
-    return m_items.back().get();
+    items_.push_back(std::make_unique<TSCGCellFont>(grid_, name, grid_->font()));
+    return items_.back().get();
 }
 
 TSCGCellFont *TSCGCellFonts::Items(int index) const
 {
     if (index < 0 || index >= Count())
         throw GridError(QString::fromUtf8(kIndexError));
-    return m_items[size_t(index)].get();
+    return items_[size_t(index)].get();
 }
 
 int TSCGCellFonts::IndexOfName(const QString &name) const
 {
     if (name.isEmpty())
         return -1;
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i]->name() == name)
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i]->name() == name)
             return int(i);
     return -1;
 }
@@ -221,14 +221,14 @@ void TSCGCellFonts::Delete(int index)
 {
     if (index < 0 || index >= Count())
         throw GridError(QString::fromUtf8(kIndexError));
-    const QString name = m_items[size_t(index)]->name();
-    for (int i = 0; i < m_grid->CellParams.Count(); ++i)
-        if (m_grid->CellParams.Items(i)->fontName() == name)
+    const QString name = items_[size_t(index)]->name();
+    for (int i = 0; i < grid_->CellParams.Count(); ++i)
+        if (grid_->CellParams.Items(i)->fontName() == name)
             throw GridError(QStringLiteral("使用中のﾌｫﾝﾄを削除しようとしました。"), GridError::General);
-    m_items.erase(m_items.begin() + index);
+    items_.erase(items_.begin() + index);
 }
 
 void TSCGCellFonts::Clear()
 {
-    m_items.clear();
+    items_.clear();
 }

@@ -58,12 +58,12 @@ class GridError : public std::runtime_error {
 public:
     enum Kind { Range, General };
     explicit GridError(const QString &text, Kind kind = Range);
-    const QString &text() const { return m_text; }
-    Kind kind() const { return m_kind; }
+    const QString &text() const { return text_; }
+    Kind kind() const { return kind_; }
 
 private:
-    QString m_text;
-    Kind m_kind;
+    QString text_;
+    Kind kind_;
 };
 
 // Event handler types. Handlers may throw to refuse a move of the current cell.
@@ -89,57 +89,57 @@ public:
     // "name (col,row)-(colMax,rowMax)", each number three wide.
     QString displayName() const;
 
-    const QString &name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
-    int col() const { return m_col; }
+    const QString &name() const { return name_; }
+    void setName(const QString &name) { name_ = name; }
+    int col() const { return col_; }
     void setCol(int v);  // GridError "<display name>.Col の値が 0 を下まわりました" / "範囲が不正です"
-    int row() const { return m_row; }
+    int row() const { return row_; }
     void setRow(int v);  // GridError "<display name>.Row の値が 0 を下まわりました" / "範囲が不正です"
-    int colMax() const { return m_colMax; }
+    int colMax() const { return colMax_; }
     void setColMax(int v);  // GridError "範囲が不正です" when the range is enabled and colMax < col
-    int rowMax() const { return m_rowMax; }
+    int rowMax() const { return rowMax_; }
     void setRowMax(int v);
-    bool rangeEnabled() const { return m_rangeEnabled; }
+    bool rangeEnabled() const { return rangeEnabled_; }
     void setRangeEnabled(bool on);  // GridError "範囲が不正です" when colMax < col or rowMax < row
     // Whether the item applies to (col, row).
     bool covers(int col, int row) const;
 
-    TAlignment alignment() const { return m_alignment; }
-    void setAlignment(TAlignment a) { m_alignment = a; }
-    TTextLayout layout() const { return m_layout; }
-    void setLayout(TTextLayout l) { m_layout = l; }
-    const QString &caption() const { return m_caption; }
-    void setCaption(const QString &c) { m_caption = c; }
-    TCaptionType captionType() const { return m_captionType; }
-    void setCaptionType(TCaptionType t) { m_captionType = t; }
-    QColor cellColor() const { return m_cellColor; }
-    void setCellColor(const QColor &c) { m_cellColor = c; }
-    bool cellColorEnabled() const { return m_cellColorEnabled; }
-    void setCellColorEnabled(bool on) { m_cellColorEnabled = on; }
-    QColor fontColor() const { return m_fontColor; }
-    void setFontColor(const QColor &c) { m_fontColor = c; }
-    bool fontColorEnabled() const { return m_fontColorEnabled; }
-    void setFontColorEnabled(bool on) { m_fontColorEnabled = on; }
+    TAlignment alignment() const { return alignment_; }
+    void setAlignment(TAlignment a) { alignment_ = a; }
+    TTextLayout layout() const { return layout_; }
+    void setLayout(TTextLayout l) { layout_ = l; }
+    const QString &caption() const { return caption_; }
+    void setCaption(const QString &c) { caption_ = c; }
+    TCaptionType captionType() const { return captionType_; }
+    void setCaptionType(TCaptionType t) { captionType_ = t; }
+    QColor cellColor() const { return cellColor_; }
+    void setCellColor(const QColor &c) { cellColor_ = c; }
+    bool cellColorEnabled() const { return cellColorEnabled_; }
+    void setCellColorEnabled(bool on) { cellColorEnabled_ = on; }
+    QColor fontColor() const { return fontColor_; }
+    void setFontColor(const QColor &c) { fontColor_ = c; }
+    bool fontColorEnabled() const { return fontColorEnabled_; }
+    void setFontColorEnabled(bool on) { fontColorEnabled_ = on; }
     // Name of an entry of the grid's Fonts; empty = the grid's font. A name that is not in Fonts
     // leaves the field empty.
-    const QString &fontName() const { return m_fontName; }
+    const QString &fontName() const { return fontName_; }
     void setFontName(const QString &name);
-    int fontWidth() const { return m_fontWidth; }
+    int fontWidth() const { return fontWidth_; }
     void setFontWidth(int w);  // GridError "<display name>.FontWidth の値が範囲を超えました" when negative
-    const QBrush &brush() const { return m_brush; }
-    void setBrush(const QBrush &b) { m_brush = b; }
-    bool brushEnabled() const { return m_brushEnabled; }
-    void setBrushEnabled(bool on) { m_brushEnabled = on; }
-    TImeMode imeMode() const { return m_imeMode; }
-    void setImeMode(TImeMode m) { m_imeMode = m; }
-    bool imeModeEnabled() const { return m_imeModeEnabled; }
-    void setImeModeEnabled(bool on) { m_imeModeEnabled = on; }
-    TGridOptions options() const { return m_options; }
-    void setOptions(TGridOptions o) { m_options = o; }
-    bool optionsEnabled() const { return m_optionsEnabled; }
-    void setOptionsEnabled(bool on) { m_optionsEnabled = on; }
-    int tag() const { return m_tag; }
-    void setTag(int t) { m_tag = t; }
+    const QBrush &brush() const { return brush_; }
+    void setBrush(const QBrush &b) { brush_ = b; }
+    bool brushEnabled() const { return brushEnabled_; }
+    void setBrushEnabled(bool on) { brushEnabled_ = on; }
+    TImeMode imeMode() const { return imeMode_; }
+    void setImeMode(TImeMode m) { imeMode_ = m; }
+    bool imeModeEnabled() const { return imeModeEnabled_; }
+    void setImeModeEnabled(bool on) { imeModeEnabled_ = on; }
+    TGridOptions options() const { return options_; }
+    void setOptions(TGridOptions o) { options_ = o; }
+    bool optionsEnabled() const { return optionsEnabled_; }
+    void setOptionsEnabled(bool on) { optionsEnabled_ = on; }
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
 
     // Events of this cell or range (the grid passes itself and the old and new position).
     TSCGMoveEvent OnEnterCell, OnExitCell, OnEnterCol, OnExitCol, OnEnterRow, OnExitRow;
@@ -152,36 +152,36 @@ private:
     friend class TSCGCellFont;
     void checkRange(int col, int row, int colMax, int rowMax) const;
 
-    TStrColGrid *m_grid;
-    QString m_name;
-    int m_col = 0, m_row = 0, m_colMax = 0, m_rowMax = 0;
-    bool m_rangeEnabled = false;
-    TAlignment m_alignment = taLeftJustify;
-    TTextLayout m_layout = tlTop;
-    QString m_caption;
-    TCaptionType m_captionType = ctCellText;
-    QColor m_cellColor;
-    bool m_cellColorEnabled = false;
-    QColor m_fontColor;
-    bool m_fontColorEnabled = false;
-    QString m_fontName;
-    int m_fontWidth = 1;
-    QBrush m_brush{Qt::white, Qt::SolidPattern};
-    bool m_brushEnabled = false;
-    TImeMode m_imeMode = imDontCare;
-    bool m_imeModeEnabled = false;
-    TGridOptions m_options;
-    bool m_optionsEnabled = false;
-    int m_tag = 0;
+    TStrColGrid *grid_;
+    QString name_;
+    int col_ = 0, row_ = 0, colMax_ = 0, rowMax_ = 0;
+    bool rangeEnabled_ = false;
+    TAlignment alignment_ = taLeftJustify;
+    TTextLayout layout_ = tlTop;
+    QString caption_;
+    TCaptionType captionType_ = ctCellText;
+    QColor cellColor_;
+    bool cellColorEnabled_ = false;
+    QColor fontColor_;
+    bool fontColorEnabled_ = false;
+    QString fontName_;
+    int fontWidth_ = 1;
+    QBrush brush_{Qt::white, Qt::SolidPattern};
+    bool brushEnabled_ = false;
+    TImeMode imeMode_ = imDontCare;
+    bool imeModeEnabled_ = false;
+    TGridOptions options_;
+    bool optionsEnabled_ = false;
+    int tag_ = 0;
 };
 
 // The grid's CellParams collection. Items are owned by the collection.
 class TSCGCellParams {
 public:
-    explicit TSCGCellParams(TStrColGrid *grid) : m_grid(grid) {}
+    explicit TSCGCellParams(TStrColGrid *grid) : grid_(grid) {}
     // Appends a new item named "パラメータ<n>" (n = items before it).
     TSCGCellParam *Add();
-    int Count() const { return int(m_items.size()); }
+    int Count() const { return int(items_.size()); }
     TSCGCellParam *Items(int index) const;  // GridError "ｲﾝﾃﾞｯｸｽが範囲を超えました。" outside the list
     void Delete(int index);
     void Clear();
@@ -198,8 +198,8 @@ public:
     void forEach(const std::function<void(TSCGCellParam &)> &visit);
 
 private:
-    TStrColGrid *m_grid;
-    std::vector<std::unique_ptr<TSCGCellParam>> m_items;
+    TStrColGrid *grid_;
+    std::vector<std::unique_ptr<TSCGCellParam>> items_;
 };
 
 // One item of Fonts: a named font that parameters refer to by name.
@@ -208,35 +208,35 @@ public:
     TSCGCellFont(TStrColGrid *grid, const QString &name, const QFont &font);
     // "name( family, size )".
     QString displayName() const;
-    const QString &name() const { return m_name; }
+    const QString &name() const { return name_; }
     // Renames the entry and every parameter that refers to it. GridError (general) "フォント名は空にできません"
     // for an empty name, "このフォント名はすでに使用されています" for a name another entry has.
     void setName(const QString &name);
-    const QFont &font() const { return m_font; }
-    void setFont(const QFont &f) { m_font = f; }
+    const QFont &font() const { return font_; }
+    void setFont(const QFont &f) { font_ = f; }
 
 private:
-    TStrColGrid *m_grid;
-    QString m_name;
-    QFont m_font;
+    TStrColGrid *grid_;
+    QString name_;
+    QFont font_;
 };
 
 // The grid's Fonts collection.
 class TSCGCellFonts {
 public:
-    explicit TSCGCellFonts(TStrColGrid *grid) : m_grid(grid) {}
+    explicit TSCGCellFonts(TStrColGrid *grid) : grid_(grid) {}
     // Appends an entry holding a copy of the grid's font, named "フォント<n>" (n = items before it;
     // counted further up when that name is taken, so names stay unique).
     TSCGCellFont *Add();
-    int Count() const { return int(m_items.size()); }
+    int Count() const { return int(items_.size()); }
     TSCGCellFont *Items(int index) const;  // GridError "ｲﾝﾃﾞｯｸｽが範囲を超えました。" outside the list
     int IndexOfName(const QString &name) const;  // -1 when none
     void Delete(int index);
     void Clear();
 
 private:
-    TStrColGrid *m_grid;
-    std::vector<std::unique_ptr<TSCGCellFont>> m_items;
+    TStrColGrid *grid_;
+    std::vector<std::unique_ptr<TSCGCellFont>> items_;
 };
 
 // A cell's parameters read or written in one go.

@@ -12,57 +12,57 @@ using str_col_grid::kPosError;
 void TStrColGridSelectionModel::setCurrentIndex(const QModelIndex &index,
                                                 QItemSelectionModel::SelectionFlags command)
 {
-    if (g->m_syncing || !index.isValid()) {
+    if (g->syncing_ || !index.isValid()) {
         QItemSelectionModel::setCurrentIndex(index, command);
         return;
     }
     const int newCol = index.column(), newRow = index.row() + TStrColGrid::fixedRows;
-    const int oldCol = g->m_curCol, oldRow = g->m_curRow;
+    const int oldCol = g->curCol_, oldRow = g->curRow_;
     if (!g->beforeMove(newCol, newRow)) {
-        if (!g->m_moving && g->m_moveError) {
+        if (!g->moving_ && g->moveError_) {
             QString text;
             try {
-                std::rethrow_exception(g->m_moveError);
+                std::rethrow_exception(g->moveError_);
             } catch (const GridError &e) {
                 text = e.text();
             } catch (const std::exception &e) {
                 text = QString::fromUtf8(e.what());
             } catch (...) {
             }
-            g->m_moveError = nullptr;
+            g->moveError_ = nullptr;
             emit g->moveRefused(text);
         }
         return;
     }
-    g->m_curCol = newCol;
-    g->m_curRow = newRow;
+    g->curCol_ = newCol;
+    g->curRow_ = newRow;
     QItemSelectionModel::setCurrentIndex(index, command);
     g->afterMove(oldCol, oldRow);
 }
 
 void TStrColGrid::syncCurrentToView()
 {
-    m_syncing = true;
+    syncing_ = true;
     const QItemSelectionModel::SelectionFlags rows =
-        m_activeOptions.testFlag(goRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
-    selectionModel()->setCurrentIndex(indexOf(m_curCol, m_curRow), QItemSelectionModel::ClearAndSelect | rows);
-    m_syncing = false;
+        activeOptions_.testFlag(goRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
+    selectionModel()->setCurrentIndex(indexOf(curCol_, curRow_), QItemSelectionModel::ClearAndSelect | rows);
+    syncing_ = false;
 }
 
 void TStrColGrid::restoreSelection()
 {
     const QItemSelectionModel::SelectionFlags rows =
-        m_activeOptions.testFlag(goRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
-    selectionModel()->select(indexOf(m_curCol, m_curRow), QItemSelectionModel::ClearAndSelect | rows);
+        activeOptions_.testFlag(goRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
+    selectionModel()->select(indexOf(curCol_, curRow_), QItemSelectionModel::ClearAndSelect | rows);
 }
 
 void TStrColGrid::forceCurrent(int col, int row)
 {
-    const int oldCol = m_curCol, oldRow = m_curRow;
+    const int oldCol = curCol_, oldRow = curRow_;
     if (col == oldCol && row == oldRow)
         return;
-    m_curCol = col;
-    m_curRow = row;
+    curCol_ = col;
+    curRow_ = row;
     syncCurrentToView();
     try {
         applyCellParam(col, row);
@@ -74,19 +74,19 @@ void TStrColGrid::forceCurrent(int col, int row)
 void TStrColGrid::applyCellParam(int col, int row)
 {
     const TSCGCellParam *prm = CellParams.find(col, row);
-    const TImeMode ime = prm && prm->imeModeEnabled() ? prm->imeMode() : m_imeMode;
-    if (m_inplaceEditor) {
-        m_inplaceEditor->setFont(fontOf(prm));
-        m_inplaceEditor->setAttribute(Qt::WA_InputMethodEnabled, imeOn(ime));
+    const TImeMode ime = prm && prm->imeModeEnabled() ? prm->imeMode() : imeMode_;
+    if (inplaceEditor_) {
+        inplaceEditor_->setFont(fontOf(prm));
+        inplaceEditor_->setAttribute(Qt::WA_InputMethodEnabled, imeOn(ime));
     }
-    applyOptions(prm && prm->optionsEnabled() ? prm->options() : m_ownOptions);
+    applyOptions(prm && prm->optionsEnabled() ? prm->options() : ownOptions_);
 }
 
 bool TStrColGrid::beforeMove(int col, int row)
 {
-    m_moveRefused = false;
-    m_moveError = nullptr;
-    const int oldCol = m_curCol, oldRow = m_curRow;
+    moveRefused_ = false;
+    moveError_ = nullptr;
+    const int oldCol = curCol_, oldRow = curRow_;
     try {
         applyCellParam(col, row);
         if (col != oldCol || row != oldRow) {
@@ -115,8 +115,8 @@ bool TStrColGrid::beforeMove(int col, int row)
                 OnRowChanged(*this, oldRow, row);
         }
     } catch (...) {
-        m_moveError = std::current_exception();
-        m_moveRefused = true;
+        moveError_ = std::current_exception();
+        moveRefused_ = true;
         // The refused cell's options and editor settings must not stay in force.
         try {
             applyCellParam(oldCol, oldRow);
@@ -129,27 +129,27 @@ bool TStrColGrid::beforeMove(int col, int row)
 
 void TStrColGrid::afterMove(int oldCol, int oldRow)
 {
-    m_currentCellMoved = true;
+    currentCellMoved_ = true;
     viewport()->update();
     showEditorIfAlways();
-    if (oldCol != m_curCol || oldRow != m_curRow)
-        emit currentCellChanged(oldCol, oldRow, m_curCol, m_curRow);
-    if (oldRow != m_curRow)
-        emit currentRowChanged(oldRow, m_curRow);
+    if (oldCol != curCol_ || oldRow != curRow_)
+        emit currentCellChanged(oldCol, oldRow, curCol_, curRow_);
+    if (oldRow != curRow_)
+        emit currentRowChanged(oldRow, curRow_);
 }
 
 void TStrColGrid::setCurrentCell(int col, int row)
 {
-    if (col < 0 || col >= m_colCount || row < fixedRows || row >= m_rowCount)
+    if (col < 0 || col >= colCount_ || row < fixedRows || row >= rowCount_)
         throw GridError(QString::fromUtf8(kPosError));
-    m_moving = true;
-    m_moveError = nullptr;
-    m_moveRefused = false;
+    moving_ = true;
+    moveError_ = nullptr;
+    moveRefused_ = false;
     selectionModel()->setCurrentIndex(indexOf(col, row), QItemSelectionModel::NoUpdate);
-    m_moving = false;
-    if (m_moveRefused) {
-        std::exception_ptr err = m_moveError;
-        m_moveError = nullptr;
+    moving_ = false;
+    if (moveRefused_) {
+        std::exception_ptr err = moveError_;
+        moveError_ = nullptr;
         if (err)
             std::rethrow_exception(err);
         return;
@@ -162,9 +162,9 @@ QRect TStrColGrid::selection() const
 {
     const QItemSelection sel = selectionModel()->selection();
     if (sel.isEmpty()) {
-        if (m_activeOptions.testFlag(goRowSelect))
-            return QRect(QPoint(0, m_curRow), QPoint(m_colCount - 1, m_curRow));
-        return QRect(QPoint(m_curCol, m_curRow), QPoint(m_curCol, m_curRow));
+        if (activeOptions_.testFlag(goRowSelect))
+            return QRect(QPoint(0, curRow_), QPoint(colCount_ - 1, curRow_));
+        return QRect(QPoint(curCol_, curRow_), QPoint(curCol_, curRow_));
     }
     int l = INT_MAX, t = INT_MAX, r = -1, b = -1;
     for (const QItemSelectionRange &range : sel) {
@@ -178,9 +178,9 @@ QRect TStrColGrid::selection() const
 
 void TStrColGrid::setSelection(const QRect &r)
 {
-    const int l = std::clamp(r.left(), 0, m_colCount - 1), rt = std::clamp(r.right(), 0, m_colCount - 1);
-    const int t = std::clamp(r.top(), int(fixedRows), m_rowCount - 1);
-    const int b = std::clamp(r.bottom(), int(fixedRows), m_rowCount - 1);
+    const int l = std::clamp(r.left(), 0, colCount_ - 1), rt = std::clamp(r.right(), 0, colCount_ - 1);
+    const int t = std::clamp(r.top(), int(fixedRows), rowCount_ - 1);
+    const int b = std::clamp(r.bottom(), int(fixedRows), rowCount_ - 1);
     selectionModel()->select(
         QItemSelection(indexOf(std::min(l, rt), std::min(t, b)), indexOf(std::max(l, rt), std::max(t, b))),
         QItemSelectionModel::ClearAndSelect);

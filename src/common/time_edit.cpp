@@ -59,33 +59,33 @@ TimeEdit::TimeEdit(QWidget *parent) : TypedValueEdit<QTimeEdit>(parent)
 QValidator::State TimeEdit::validate(QString &text, int &pos) const
 {
     // While the user types, the text is ours; it becomes a time when typing ends.
-    if (m_typing)
+    if (typing_)
         return QValidator::Intermediate;
     return QTimeEdit::validate(text, pos);
 }
 
 void TimeEdit::type(const QString &keys)
 {
-    if (!m_typing) {
+    if (!typing_) {
         clearRefusal();
-        m_typing = true;
-        m_keys.clear();
+        typing_ = true;
+        keys_.clear();
         const bool allSelected = lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text();
-        m_minutes = !allSelected && currentSection() == QDateTimeEdit::MinuteSection;
+        minutes_ = !allSelected && currentSection() == QDateTimeEdit::MinuteSection;
     }
     for (const QChar c : halfWidthNumberText(keys))
-        if (isTimeKey(c) && m_keys.size() < 5)
-            m_keys += c;
+        if (isTimeKey(c) && keys_.size() < 5)
+            keys_ += c;
     const QSignalBlocker quiet(lineEdit());
-    lineEdit()->setText(m_keys);
-    lineEdit()->setCursorPosition(int(m_keys.size()));
+    lineEdit()->setText(keys_);
+    lineEdit()->setCursorPosition(int(keys_.size()));
 }
 
 void TimeEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Paste)) {
         event->accept();
-        m_typing = false;
+        typing_ = false;
         type(QApplication::clipboard()->text().trimmed());
         commitTyped();
         return;
@@ -97,16 +97,16 @@ void TimeEdit::keyPressEvent(QKeyEvent *event)
         type(text);
         return;
     }
-    if (m_typing) {
+    if (typing_) {
         switch (event->key()) {
         case Qt::Key_Backspace:
             event->accept();
-            m_keys.chop(1);
-            if (m_keys.isEmpty()) {
+            keys_.chop(1);
+            if (keys_.isEmpty()) {
                 cancelTyped();
             } else {
                 const QSignalBlocker quiet(lineEdit());
-                lineEdit()->setText(m_keys);
+                lineEdit()->setText(keys_);
             }
             return;
         case Qt::Key_Escape:
@@ -144,10 +144,10 @@ void TimeEdit::inputMethodEvent(QInputMethodEvent *event)
 
 bool TimeEdit::commitTyped()
 {
-    const QString text = m_keys;
-    m_typing = false;
-    m_keys.clear();
-    const TypedTime typed = parseTypedTime(text, time(), m_minutes);
+    const QString text = keys_;
+    typing_ = false;
+    keys_.clear();
+    const TypedTime typed = parseTypedTime(text, time(), minutes_);
     if (typed.state != TypedTime::Valid || typed.time < minimumTime() || typed.time > maximumTime()) {
         refuse(text, typed.state);
         return false;
@@ -161,8 +161,8 @@ bool TimeEdit::commitTyped()
 
 void TimeEdit::cancelTyped()
 {
-    m_typing = false;
-    m_keys.clear();
+    typing_ = false;
+    keys_.clear();
     lineEdit()->setText(shownText());
 }
 

@@ -42,6 +42,6 @@ private:
     void cancelTyped();
     void refuse(const QString &text, TypedTime::State state);
 
-    bool m_minutes = false;  // typing began in the minutes
-    QString m_keys;
+    bool minutes_ = false;  // typing began in the minutes
+    QString keys_;
 };

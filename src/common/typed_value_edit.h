@@ -17,16 +17,16 @@
 template <class Edit> class TypedValueEdit : public Edit {
 public:
     // True while the last typed text was refused (the box is red and its tooltip says why).
-    bool isRefused() const { return !m_refusedText.isEmpty(); }
-    QString refusedText() const { return m_refusedText; }
+    bool isRefused() const { return !refusedText_.isEmpty(); }
+    QString refusedText() const { return refusedText_; }
 
     // Takes what is being typed as the value now, as Enter does. False when the text was refused
     // (or a refused text is still shown): it stays in front of the user, and a window that moves
     // on with Enter keeps the focus here.
-    bool finishTyping() { return m_typing ? commitTyped() : !refusedTextShown(); }
+    bool finishTyping() { return typing_ ? commitTyped() : !refusedTextShown(); }
 
 protected:
-    explicit TypedValueEdit(QWidget *parent) : Edit(parent) { m_normalPalette = this->lineEdit()->palette(); }
+    explicit TypedValueEdit(QWidget *parent) : Edit(parent) { normalPalette_ = this->lineEdit()->palette(); }
 
     // Takes what was typed as the value; false (and the text refused) when it cannot be one.
     virtual bool commitTyped() = 0;
@@ -37,8 +37,8 @@ protected:
     // Shows `text` as refused, `tip` saying why.
     void showRefusal(const QString &text, const QString &tip)
     {
-        m_refusedText = text.isEmpty() ? QStringLiteral(" ") : text;
-        QPalette red = m_normalPalette;
+        refusedText_ = text.isEmpty() ? QStringLiteral(" ") : text;
+        QPalette red = normalPalette_;
         red.setColor(QPalette::Base, QColor(255, 214, 214));
         red.setColor(QPalette::Text, QColor(160, 0, 0));
         this->lineEdit()->setPalette(red);
@@ -55,8 +55,8 @@ protected:
     {
         if (!isRefused())
             return;
-        m_refusedText.clear();
-        this->lineEdit()->setPalette(m_normalPalette);
+        refusedText_.clear();
+        this->lineEdit()->setPalette(normalPalette_);
         this->setStyleSheet(QString());
         this->setToolTip(QString());
         this->setAccessibleDescription(QString());
@@ -65,7 +65,7 @@ protected:
 
     void focusOutEvent(QFocusEvent *event) override
     {
-        if (m_typing)
+        if (typing_)
             commitTyped();
         // A refused text does not stay behind in a box the user has left: the box shows its value
         // again, still red, and its tooltip says what was refused.
@@ -78,7 +78,7 @@ protected:
     // it runs sees it; a refused text keeps the key here (the command does not run).
     bool event(QEvent *event) override
     {
-        if (event->type() == QEvent::ShortcutOverride && (m_typing || refusedTextShown())) {
+        if (event->type() == QEvent::ShortcutOverride && (typing_ || refusedTextShown())) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
                 if (!finishTyping()) {
@@ -101,21 +101,21 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (m_typing)
+        if (typing_)
             commitTyped();
         Edit::mousePressEvent(event);
     }
 
     void wheelEvent(QWheelEvent *event) override
     {
-        if (m_typing)
+        if (typing_)
             commitTyped();
         Edit::wheelEvent(event);
     }
 
-    bool m_typing = false;  // keys typed since the box last held its value
+    bool typing_ = false;  // keys typed since the box last held its value
 
 private:
-    QString m_refusedText;
-    QPalette m_normalPalette;
+    QString refusedText_;
+    QPalette normalPalette_;
 };

@@ -35,31 +35,31 @@ void DropDownComboBox::showPopup()
     QComboBox::showPopup();
 }
 
-EnterMovesFocus::EnterMovesFocus(QWidget *window) : QObject(window), m_window(window)
+EnterMovesFocus::EnterMovesFocus(QWidget *window) : QObject(window), window_(window)
 {
     qApp->installEventFilter(this);
 }
 
 bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_enabled || event->type() != QEvent::KeyPress)
+    if (!enabled_ || event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
     auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != m_window || w != QApplication::focusWidget())
+    if (!w || w->window() != window_ || w != QApplication::focusWidget())
         return false;
     // A push button is pressed by Enter (enterPressesButtons), not passed over.
     if (qobject_cast<QPushButton *>(w))
         return false;
-    for (QWidget *p = w; p && p != m_window; p = p->parentWidget()) {
-        if (m_except.contains(p) || qobject_cast<QPlainTextEdit *>(p) || qobject_cast<QTextEdit *>(p)
+    for (QWidget *p = w; p && p != window_; p = p->parentWidget()) {
+        if (except_.contains(p) || qobject_cast<QPlainTextEdit *>(p) || qobject_cast<QTextEdit *>(p)
             || qobject_cast<QAbstractItemView *>(p))
             return false;
     }
     // A date typed that does not exist stays in its box, red, instead of being left behind.
-    for (QWidget *p = w; p && p != m_window; p = p->parentWidget())
+    for (QWidget *p = w; p && p != window_; p = p->parentWidget())
         if (auto *date = qobject_cast<DateEdit *>(p)) {
             if (!date->finishTyping())
                 return true;
@@ -95,7 +95,7 @@ namespace {
 // Catches the Tab keys of a read-only list before the list moves its current cell with them.
 class TabLeavesList : public QObject {
 public:
-    explicit TabLeavesList(QAbstractItemView *view) : QObject(view), m_view(view)
+    explicit TabLeavesList(QAbstractItemView *view) : QObject(view), view_(view)
     {
         view->installEventFilter(this);
     }
@@ -103,7 +103,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_view || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        if (watched != view_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods =
@@ -117,18 +117,18 @@ protected:
             return true;
         }
         const bool backward = key->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
-        moveFocusOn(m_view, !backward);
+        moveFocusOn(view_, !backward);
         return true;
     }
 
 private:
-    QAbstractItemView *m_view;
+    QAbstractItemView *view_;
 };
 
 class ListKeys : public QObject {
 public:
     ListKeys(QAbstractItemView *view, std::function<void()> onEnter, std::function<void()> onDelete)
-        : QObject(view), m_view(view), m_onEnter(std::move(onEnter)), m_onDelete(std::move(onDelete))
+        : QObject(view), view_(view), onEnter_(std::move(onEnter)), onDelete_(std::move(onDelete))
     {
         view->installEventFilter(this);
     }
@@ -136,16 +136,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_view || event->type() != QEvent::KeyPress)
+        if (watched != view_ || event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & ~Qt::KeypadModifier)
             return false;
         const std::function<void()> *action = nullptr;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            action = &m_onEnter;
+            action = &onEnter_;
         else if (key->key() == Qt::Key_Delete)
-            action = &m_onDelete;
+            action = &onDelete_;
         if (!action || !*action)
             return false;
         if (!key->isAutoRepeat())
@@ -154,9 +154,9 @@ protected:
     }
 
 private:
-    QAbstractItemView *m_view;
-    std::function<void()> m_onEnter;
-    std::function<void()> m_onDelete;
+    QAbstractItemView *view_;
+    std::function<void()> onEnter_;
+    std::function<void()> onDelete_;
 };
 
 // Presses the focused push button on Enter, in whatever window it is.
@@ -315,43 +315,43 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
     return label;
 }
 
-HideWhileChildRuns::HideWhileChildRuns(QDialog *owner) : m_owner(owner) {}
+HideWhileChildRuns::HideWhileChildRuns(QDialog *owner) : owner_(owner) {}
 
 int HideWhileChildRuns::exec()
 {
-    m_inExec = true;
+    inExec_ = true;
     const auto reset = qScopeGuard([this] {
-        m_inExec = false;
-        m_pendingChild = nullptr;
+        inExec_ = false;
+        pendingChild_ = nullptr;
     });
     for (;;) {
-        const int result = m_owner->QDialog::exec();
-        if (!m_pendingChild)
+        const int result = owner_->QDialog::exec();
+        if (!pendingChild_)
             return result;
         // The loop was left because the window was hidden for a child; entering it again shows
         // the window as a modal one once more.
-        runChild(std::exchange(m_pendingChild, nullptr));
+        runChild(std::exchange(pendingChild_, nullptr));
     }
 }
 
 void HideWhileChildRuns::runHidden(std::function<void()> openChild)
 {
-    if (m_inExec) {
+    if (inExec_) {
         // Hiding ends the modal loop: exec() runs the child and then enters the loop again.
-        m_pendingChild = std::move(openChild);
-        m_owner->hide();
+        pendingChild_ = std::move(openChild);
+        owner_->hide();
         return;
     }
-    m_owner->hide();
+    owner_->hide();
     runChild(openChild);
-    if (!m_owner->isVisible())
-        m_owner->show();
+    if (!owner_->isVisible())
+        owner_->show();
 }
 
 void HideWhileChildRuns::runChild(const std::function<void()> &openChild)
 {
-    m_childOpen = true;
-    const auto reset = qScopeGuard([this] { m_childOpen = false; });
+    childOpen_ = true;
+    const auto reset = qScopeGuard([this] { childOpen_ = false; });
     openChild();
 }
 

@@ -33,17 +33,17 @@ class EnterMovesFocus : public QObject {
     Q_OBJECT
 public:
     explicit EnterMovesFocus(QWidget *window);
-    void exclude(QWidget *w) { m_except.insert(w); }
-    void setEnabled(bool on) { m_enabled = on; }
-    bool isEnabled() const { return m_enabled; }
+    void exclude(QWidget *w) { except_.insert(w); }
+    void setEnabled(bool on) { enabled_ = on; }
+    bool isEnabled() const { return enabled_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *m_window;
-    QSet<QWidget *> m_except;
-    bool m_enabled = true;
+    QWidget *window_;
+    QSet<QWidget *> except_;
+    bool enabled_ = true;
 };
 
 // Moves the focus from `from` to the next (or previous) control in tab order that takes focus,
@@ -123,15 +123,15 @@ public:
     // again, unless something else has already shown it.
     void runHidden(std::function<void()> openChild);
     // Whether a child started through runHidden is running.
-    bool childOpen() const { return m_childOpen; }
+    bool childOpen() const { return childOpen_; }
 
 private:
     void runChild(const std::function<void()> &openChild);
 
-    QDialog *m_owner;
-    bool m_inExec = false;
-    bool m_childOpen = false;
-    std::function<void()> m_pendingChild;
+    QDialog *owner_;
+    bool inExec_ = false;
+    bool childOpen_ = false;
+    std::function<void()> pendingChild_;
 };
 
 class Prompter;

@@ -7,19 +7,19 @@ BackgroundConnection::BackgroundConnection(const QSqlDatabase &source, QObject *
 {
     // The file and key are taken here, on the source's thread; SecondConnection keeps them.
     auto second = std::make_shared<SecondConnection>(source);
-    m_thread = std::thread([this, second] {
+    thread_ = std::thread([this, second] {
         try {
             second->run(
                 [this](const QSqlDatabase &db) {
                     for (;;) {
                         Work work;
                         {
-                            std::unique_lock lock(m_mutex);
-                            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-                            if (m_stop)
+                            std::unique_lock lock(mutex_);
+                            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                            if (stop_)
                                 return;
-                            work = std::move(m_queue.front());
-                            m_queue.pop_front();
+                            work = std::move(queue_.front());
+                            queue_.pop_front();
                         }
                         QString error;
                         try {
@@ -28,27 +28,27 @@ BackgroundConnection::BackgroundConnection(const QSqlDatabase &source, QObject *
                             error = e.text();
                         }
                         {
-                            std::lock_guard lock(m_mutex);
-                            m_error = error;
+                            std::lock_guard lock(mutex_);
+                            error_ = error;
                         }
-                        m_busy = false;
+                        busy_ = false;
                         emit finished();
                     }
                 },
-                &m_cancel);
+                &cancel_);
         } catch (const DbError &e) {
             // The file could not be opened again: every piece of work, now or later, fails with why.
-            std::unique_lock lock(m_mutex);
+            std::unique_lock lock(mutex_);
             for (;;) {
-                for (; !m_queue.empty(); m_queue.pop_front()) {
-                    m_error = e.text();
-                    m_busy = false;
+                for (; !queue_.empty(); queue_.pop_front()) {
+                    error_ = e.text();
+                    busy_ = false;
                     lock.unlock();
                     emit finished();
                     lock.lock();
                 }
-                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-                if (m_stop)
+                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (stop_)
                     return;
             }
         }
@@ -58,30 +58,30 @@ BackgroundConnection::BackgroundConnection(const QSqlDatabase &source, QObject *
 BackgroundConnection::~BackgroundConnection()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-        m_queue.clear();
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        queue_.clear();
     }
-    m_cancel = true;
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    cancel_ = true;
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void BackgroundConnection::start(Work work)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_cancel = false;
-        m_busy = true;
-        m_error.clear();
-        m_queue.push_back(std::move(work));
+        std::lock_guard lock(mutex_);
+        cancel_ = false;
+        busy_ = true;
+        error_.clear();
+        queue_.push_back(std::move(work));
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 QString BackgroundConnection::lastError() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_error;
+    std::lock_guard lock(mutex_);
+    return error_;
 }

@@ -28,11 +28,11 @@ public:
     // run, finished() is emitted (delivered on the receiver's thread). A DbError thrown by the
     // work, or the failure to open, is kept as lastError(). One piece at a time.
     void start(Work work);
-    bool busy() const { return m_busy; }
+    bool busy() const { return busy_; }
     // Asks the running work to stop: its statement ends with an error, and cancelled() is true
     // until the next start().
-    void cancel() { m_cancel = true; }
-    bool cancelled() const { return m_cancel; }
+    void cancel() { cancel_ = true; }
+    bool cancelled() const { return cancel_; }
     // The engine's text of the last work's failure; empty when it ended well. Read after finished().
     QString lastError() const;
 
@@ -42,14 +42,14 @@ signals:
 private:
     void threadMain();
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Work> m_queue;
-    bool m_stop = false;
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_busy{false};
-    QString m_error;
-    QString m_path;
-    QByteArray m_key;
-    std::thread m_thread;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Work> queue_;
+    bool stop_ = false;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> busy_{false};
+    QString error_;
+    QString path_;
+    QByteArray key_;
+    std::thread thread_;
 };

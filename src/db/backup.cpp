@@ -42,11 +42,11 @@ sqlite3 *engineHandle(const QSqlDatabase &db)
 // read, none can write, so the file on disk is one committed state.
 class WriteLock {
 public:
-    explicit WriteLock(const QSqlDatabase &db) : m_db(db) { runQuery(m_db, QStringLiteral("BEGIN IMMEDIATE")); }
+    explicit WriteLock(const QSqlDatabase &db) : db_(db) { runQuery(db_, QStringLiteral("BEGIN IMMEDIATE")); }
     ~WriteLock()
     {
         try {
-            runQuery(m_db, QStringLiteral("ROLLBACK"));
+            runQuery(db_, QStringLiteral("ROLLBACK"));
         } catch (const DbError &) {
             // Nothing was written in this transaction; ending it cannot lose anything.
         }
@@ -55,7 +55,7 @@ public:
     WriteLock &operator=(const WriteLock &) = delete;
 
 private:
-    QSqlDatabase m_db;
+    QSqlDatabase db_;
 };
 
 // A failed write of the copy, told as what it is: a full disk in the words used for the database

@@ -12,26 +12,26 @@ DailyBackupTask::DailyBackupTask(const QSqlDatabase &db, const QString &database
 {
     // The file and key are taken here, on the thread that owns `db`.
     auto second = std::make_shared<SecondConnection>(db);
-    m_thread = std::thread([this, second, databasePath, password, now] {
+    thread_ = std::thread([this, second, databasePath, password, now] {
         QString made, failure;
         try {
             second->run(
                 [&](const QSqlDatabase &own) {
-                    made = dailyBackup(own, databasePath, password, now, 14, &m_cancel);
+                    made = dailyBackup(own, databasePath, password, now, 14, &cancel_);
                 },
-                &m_cancel);
+                &cancel_);
         } catch (const DbError &e) {
             failure = e.text();
         }
-        m_running = false;
-        if (!m_cancel)
+        running_ = false;
+        if (!cancel_)
             emit finished(made, failure);
     });
 }
 
 DailyBackupTask::~DailyBackupTask()
 {
-    m_cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    cancel_ = true;
+    if (thread_.joinable())
+        thread_.join();
 }

@@ -23,7 +23,7 @@ public:
     DailyBackupTask(const DailyBackupTask &) = delete;
     DailyBackupTask &operator=(const DailyBackupTask &) = delete;
 
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return running_; }
 
 signals:
     // The copy is done: `made` is the new copy (empty when today's existed already), `failure`
@@ -31,7 +31,7 @@ signals:
     void finished(const QString &made, const QString &failure);
 
 private:
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_running{true};
-    std::thread m_thread;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> running_{true};
+    std::thread thread_;
 };

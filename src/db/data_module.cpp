@@ -244,29 +244,29 @@ QString explainedSchemaFailure(const QString &engineText, const DbSettings &sett
 }  // namespace
 
 DataModule::DataModule(DbSettings settings, QString connectionName)
-    : m_settings(std::move(settings)), m_connectionName(std::move(connectionName))
+    : settings_(std::move(settings)), connectionName_(std::move(connectionName))
 {
-    addConnection(m_settings, m_connectionName);
+    addConnection(settings_, connectionName_);
 }
 
 DataModule::~DataModule()
 {
-    SecondConnection::forgetServerPassword(m_connectionName);
+    SecondConnection::forgetServerPassword(connectionName_);
     {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         db.close();
     }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    QSqlDatabase::removeDatabase(connectionName_);
 }
 
 void DataModule::open()
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (db.isOpen())
         return;
-    if (m_settings.engine == DbEngine::Postgres) {
+    if (settings_.engine == DbEngine::Postgres) {
         QString failure;
-        if (!openServer(db, m_settings, failure))
+        if (!openServer(db, settings_, failure))
             throw DbError(failure);
         bool ready = false;
         try {
@@ -278,27 +278,27 @@ void DataModule::open()
         if (!ready) {
             db.close();
             throw DbError(QStringLiteral("接続先のデータベースに工事日報管理の表がありません。sitelog --init-db で作成してください。\n接続先: ")
-                          + m_settings.displayName());
+                          + settings_.displayName());
         }
         // Long searches log in a second time from a worker thread.
-        SecondConnection::rememberServerPassword(m_connectionName, m_settings.password);
+        SecondConnection::rememberServerPassword(connectionName_, settings_.password);
         try {
-            m_upgrade ? m_upgrade(db) : upgradeSchema(db);
+            upgrade_ ? upgrade_(db) : upgradeSchema(db);
         } catch (const DbError &) {
             // A user who may not create indexes still works, only the searches are slower.
         }
         return;
     }
-    m_notice.clear();
-    const QFileInfo info(m_settings.path);
+    notice_.clear();
+    const QFileInfo info(settings_.path);
     // An empty file would open as an empty database: say what it is instead.
     if (info.isFile() && info.size() == 0)
-        throw fileError(DbFailure::EmptyFile, m_settings.path);
+        throw fileError(DbFailure::EmptyFile, settings_.path);
 
-    db.setDatabaseName(m_settings.path);
-    db.setPassword(m_settings.password);
+    db.setDatabaseName(settings_.path);
+    db.setPassword(settings_.password);
     db.setConnectOptions(QStringLiteral("%1=%2").arg(QString::fromLatin1(SqlCipherDriver::BusyTimeoutOption))
-                             .arg(m_settings.busyTimeoutMs));
+                             .arg(settings_.busyTimeoutMs));
     const bool ok = db.open();
     // Keep the password in memory only while the connection is opened.
     db.setPassword(QString());
@@ -314,7 +314,7 @@ void DataModule::open()
             tables << q.value(0).toString();
     } catch (const DbError &e) {
         db.close();
-        throw DbError::ofKind(e.kind(), e.text() + QStringLiteral("\nファイル: ") + m_settings.path);
+        throw DbError::ofKind(e.kind(), e.text() + QStringLiteral("\nファイル: ") + settings_.path);
     }
     QStringList missing;
     for (const QString &table : programTables())
@@ -322,19 +322,19 @@ void DataModule::open()
             missing << table;
     if (!missing.isEmpty()) {
         db.close();
-        throw fileError(DbFailure::NotProgramDatabase, m_settings.path,
+        throw fileError(DbFailure::NotProgramDatabase, settings_.path,
                         QStringLiteral("no such table: ") + missing.join(QStringLiteral(", ")));
     }
 
     const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
     if ((driver && driver->isReadOnly()) || !folderWritable(info.absolutePath()))
-        m_notice = failureExplanation(DbFailure::ReadOnly) + QStringLiteral("\n登録・修正・削除はできません。")
-                   + QStringLiteral("\nファイル: ") + m_settings.path;
+        notice_ = failureExplanation(DbFailure::ReadOnly) + QStringLiteral("\n登録・修正・削除はできません。")
+                   + QStringLiteral("\nファイル: ") + settings_.path;
 
     // Files made by an earlier version get the indexes the searches use now.
-    if (m_notice.isEmpty()) {
+    if (notice_.isEmpty()) {
         try {
-            m_upgrade ? m_upgrade(db) : upgradeSchema(db);
+            upgrade_ ? upgrade_(db) : upgradeSchema(db);
         } catch (const DbError &) {
             // A busy file still works, only the searches are slower until the next start.
         }
@@ -343,12 +343,12 @@ void DataModule::open()
 
 bool DataModule::isOpen() const
 {
-    return QSqlDatabase::database(m_connectionName, false).isOpen();
+    return QSqlDatabase::database(connectionName_, false).isOpen();
 }
 
 QSqlDatabase DataModule::db() const
 {
-    return QSqlDatabase::database(m_connectionName, false);
+    return QSqlDatabase::database(connectionName_, false);
 }
 
 void DataModule::createDatabase(const DbSettings &settings)

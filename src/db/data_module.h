@@ -53,13 +53,13 @@ public:
     // set): the windowed start shows a progress window while it runs. Its DbError leaves the
     // database as it was, and open() goes on.
     using SchemaUpgrade = std::function<void(const QSqlDatabase &db)>;
-    void setSchemaUpgrade(SchemaUpgrade upgrade) { m_upgrade = std::move(upgrade); }
+    void setSchemaUpgrade(SchemaUpgrade upgrade) { upgrade_ = std::move(upgrade); }
     bool isOpen() const;
     // After open(): what the user should know although the database could be opened (the file
     // or its folder is read-only); empty when all is well.
-    QString notice() const { return m_notice; }
+    QString notice() const { return notice_; }
     QSqlDatabase db() const;
-    const DbSettings &settings() const { return m_settings; }
+    const DbSettings &settings() const { return settings_; }
 
     // Creates a new, empty database with the schema: a new encrypted file (an existing file is
     // refused), or the tables in an existing, empty server database (a database that already has
@@ -67,10 +67,10 @@ public:
     static void createDatabase(const DbSettings &settings);
 
 private:
-    DbSettings m_settings;
-    QString m_connectionName;
-    QString m_notice;
-    SchemaUpgrade m_upgrade;
+    DbSettings settings_;
+    QString connectionName_;
+    QString notice_;
+    SchemaUpgrade upgrade_;
 };
 
 // Where the program takes passwords from, for messages that refuse or ask for one.

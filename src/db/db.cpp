@@ -14,18 +14,18 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
-DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
 
 DbError::DbError(DbFailure kind, const QString &engineText)
     : DbError(explainedText(kind, engineText))
 {
-    m_kind = kind;
+    kind_ = kind;
 }
 
 DbError DbError::ofKind(DbFailure kind, const QString &text)
 {
     DbError e(text);
-    e.m_kind = kind;
+    e.kind_ = kind;
     return e;
 }
 
@@ -235,25 +235,25 @@ QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList
 }  // namespace
 
 PreparedStatement::PreparedStatement(const QSqlDatabase &db, const QString &sql)
-    : m_db(db), m_query(db), m_server(engineOf(db) == DbEngine::Postgres)
+    : db_(db), query_(db), server_(engineOf(db) == DbEngine::Postgres)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
     countStatement(db, &StatementCounts::prepared);
-    if (m_server)
+    if (server_)
         countStatement(db, &StatementCounts::released);
-    if (!m_query.prepare(sql))
-        throw engineError(m_db, m_query.lastError());
+    if (!query_.prepare(sql))
+        throw engineError(db_, query_.lastError());
 }
 
 void PreparedStatement::run(const QVariantList &values)
 {
     if (statementWatcher())
-        statementWatcher()(m_query.lastQuery(), values);
-    countStatement(m_db, &StatementCounts::run);
-    bindValues(m_query, values, m_server);
-    if (!m_query.exec())
-        throw engineError(m_db, m_query.lastError());
+        statementWatcher()(query_.lastQuery(), values);
+    countStatement(db_, &StatementCounts::run);
+    bindValues(query_, values, server_);
+    if (!query_.exec())
+        throw engineError(db_, query_.lastError());
 }
 
 QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
@@ -292,25 +292,25 @@ bool inTransaction(const QSqlDatabase &db)
     return openGuards().value(db.connectionName()) > 0;
 }
 
-Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
+Transaction::Transaction(const QSqlDatabase &db) : db_(db)
 {
     // A server connection found broken before anything is written is opened again first.
-    if (engineOf(m_db) == DbEngine::Postgres && !m_db.isOpen() && !inTransaction(m_db)) {
+    if (engineOf(db_) == DbEngine::Postgres && !db_.isOpen() && !inTransaction(db_)) {
         QString failure;
-        if (!reopenServerConnection(m_db, &failure, reconnectPolicy()))
+        if (!reopenServerConnection(db_, &failure, reconnectPolicy()))
             throw DbError::ofKind(DbFailure::ConnectionLost, failure);
     }
-    if (!m_db.isOpen())
+    if (!db_.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
-    int &depth = openGuards()[m_db.connectionName()];
+    int &depth = openGuards()[db_.connectionName()];
     if (depth > 0) {
         // Savepoint names come from code only: one per nesting level.
-        m_savepoint = QStringLiteral("sitelog_step_%1").arg(depth);
-        KeptQuery savepoint(m_db, QStringLiteral("SAVEPOINT %1").arg(m_savepoint));
-    } else if (countStatement(m_db, &StatementCounts::transactions), !m_db.transaction()) {
-        const DbError e = engineError(m_db, m_db.lastError());
-        if (openGuards().value(m_db.connectionName()) == 0)
-            openGuards().remove(m_db.connectionName());
+        savepoint_ = QStringLiteral("sitelog_step_%1").arg(depth);
+        KeptQuery savepoint(db_, QStringLiteral("SAVEPOINT %1").arg(savepoint_));
+    } else if (countStatement(db_, &StatementCounts::transactions), !db_.transaction()) {
+        const DbError e = engineError(db_, db_.lastError());
+        if (openGuards().value(db_.connectionName()) == 0)
+            openGuards().remove(db_.connectionName());
         throw e;
     }
     ++depth;
@@ -318,18 +318,18 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 
 Transaction::~Transaction()
 {
-    if (m_done)
+    if (done_)
         return;
-    if (m_savepoint.isEmpty()) {
-        countStatement(m_db, &StatementCounts::transactions);
-        m_db.rollback();
+    if (savepoint_.isEmpty()) {
+        countStatement(db_, &StatementCounts::transactions);
+        db_.rollback();
     } else {
         // ROLLBACK TO keeps the savepoint open; RELEASE then removes it. Either may fail when the
         // engine has already ended the whole transaction; the outer guard then finds nothing to
         // commit and reports it.
         try {
-            KeptQuery back(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(m_savepoint));
-            KeptQuery release(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
+            KeptQuery back(db_, QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(savepoint_));
+            KeptQuery release(db_, QStringLiteral("RELEASE SAVEPOINT %1").arg(savepoint_));
         } catch (const DbError &) {
         }
     }
@@ -338,12 +338,12 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    if (m_done)
+    if (done_)
         return;
-    if (!m_savepoint.isEmpty())
-        KeptQuery release(m_db, QStringLiteral("RELEASE SAVEPOINT %1").arg(m_savepoint));
-    else if (countStatement(m_db, &StatementCounts::transactions), !m_db.commit()) {
-        DbError e = engineError(m_db, m_db.lastError());
+    if (!savepoint_.isEmpty())
+        KeptQuery release(db_, QStringLiteral("RELEASE SAVEPOINT %1").arg(savepoint_));
+    else if (countStatement(db_, &StatementCounts::transactions), !db_.commit()) {
+        DbError e = engineError(db_, db_.lastError());
         if (e.kind() == DbFailure::ConnectionLost) {
             e = DbError::ofKind(
                 DbFailure::ConnectionLost,
@@ -354,13 +354,13 @@ void Transaction::commit()
         }
         throw e;
     }
-    m_done = true;
+    done_ = true;
     leave();
 }
 
 void Transaction::leave()
 {
-    auto it = openGuards().find(m_db.connectionName());
+    auto it = openGuards().find(db_.connectionName());
     if (it != openGuards().end() && --*it <= 0)
         openGuards().erase(it);
 }
@@ -532,8 +532,8 @@ KeptQuery::KeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantL
             if (!own->query.exec(sql))
                 throw engineError(db, own->query.lastError());
             own->busy = true;
-            m_slot = own;
-            m_query = &own->query;
+            slot_ = own;
+            query_ = &own->query;
             return 0;
         }
         std::shared_ptr<KeptStatement> slot;
@@ -602,18 +602,18 @@ KeptQuery::KeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantL
             throw engineError(db, error);
         }
         unbusy.keep = true;
-        m_slot = slot;
-        m_query = &slot->query;
+        slot_ = slot;
+        query_ = &slot->query;
         return 0;
     });
 }
 
 KeptQuery::~KeptQuery()
 {
-    if (!m_slot)
+    if (!slot_)
         return;
-    m_query->finish();
-    m_slot->busy = false;
+    query_->finish();
+    slot_->busy = false;
 }
 
 int maxBoundValues(const QSqlDatabase &db)

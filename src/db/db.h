@@ -29,17 +29,17 @@ public:
     DbError(DbFailure kind, const QString &engineText);
     // A failure of a known kind with a text of the caller's own.
     static DbError ofKind(DbFailure kind, const QString &text);
-    QString text() const { return m_text; }
-    DbFailure kind() const { return m_kind; }
+    QString text() const { return text_; }
+    DbFailure kind() const { return kind_; }
     // The connection broke while a commit was under way: whether it was stored is not known, so
     // the operation is not run again by itself.
-    bool commitUnknown() const { return m_commitUnknown; }
-    void setCommitUnknown() { m_commitUnknown = true; }
+    bool commitUnknown() const { return commitUnknown_; }
+    void setCommitUnknown() { commitUnknown_ = true; }
 
 private:
-    QString m_text;
-    DbFailure m_kind = DbFailure::Other;
-    bool m_commitUnknown = false;
+    QString text_;
+    DbFailure kind_ = DbFailure::Other;
+    bool commitUnknown_ = false;
 };
 
 // Whether a failed statement's error says the connection to the server broke.
@@ -99,13 +99,13 @@ public:
     ~KeptQuery();
     KeptQuery(const KeptQuery &) = delete;
     KeptQuery &operator=(const KeptQuery &) = delete;
-    bool next() { return m_query->next(); }
-    QVariant value(int i) const { return m_query->value(i); }
-    int numRowsAffected() const { return m_query->numRowsAffected(); }
+    bool next() { return query_->next(); }
+    QVariant value(int i) const { return query_->value(i); }
+    int numRowsAffected() const { return query_->numRowsAffected(); }
 
 private:
-    std::shared_ptr<struct KeptStatement> m_slot;  // the connection's kept statement, or one of its own
-    QSqlQuery *m_query = nullptr;
+    std::shared_ptr<struct KeptStatement> slot_;  // the connection's kept statement, or one of its own
+    QSqlQuery *query_ = nullptr;
 };
 
 // Releases the statements kept for this connection: before it is closed and opened again, whose
@@ -125,9 +125,9 @@ public:
     void run(const QVariantList &values);
 
 private:
-    QSqlDatabase m_db;
-    QSqlQuery m_query;
-    bool m_server;
+    QSqlDatabase db_;
+    QSqlQuery query_;
+    bool server_;
 };
 // Moves to the next row: false after the last. Throws DbError when the engine fails on the way.
 bool nextRow(QSqlQuery &q);
@@ -146,14 +146,14 @@ public:
     Transaction &operator=(const Transaction &) = delete;
     void commit();
     // Whether this guard is a savepoint inside a transaction opened before it.
-    bool isNested() const { return !m_savepoint.isEmpty(); }
+    bool isNested() const { return !savepoint_.isEmpty(); }
 
 private:
     void leave();
 
-    QSqlDatabase m_db;
-    QString m_savepoint;  // empty for the outermost guard
-    bool m_done = false;
+    QSqlDatabase db_;
+    QString savepoint_;  // empty for the outermost guard
+    bool done_ = false;
 };
 
 // Whether a Transaction guard is open on this connection.

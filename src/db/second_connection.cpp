@@ -42,53 +42,53 @@ SecondConnection::SecondConnection(const QSqlDatabase &source)
 {
     if (!source.isOpen())
         return;
-    m_driver = source.driverName();
-    m_options = source.connectOptions();  // the file's busy timeout, the server's libpq options
+    driver_ = source.driverName();
+    options_ = source.connectOptions();  // the file's busy timeout, the server's libpq options
     if (auto *driver = qobject_cast<SqlCipherDriver *>(source.driver())) {
         // The second connection opens the file that is there; it never makes a new one.
-        QStringList options = m_options.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList options = options_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         options.removeAll(QString::fromLatin1(SqlCipherDriver::CreateOption));
-        m_options = options.join(QLatin1Char(';'));
-        m_path = driver->filePath();
-        m_key = driver->key();
+        options_ = options.join(QLatin1Char(';'));
+        path_ = driver->filePath();
+        key_ = driver->key();
         return;
     }
-    m_path = source.databaseName();
-    m_host = source.hostName();
-    m_port = source.port();
-    m_user = source.userName();
+    path_ = source.databaseName();
+    host_ = source.hostName();
+    port_ = source.port();
+    user_ = source.userName();
     QMutexLocker lock(&passwordsLock);
-    m_password = serverPasswords().value(source.connectionName());
+    password_ = serverPasswords().value(source.connectionName());
 }
 
 SecondConnection::~SecondConnection()
 {
-    m_key.fill('\0');
-    m_password.fill(QLatin1Char('\0'));
+    key_.fill('\0');
+    password_.fill(QLatin1Char('\0'));
 }
 
 void SecondConnection::run(const std::function<void(const QSqlDatabase &)> &work,
                            const std::atomic<bool> *cancel) const
 {
-    if (m_driver.isEmpty())
+    if (driver_.isEmpty())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
-    const bool file = m_driver == QLatin1String(SqlCipherDriver::Name);
+    const bool file = driver_ == QLatin1String(SqlCipherDriver::Name);
     if (file)
         SqlCipherDriver::registerDriver();
     const QString name = QStringLiteral("second_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
     std::exception_ptr thrown;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(m_driver, name);
-        db.setDatabaseName(m_path);
-        db.setConnectOptions(m_options);
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver_, name);
+        db.setDatabaseName(path_);
+        db.setConnectOptions(options_);
         if (file) {
-            db.setPassword(QString::fromUtf8(m_key));
+            db.setPassword(QString::fromUtf8(key_));
         } else {
-            db.setHostName(m_host);
-            db.setPort(m_port);
-            db.setUserName(m_user);
-            db.setPassword(m_password);
+            db.setHostName(host_);
+            db.setPort(port_);
+            db.setUserName(user_);
+            db.setPassword(password_);
         }
         const bool ok = db.open();
         db.setPassword(QString());

@@ -38,10 +38,10 @@ public:
     static std::optional<QString> serverPassword(const QString &connectionName);
 
 private:
-    QString m_driver;
-    QString m_path;  // the file, or the server's database name
-    QByteArray m_key;
-    QString m_host, m_user, m_options;
-    int m_port = -1;
-    QString m_password;
+    QString driver_;
+    QString path_;  // the file, or the server's database name
+    QByteArray key_;
+    QString host_, user_, options_;
+    int port_ = -1;
+    QString password_;
 };

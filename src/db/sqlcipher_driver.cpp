@@ -52,22 +52,22 @@ public:
 protected:
     QVariant data(int field) override
     {
-        if (at() < 0 || field < 0 || field >= m_columns.size())
+        if (at() < 0 || field < 0 || field >= columns_.size())
             return QVariant();
-        if (m_streaming) {
-            if (!m_lastRow.isEmpty())
-                return m_lastRow.at(field);
-            return m_onRow ? columnValue(field) : QVariant();
+        if (streaming_) {
+            if (!lastRow_.isEmpty())
+                return lastRow_.at(field);
+            return onRow_ ? columnValue(field) : QVariant();
         }
-        if (at() >= m_rows.size())
+        if (at() >= rows_.size())
             return QVariant();
-        return m_rows.at(at()).at(field);
+        return rows_.at(at()).at(field);
     }
 
     bool isNull(int field) override
     {
-        if (m_streaming && m_onRow && m_lastRow.isEmpty() && field >= 0 && field < m_columns.size())
-            return sqlite3_column_type(m_stmt, field) == SQLITE_NULL;
+        if (streaming_ && onRow_ && lastRow_.isEmpty() && field >= 0 && field < columns_.size())
+            return sqlite3_column_type(stmt_, field) == SQLITE_NULL;
         const QVariant v = data(field);
         return !v.isValid() || v.isNull();
     }
@@ -91,7 +91,7 @@ protected:
         }
         const QByteArray sql = query.toUtf8();
         const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, &tail);
+        const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt_, &tail);
         if (rc != SQLITE_OK) {
             setLastError(QSqlError(QString(), engineText(db), QSqlError::StatementError,
                                    QString::number(rc)));
@@ -104,7 +104,7 @@ protected:
             finalize();
             return false;
         }
-        if (!m_stmt) {  // only blanks or a comment
+        if (!stmt_) {  // only blanks or a comment
             setLastError(QSqlError(QString(), QStringLiteral("empty statement"), QSqlError::StatementError));
             return false;
         }
@@ -114,17 +114,17 @@ protected:
     bool exec() override
     {
         sqlite3 *db = connection();
-        if (!m_stmt || !db) {
+        if (!stmt_ || !db) {
             setLastError(QSqlError(QString(), QStringLiteral("statement not prepared"),
                                    QSqlError::StatementError));
             return false;
         }
         clearResults();
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
 
         const QVariantList values = boundValues();
-        const int expected = sqlite3_bind_parameter_count(m_stmt);
+        const int expected = sqlite3_bind_parameter_count(stmt_);
         if (values.size() != expected) {
             setLastError(QSqlError(QString(),
                                    QStringLiteral("parameter count mismatch: %1 given, %2 expected")
@@ -141,54 +141,54 @@ protected:
             }
         }
 
-        const int columnCount = sqlite3_column_count(m_stmt);
-        m_columns.resize(columnCount);
+        const int columnCount = sqlite3_column_count(stmt_);
+        columns_.resize(columnCount);
         for (int c = 0; c < columnCount; ++c) {
-            m_columns[c].name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
-            m_columns[c].table = QString::fromUtf8(sqlite3_column_table_name(m_stmt, c));
-            m_columns[c].type = typeFromDeclaration(sqlite3_column_decltype(m_stmt, c));
+            columns_[c].name = QString::fromUtf8(sqlite3_column_name(stmt_, c));
+            columns_[c].table = QString::fromUtf8(sqlite3_column_table_name(stmt_, c));
+            columns_[c].type = typeFromDeclaration(sqlite3_column_decltype(stmt_, c));
         }
 
         if (columnCount > 0 && isForwardOnly())
             return execStreaming(db);
 
         for (;;) {
-            const int rc = sqlite3_step(m_stmt);
+            const int rc = sqlite3_step(stmt_);
             if (rc == SQLITE_ROW) {
                 QVariantList row;
                 row.reserve(columnCount);
                 for (int c = 0; c < columnCount; ++c)
                     row.append(columnValue(c));
-                m_rows.append(std::move(row));
+                rows_.append(std::move(row));
                 continue;
             }
             if (rc == SQLITE_DONE)
                 break;
             const QString text = engineText(db);
-            sqlite3_reset(m_stmt);
+            sqlite3_reset(stmt_);
             clearResults();
             setLastError(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)));
             return false;
         }
         // Releases the statement's read lock; the rows are held here.
-        sqlite3_reset(m_stmt);
+        sqlite3_reset(stmt_);
 
         // Columns without a declared type (expressions, aggregates) take the type of their values.
         for (int c = 0; c < columnCount; ++c) {
-            if (m_columns[c].type.isValid())
+            if (columns_[c].type.isValid())
                 continue;
-            for (const QVariantList &row : std::as_const(m_rows)) {
+            for (const QVariantList &row : std::as_const(rows_)) {
                 if (!row.at(c).isNull()) {
-                    m_columns[c].type = row.at(c).metaType();
+                    columns_[c].type = row.at(c).metaType();
                     break;
                 }
             }
-            if (!m_columns[c].type.isValid())
-                m_columns[c].type = QMetaType::fromType<QString>();
+            if (!columns_[c].type.isValid())
+                columns_[c].type = QMetaType::fromType<QString>();
         }
 
-        m_changes = columnCount == 0 ? sqlite3_changes(db) : -1;
-        m_lastInsertId = sqlite3_last_insert_rowid(db);
+        changes_ = columnCount == 0 ? sqlite3_changes(db) : -1;
+        lastInsertId_ = sqlite3_last_insert_rowid(db);
         setSelect(columnCount > 0);
         setActive(true);
         setAt(QSql::BeforeFirstRow);
@@ -202,35 +202,35 @@ protected:
     // finished or destroyed.
     bool execStreaming(sqlite3 *db)
     {
-        m_streaming = true;
-        const int rc = sqlite3_step(m_stmt);
+        streaming_ = true;
+        const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) {
-            m_onRow = true;
+            onRow_ = true;
         } else if (rc != SQLITE_DONE) {
             const QString text = engineText(db);
-            sqlite3_reset(m_stmt);
+            sqlite3_reset(stmt_);
             clearResults();
             setLastError(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)));
             return false;
         } else {
-            sqlite3_reset(m_stmt);
+            sqlite3_reset(stmt_);
         }
         // Columns without a declared type take the type of the first row's values.
-        for (int c = 0; c < m_columns.size(); ++c) {
-            if (m_columns[c].type.isValid())
+        for (int c = 0; c < columns_.size(); ++c) {
+            if (columns_[c].type.isValid())
                 continue;
-            if (m_onRow) {
-                switch (sqlite3_column_type(m_stmt, c)) {
-                case SQLITE_INTEGER: m_columns[c].type = QMetaType::fromType<qlonglong>(); break;
-                case SQLITE_FLOAT: m_columns[c].type = QMetaType::fromType<double>(); break;
-                case SQLITE_BLOB: m_columns[c].type = QMetaType::fromType<QByteArray>(); break;
+            if (onRow_) {
+                switch (sqlite3_column_type(stmt_, c)) {
+                case SQLITE_INTEGER: columns_[c].type = QMetaType::fromType<qlonglong>(); break;
+                case SQLITE_FLOAT: columns_[c].type = QMetaType::fromType<double>(); break;
+                case SQLITE_BLOB: columns_[c].type = QMetaType::fromType<QByteArray>(); break;
                 default: break;
                 }
             }
-            if (!m_columns[c].type.isValid())
-                m_columns[c].type = QMetaType::fromType<QString>();
+            if (!columns_[c].type.isValid())
+                columns_[c].type = QMetaType::fromType<QString>();
         }
-        m_changes = -1;
+        changes_ = -1;
         setSelect(true);
         setActive(true);
         setAt(QSql::BeforeFirstRow);
@@ -242,27 +242,27 @@ protected:
     // as the last error, so the caller can tell the two apart).
     bool stepStreaming()
     {
-        if (!m_onRow)
+        if (!onRow_)
             return false;
-        const int rc = sqlite3_step(m_stmt);
+        const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW)
             return true;
-        m_onRow = false;
+        onRow_ = false;
         if (rc != SQLITE_DONE)
             setLastError(QSqlError(QString(), engineText(connection()), QSqlError::StatementError,
                                    QString::number(rc)));
-        sqlite3_reset(m_stmt);
+        sqlite3_reset(stmt_);
         return false;
     }
 
     bool fetchNext() override
     {
-        if (!m_streaming)
+        if (!streaming_)
             return fetch(at() + 1);
-        if (at() == QSql::AfterLastRow || !m_lastRow.isEmpty())
+        if (at() == QSql::AfterLastRow || !lastRow_.isEmpty())
             return false;
         // The first row was reached at execution.
-        if (at() == QSql::BeforeFirstRow ? m_onRow : stepStreaming()) {
+        if (at() == QSql::BeforeFirstRow ? onRow_ : stepStreaming()) {
             setAt(at() == QSql::BeforeFirstRow ? 0 : at() + 1);
             return true;
         }
@@ -272,32 +272,32 @@ protected:
 
     bool fetch(int i) override
     {
-        if (m_streaming) {
+        if (streaming_) {
             if (i == at())
                 return i >= 0;
             return i == (at() == QSql::BeforeFirstRow ? 0 : at() + 1) && fetchNext();
         }
-        if (i < 0 || i >= m_rows.size())
+        if (i < 0 || i >= rows_.size())
             return false;
         setAt(i);
         return true;
     }
     bool fetchFirst() override
     {
-        if (m_streaming)
+        if (streaming_)
             return at() == QSql::BeforeFirstRow ? fetchNext() : at() == 0;
         return fetch(0);
     }
     bool fetchLast() override
     {
-        if (!m_streaming)
-            return fetch(int(m_rows.size()) - 1);
+        if (!streaming_)
+            return fetch(int(rows_.size()) - 1);
         // Walks to the end, keeping only the values of the row it ends on.
-        if (at() == QSql::AfterLastRow || !m_lastRow.isEmpty())
-            return !m_lastRow.isEmpty();
+        if (at() == QSql::AfterLastRow || !lastRow_.isEmpty())
+            return !lastRow_.isEmpty();
         int row = at();
         if (row == QSql::BeforeFirstRow) {
-            if (!m_onRow) {
+            if (!onRow_) {
                 setAt(QSql::AfterLastRow);
                 return false;
             }
@@ -305,15 +305,15 @@ protected:
         }
         for (;;) {
             QVariantList values;
-            values.reserve(m_columns.size());
-            for (int c = 0; c < m_columns.size(); ++c)
+            values.reserve(columns_.size());
+            for (int c = 0; c < columns_.size(); ++c)
                 values.append(columnValue(c));
             if (!stepStreaming()) {
                 if (lastError().isValid()) {
                     setAt(QSql::AfterLastRow);
                     return false;
                 }
-                m_lastRow = std::move(values);
+                lastRow_ = std::move(values);
                 setAt(row);
                 return true;
             }
@@ -321,32 +321,32 @@ protected:
         }
     }
 
-    int size() override { return isSelect() && !m_streaming ? int(m_rows.size()) : -1; }
-    int numRowsAffected() override { return m_changes; }
+    int size() override { return isSelect() && !streaming_ ? int(rows_.size()) : -1; }
+    int numRowsAffected() override { return changes_; }
 
     QSqlRecord record() const override
     {
         QSqlRecord rec;
-        for (const Column &c : m_columns)
+        for (const Column &c : columns_)
             rec.append(QSqlField(c.name, c.type, c.table));
         return rec;
     }
 
     QVariant lastInsertId() const override
     {
-        return m_lastInsertId > 0 ? QVariant(qlonglong(m_lastInsertId)) : QVariant();
+        return lastInsertId_ > 0 ? QVariant(qlonglong(lastInsertId_)) : QVariant();
     }
 
     QVariant handle() const override
     {
-        return QVariant::fromValue(static_cast<void *>(m_stmt));
+        return QVariant::fromValue(static_cast<void *>(stmt_));
     }
 
     void detachFromResultSet() override
     {
-        if (m_stmt)
-            sqlite3_reset(m_stmt);
-        m_onRow = false;
+        if (stmt_)
+            sqlite3_reset(stmt_);
+        onRow_ = false;
     }
 
 private:
@@ -364,20 +364,20 @@ private:
 
     void finalize()
     {
-        if (m_stmt) {
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
+        if (stmt_) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
         }
     }
 
     void clearResults()
     {
-        m_streaming = false;
-        m_onRow = false;
-        m_lastRow.clear();
-        m_rows.clear();
-        m_columns.clear();
-        m_changes = -1;
+        streaming_ = false;
+        onRow_ = false;
+        lastRow_.clear();
+        rows_.clear();
+        columns_.clear();
+        changes_ = -1;
         setAt(QSql::BeforeFirstRow);
         setActive(false);
     }
@@ -386,7 +386,7 @@ private:
     {
         const QByteArray utf8 = text.toUtf8();
         // A null pointer would bind SQL NULL.
-        return sqlite3_bind_text(m_stmt, index, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
+        return sqlite3_bind_text(stmt_, index, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
                                  SQLITE_TRANSIENT)
             == SQLITE_OK;
     }
@@ -399,7 +399,7 @@ private:
     bool bind(int index, const QVariant &v, QString *problem)
     {
         if (!v.isValid() || v.isNull())
-            return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+            return sqlite3_bind_null(stmt_, index) == SQLITE_OK;
         switch (v.metaType().id()) {
         case QMetaType::QString:
             return bindText(index, v.toString());
@@ -412,25 +412,25 @@ private:
         case QMetaType::ULong:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
-            return sqlite3_bind_int64(m_stmt, index, v.toLongLong()) == SQLITE_OK;
+            return sqlite3_bind_int64(stmt_, index, v.toLongLong()) == SQLITE_OK;
         case QMetaType::Double:
         case QMetaType::Float:
-            return sqlite3_bind_double(m_stmt, index, v.toDouble()) == SQLITE_OK;
+            return sqlite3_bind_double(stmt_, index, v.toDouble()) == SQLITE_OK;
         case QMetaType::QDate: {
             const QDate d = v.toDate();
             if (!d.isValid())
-                return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+                return sqlite3_bind_null(stmt_, index) == SQLITE_OK;
             return bindText(index, d.toString(QStringLiteral("yyyy-MM-dd")));
         }
         case QMetaType::QTime: {
             const QTime t = v.toTime();
             if (!t.isValid())
-                return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+                return sqlite3_bind_null(stmt_, index) == SQLITE_OK;
             return bindText(index, t.toString(QStringLiteral("HH:mm")));
         }
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
-            return sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT)
+            return sqlite3_bind_blob(stmt_, index, b.constData(), int(b.size()), SQLITE_TRANSIENT)
                 == SQLITE_OK;
         }
         default:
@@ -444,21 +444,21 @@ private:
 
     QVariant columnValue(int c) const
     {
-        const QMetaType declared = m_columns.at(c).type;
-        const int storage = sqlite3_column_type(m_stmt, c);
+        const QMetaType declared = columns_.at(c).type;
+        const int storage = sqlite3_column_type(stmt_, c);
         if (storage == SQLITE_NULL)
             return QVariant(declared.isValid() ? declared : QMetaType::fromType<QString>());
 
         auto text = [&] {
-            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
-                                     sqlite3_column_bytes(m_stmt, c));
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c)),
+                                     sqlite3_column_bytes(stmt_, c));
         };
         // Dates ("yyyy-MM-dd") and times ("HH:mm", also "HH:mm:ss") are read digit by digit:
         // parsing with a format string costs more than the rest of reading a row.
         const bool isDate = declared == QMetaType::fromType<QDate>();
         if (isDate || declared == QMetaType::fromType<QTime>()) {
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
-            const int n = sqlite3_column_bytes(m_stmt, c);
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c));
+            const int n = sqlite3_column_bytes(stmt_, c);
             auto digits = [t](int from, int count) {
                 int v = 0;
                 for (int i = from; i < from + count; ++i) {
@@ -483,26 +483,26 @@ private:
         switch (storage) {
         case SQLITE_INTEGER:
             if (declared == QMetaType::fromType<double>())
-                return QVariant(double(sqlite3_column_int64(m_stmt, c)));
-            return QVariant(qlonglong(sqlite3_column_int64(m_stmt, c)));
+                return QVariant(double(sqlite3_column_int64(stmt_, c)));
+            return QVariant(qlonglong(sqlite3_column_int64(stmt_, c)));
         case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_stmt, c));
+            return QVariant(sqlite3_column_double(stmt_, c));
         case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, c)),
-                                       sqlite3_column_bytes(m_stmt, c)));
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt_, c)),
+                                       sqlite3_column_bytes(stmt_, c)));
         default:
             return QVariant(text());
         }
     }
 
-    sqlite3_stmt *m_stmt = nullptr;
-    QVector<Column> m_columns;
-    QVector<QVariantList> m_rows;
-    bool m_streaming = false;  // forward-only: rows come from the statement, nothing is buffered
-    bool m_onRow = false;      // the statement stands on a row not yet passed
-    QVariantList m_lastRow;    // a streaming query moved to its last row keeps that row's values
-    int m_changes = -1;
-    sqlite3_int64 m_lastInsertId = 0;
+    sqlite3_stmt *stmt_ = nullptr;
+    QVector<Column> columns_;
+    QVector<QVariantList> rows_;
+    bool streaming_ = false;  // forward-only: rows come from the statement, nothing is buffered
+    bool onRow_ = false;      // the statement stands on a row not yet passed
+    QVariantList lastRow_;    // a streaming query moved to its last row keeps that row's values
+    int changes_ = -1;
+    sqlite3_int64 lastInsertId_ = 0;
 };
 
 }  // namespace
@@ -549,11 +549,11 @@ void SqlCipherDriver::fail(const QString &text, QSqlError::ErrorType type)
 bool SqlCipherDriver::execSimple(const char *sql, QSqlError::ErrorType type)
 {
     char *message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK)
         return true;
-    const QString text = message ? QString::fromUtf8(message) : engineText(m_db);
+    const QString text = message ? QString::fromUtf8(message) : engineText(db_);
     sqlite3_free(message);
-    setLastError(QSqlError(QString(), text, type, QString::number(sqlite3_extended_errcode(m_db))));
+    setLastError(QSqlError(QString(), text, type, QString::number(sqlite3_extended_errcode(db_))));
     return false;
 }
 
@@ -575,9 +575,9 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
     // `code` is the engine's result code when the engine refused; it tells the caller what kind
     // of failure this was.
     auto refuse = [&](const QString &text, int code = 0) {
-        if (m_db) {
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
+        if (db_) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
         }
         setLastError(QSqlError(text, QString(), QSqlError::ConnectionError,
                                code ? QString::number(code) : QString()));
@@ -600,28 +600,28 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
 
     // Never create a file on open: a missing database is an error, not an empty new one.
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(db.toUtf8().constData(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(db.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK)
-        return refuse(QStringLiteral("データベースファイルを開けません: %1\n%2").arg(db, engineText(m_db)), rc);
+        return refuse(QStringLiteral("データベースファイルを開けません: %1\n%2").arg(db, engineText(db_)), rc);
     // Extended codes tell, for instance, a failed write from a failed read.
-    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_extended_result_codes(db_, 1);
 
     // The plain SQLite library would accept the key silently and write an unencrypted file.
     sqlite3_stmt *stmt = nullptr;
     bool encrypted = false;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA cipher_version", -1, &stmt, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "PRAGMA cipher_version", -1, &stmt, nullptr) == SQLITE_OK)
         encrypted = sqlite3_step(stmt) == SQLITE_ROW;
     sqlite3_finalize(stmt);
     if (!encrypted)
         return refuse(QStringLiteral("暗号化に対応したデータベースエンジンが読み込まれていません。"));
 
     const QByteArray key = password.toUtf8();
-    if (sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK)
+    if (sqlite3_key(db_, key.constData(), int(key.size())) != SQLITE_OK)
         return refuse(QStringLiteral("データベースファイルを開けません: %1").arg(db));
 
     // Another copy may be writing right now: wait for it already at the first read, so that a
     // busy file is neither taken for a wrong password nor left unopened.
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
 
     // A wrong key shows only when the first page is read: probe at once.
     if (!execSimple("PRAGMA cipher_page_size = 4096", QSqlError::ConnectionError)
@@ -645,8 +645,8 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
         return refuse(explainedText(failureFromEngineCode(code), lastError().databaseText()) + where, code);
     }
 
-    m_path = db;
-    m_key = key;
+    path_ = db;
+    key_ = key;
     setOpen(true);
     setOpenError(false);
     return true;
@@ -654,33 +654,33 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
 
 void SqlCipherDriver::setCancelFlag(const std::atomic<bool> *flag)
 {
-    if (!m_db)
+    if (!db_)
         return;
     if (!flag) {
-        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
         return;
     }
     // About every ten thousand engine steps: well under a millisecond apart.
     sqlite3_progress_handler(
-        m_db, 10000,
+        db_, 10000,
         [](void *f) -> int { return static_cast<const std::atomic<bool> *>(f)->load() ? 1 : 0; },
         const_cast<std::atomic<bool> *>(flag));
 }
 
 bool SqlCipherDriver::isReadOnly() const
 {
-    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+    return db_ && sqlite3_db_readonly(db_, "main") == 1;
 }
 
 void SqlCipherDriver::close()
 {
-    if (m_db) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
     }
-    m_path.clear();
-    m_key.fill('\0');
-    m_key.clear();
+    path_.clear();
+    key_.fill('\0');
+    key_.clear();
     if (isOpen()) {
         setOpen(false);
         setOpenError(false);
@@ -707,7 +707,7 @@ bool SqlCipherDriver::rollbackTransaction()
     if (!isOpen())
         return false;
     // An error may already have ended the transaction inside the engine.
-    if (sqlite3_get_autocommit(m_db))
+    if (sqlite3_get_autocommit(db_))
         return true;
     return execSimple("ROLLBACK", QSqlError::TransactionError);
 }
@@ -715,10 +715,10 @@ bool SqlCipherDriver::rollbackTransaction()
 QStringList SqlCipherDriver::tables(QSql::TableType type) const
 {
     QStringList out;
-    if (!m_db || !(type & QSql::Tables))
+    if (!db_ || !(type & QSql::Tables))
         return out;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db,
+    if (sqlite3_prepare_v2(db_,
                            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                            "ORDER BY name",
                            -1, &stmt, nullptr)
@@ -733,11 +733,11 @@ QStringList SqlCipherDriver::tables(QSql::TableType type) const
 QSqlRecord SqlCipherDriver::record(const QString &tableName) const
 {
     QSqlRecord rec;
-    if (!m_db)
+    if (!db_)
         return rec;
     sqlite3_stmt *stmt = nullptr;
     const QByteArray sql = "PRAGMA table_info(" + escapeIdentifier(tableName, TableName).toUtf8() + ")";
-    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
             const char *decl = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2));
@@ -760,10 +760,10 @@ QString SqlCipherDriver::escapeIdentifier(const QString &identifier, IdentifierT
 
 int SqlCipherDriver::variableLimit() const
 {
-    return m_db ? sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 999;
+    return db_ ? sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 999;
 }
 
 QVariant SqlCipherDriver::handle() const
 {
-    return QVariant::fromValue(static_cast<void *>(m_db));
+    return QVariant::fromValue(static_cast<void *>(db_));
 }

@@ -42,7 +42,7 @@ public:
     QString escapeIdentifier(const QString &identifier, IdentifierType type) const override;
     QVariant handle() const override;
 
-    sqlite3 *connection() const { return m_db; }
+    sqlite3 *connection() const { return db_; }
     // The most values one statement may bind (the engine's compiled limit).
     int variableLimit() const;
     // True when the engine could open the file for reading only (the file is write-protected).
@@ -50,8 +50,8 @@ public:
 
     // The file and key this connection was opened with, so that a second connection to the same
     // database can be opened for work on another thread. The key stays in memory only.
-    QString filePath() const { return m_path; }
-    QByteArray key() const { return m_key; }
+    QString filePath() const { return path_; }
+    QByteArray key() const { return key_; }
 
     // While set, the engine checks *flag now and then and stops a running statement with an
     // "interrupted" error once it is true. nullptr removes the check.
@@ -61,7 +61,7 @@ private:
     bool execSimple(const char *sql, QSqlError::ErrorType type);
     void fail(const QString &text, QSqlError::ErrorType type);
 
-    sqlite3 *m_db = nullptr;
-    QString m_path;
-    QByteArray m_key;
+    sqlite3 *db_ = nullptr;
+    QString path_;
+    QByteArray key_;
 };

@@ -16,30 +16,30 @@ DayBookingLine::DayBookingLine(QSqlDatabase db, DetailFamily family, TStrColGrid
                                QComboBox *laborer, std::function<BookingContext()> context,
                                std::function<bool(int row)> filled, QWidget *parent)
     : QWidget(parent),
-      m_db(std::move(db)),
-      m_family(family),
-      m_grid(grid),
-      m_vendor(vendor),
-      m_laborer(laborer),
-      m_context(std::move(context)),
-      m_filled(std::move(filled))
+      db_(std::move(db)),
+      family_(family),
+      grid_(grid),
+      vendor_(vendor),
+      laborer_(laborer),
+      context_(std::move(context)),
+      filled_(std::move(filled))
 {
     setObjectName(family == DetailFamily::Mrk ? QStringLiteral("pl_MRK_DayBookings")
                                               : QStringLiteral("pl_Outsourcing_DayBookings"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 4, 0, 0);
-    m_line = new QLabel(this);
-    m_line->setObjectName(QStringLiteral("lb_DayBookings"));
-    m_line->setAccessibleName(QStringLiteral("本日の他工事"));
-    m_line->setWordWrap(true);
-    m_line->setTextFormat(Qt::PlainText);
-    m_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line_ = new QLabel(this);
+    line_->setObjectName(QStringLiteral("lb_DayBookings"));
+    line_->setAccessibleName(QStringLiteral("本日の他工事"));
+    line_->setWordWrap(true);
+    line_->setTextFormat(Qt::PlainText);
+    line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // The legend: a box in the marks' colour and what it means.
-    m_legend = new QWidget(this);
-    m_legend->setObjectName(QStringLiteral("pl_OverLimitLegend"));
-    auto *legendRow = new QHBoxLayout(m_legend);
+    legend_ = new QWidget(this);
+    legend_->setObjectName(QStringLiteral("pl_OverLimitLegend"));
+    auto *legendRow = new QHBoxLayout(legend_);
     legendRow->setContentsMargins(0, 0, 0, 0);
-    auto *swatch = new QLabel(m_legend);
+    auto *swatch = new QLabel(legend_);
     swatch->setFixedSize(24, 14);
     swatch->setFrameShape(QFrame::Box);
     swatch->setAutoFillBackground(true);
@@ -47,41 +47,41 @@ DayBookingLine::DayBookingLine(QSqlDatabase db, DetailFamily family, TStrColGrid
     pal.setColor(QPalette::Window, overLimitColor());
     swatch->setPalette(pal);
     auto *legendText = new QLabel(
-        QStringLiteral("他の日報と合わせて就業時間が1日%1時間を超える作業員").arg(DayHourLimit), m_legend);
+        QStringLiteral("他の日報と合わせて就業時間が1日%1時間を超える作業員").arg(DayHourLimit), legend_);
     legendText->setObjectName(QStringLiteral("lb_OverLimitLegend"));
     legendText->setWordWrap(true);
     swatch->setAccessibleName(legendText->text());
     legendRow->addWidget(swatch, 0, Qt::AlignTop);
     legendRow->addWidget(legendText, 1);
-    m_legend->setVisible(false);
-    v->addWidget(m_line);
-    v->addWidget(m_legend);
+    legend_->setVisible(false);
+    v->addWidget(line_);
+    v->addWidget(legend_);
 
-    m_idle = new QTimer(this);
-    m_idle->setSingleShot(true);
-    m_idle->setInterval(IdleDelay);
-    connect(m_idle, &QTimer::timeout, this, [this] { lookUp(); });
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    idle_->setInterval(IdleDelay);
+    connect(idle_, &QTimer::timeout, this, [this] { lookUp(); });
     auto typed = [this] {
         // A new name is being typed: whatever the line said about the last entry is done with.
-        m_entryResult = false;
-        m_idle->start();
+        entryResult_ = false;
+        idle_->start();
     };
-    if (m_vendor)
-        connect(m_vendor, &QComboBox::editTextChanged, this, typed);
-    connect(m_laborer, &QComboBox::editTextChanged, this, typed);
+    if (vendor_)
+        connect(vendor_, &QComboBox::editTextChanged, this, typed);
+    connect(laborer_, &QComboBox::editTextChanged, this, typed);
     // The panel copies a row with its boxes' signals held back: the row change starts the lookup.
-    connect(m_grid, &TStrColGrid::currentRowChanged, m_idle, qOverload<>(&QTimer::start));
+    connect(grid_, &TStrColGrid::currentRowChanged, idle_, qOverload<>(&QTimer::start));
 
     // Rows added, moved, pasted, deleted or loaded: the marks follow once the change is complete.
-    m_gridChanged = new QTimer(this);
-    m_gridChanged->setSingleShot(true);
-    m_gridChanged->setInterval(0);
-    connect(m_gridChanged, &QTimer::timeout, this, [this] { refreshMarks(); });
+    gridChanged_ = new QTimer(this);
+    gridChanged_->setSingleShot(true);
+    gridChanged_->setInterval(0);
+    connect(gridChanged_, &QTimer::timeout, this, [this] { refreshMarks(); });
     auto changed = [this] {
-        if (!m_applying)
-            m_gridChanged->start();
+        if (!applying_)
+            gridChanged_->start();
     };
-    QAbstractItemModel *model = m_grid->model();
+    QAbstractItemModel *model = grid_->model();
     connect(model, &QAbstractItemModel::dataChanged, this, changed);
     connect(model, &QAbstractItemModel::rowsInserted, this, changed);
     connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
@@ -96,69 +96,69 @@ QColor DayBookingLine::overLimitColor()
 LabourWorker DayBookingLine::panelWorker() const
 {
     LabourWorker w;
-    w.kind = m_family == DetailFamily::Mrk ? LabourKind::OwnCompany : LabourKind::Subcontracted;
-    w.laborer = m_laborer->currentText();
-    if (m_vendor)
-        w.vendor = m_vendor->currentText();
+    w.kind = family_ == DetailFamily::Mrk ? LabourKind::OwnCompany : LabourKind::Subcontracted;
+    w.laborer = laborer_->currentText();
+    if (vendor_)
+        w.vendor = vendor_->currentText();
     return w;
 }
 
 LabourWorker DayBookingLine::rowWorker(int row) const
 {
-    const std::vector<ReportLabourRow> rows = reportLabourRows(m_family, {m_grid->rowTexts(row)});
+    const std::vector<ReportLabourRow> rows = reportLabourRows(family_, {grid_->rowTexts(row)});
     return rows.empty() ? LabourWorker{} : rows.front().worker;
 }
 
 double DayBookingLine::rowHours(int row) const
 {
-    const std::vector<ReportLabourRow> rows = reportLabourRows(m_family, {m_grid->rowTexts(row)});
+    const std::vector<ReportLabourRow> rows = reportLabourRows(family_, {grid_->rowTexts(row)});
     return rows.empty() ? 0 : rows.front().hours;
 }
 
 void DayBookingLine::setLine(const QString &text, bool entryResult)
 {
-    m_line->setText(text);
-    m_entryResult = entryResult;
+    line_->setText(text);
+    entryResult_ = entryResult;
 }
 
 QString DayBookingLine::lineText() const
 {
-    return m_line->text();
+    return line_->text();
 }
 
 bool DayBookingLine::legendShown() const
 {
-    return !m_legend->isHidden();
+    return !legend_->isHidden();
 }
 
 void DayBookingLine::dayChanged()
 {
-    m_entryResult = false;
-    m_idle->start();
-    m_gridChanged->start();
+    entryResult_ = false;
+    idle_->start();
+    gridChanged_->start();
 }
 
 void DayBookingLine::lookUpNow()
 {
-    if (m_idle->isActive()) {
-        m_idle->stop();
+    if (idle_->isActive()) {
+        idle_->stop();
         lookUp();
     }
-    if (m_gridChanged->isActive()) {
-        m_gridChanged->stop();
+    if (gridChanged_->isActive()) {
+        gridChanged_->stop();
         refreshMarks();
     }
 }
 
 QString DayBookingLine::dayText(const LabourWorker &w) const
 {
-    const BookingContext ctx = m_context();
+    const BookingContext ctx = context_();
     WorkerDay day{w, 0, {}};
-    for (int r = TStrColGrid::fixedRows; r < m_grid->rowCount(); ++r)
-        if (m_filled(r) && rowWorker(r).sameAs(w))
+    for (int r = TStrColGrid::fixedRows; r < grid_->rowCount(); ++r)
+        if (filled_(r) && rowWorker(r).sameAs(w))
             day.reportHours += rowHours(r);
     try {
-        day.elsewhere = bookingsElsewhere(m_db, w, ctx.day, ctx.reportId);
+        day.elsewhere = bookingsElsewhere(db_, w, ctx.day, ctx.reportId);
     } catch (const DbError &) {
         return QStringLiteral("本日の他工事を読めませんでした（データベースのエラー）。");
     }
@@ -179,7 +179,7 @@ void DayBookingLine::lookUp()
     const bool named = !w.laborer.isEmpty() && (w.kind == LabourKind::OwnCompany || !w.vendor.isEmpty());
     if (!named) {
         // An empty row after "追　加": the line keeps what it said about that entry.
-        if (!m_entryResult)
+        if (!entryResult_)
             setLine(QString(), false);
         return;
     }
@@ -189,26 +189,26 @@ void DayBookingLine::lookUp()
 
 void DayBookingLine::entryWritten(int row)
 {
-    m_idle->stop();
+    idle_->stop();
     setLine(dayText(rowWorker(row)), true);
-    m_gridChanged->stop();
+    gridChanged_->stop();
     refreshMarks();
 }
 
 void DayBookingLine::refreshMarks()
 {
-    const BookingContext ctx = m_context();
+    const BookingContext ctx = context_();
     std::vector<ReportLabourRow> rows;
     std::vector<int> rowNumbers;
-    for (int r = TStrColGrid::fixedRows; r < m_grid->rowCount(); ++r) {
-        if (!m_filled(r))
+    for (int r = TStrColGrid::fixedRows; r < grid_->rowCount(); ++r) {
+        if (!filled_(r))
             continue;
         rows.push_back({rowWorker(r), rowHours(r)});
         rowNumbers.push_back(r);
     }
     std::vector<WorkerDay> over;
     try {
-        over = workersOverLimit(m_db, ctx.day, ctx.reportId, rows);
+        over = workersOverLimit(db_, ctx.day, ctx.reportId, rows);
     } catch (const DbError &) {
         return;  // the marks stay as they were; the save asks again
     }
@@ -218,17 +218,17 @@ void DayBookingLine::refreshMarks()
             if (d.worker.sameAs(rows[i].worker))
                 marked.insert(rowNumbers[i]);
 
-    m_applying = true;
-    const QColor plain = m_grid->color();
-    for (int r : std::as_const(m_marked))
-        if (!marked.contains(r) && r < m_grid->rowCount())
-            for (int c = 0; c < m_grid->colCount(); ++c)
-                m_grid->SetCellColors(c, r, plain);
+    applying_ = true;
+    const QColor plain = grid_->color();
+    for (int r : std::as_const(marked_))
+        if (!marked.contains(r) && r < grid_->rowCount())
+            for (int c = 0; c < grid_->colCount(); ++c)
+                grid_->SetCellColors(c, r, plain);
     for (int r : std::as_const(marked))
-        if (!m_marked.contains(r))
-            for (int c = 0; c < m_grid->colCount(); ++c)
-                m_grid->SetCellColors(c, r, overLimitColor());
-    m_applying = false;
-    m_marked = marked;
-    m_legend->setVisible(!m_marked.isEmpty());
+        if (!marked_.contains(r))
+            for (int c = 0; c < grid_->colCount(); ++c)
+                grid_->SetCellColors(c, r, overLimitColor());
+    applying_ = false;
+    marked_ = marked;
+    legend_->setVisible(!marked_.isEmpty());
 }

@@ -54,7 +54,7 @@ public:
     QString lineText() const;
     bool legendShown() const;
     // Rows marked now.
-    QSet<int> markedRows() const { return m_marked; }
+    QSet<int> markedRows() const { return marked_; }
 
 private:
     LabourWorker panelWorker() const;
@@ -66,18 +66,18 @@ private:
     void lookUp();
     void setLine(const QString &text, bool entryResult);
 
-    QSqlDatabase m_db;
-    DetailFamily m_family;
-    TStrColGrid *m_grid;
-    QComboBox *m_vendor;
-    QComboBox *m_laborer;
-    std::function<BookingContext()> m_context;
-    std::function<bool(int)> m_filled;
-    QLabel *m_line = nullptr;
-    QWidget *m_legend = nullptr;
-    QTimer *m_idle = nullptr;
-    QTimer *m_gridChanged = nullptr;
-    QSet<int> m_marked;
-    bool m_entryResult = false;
-    bool m_applying = false;
+    QSqlDatabase db_;
+    DetailFamily family_;
+    TStrColGrid *grid_;
+    QComboBox *vendor_;
+    QComboBox *laborer_;
+    std::function<BookingContext()> context_;
+    std::function<bool(int)> filled_;
+    QLabel *line_ = nullptr;
+    QWidget *legend_ = nullptr;
+    QTimer *idle_ = nullptr;
+    QTimer *gridChanged_ = nullptr;
+    QSet<int> marked_;
+    bool entryResult_ = false;
+    bool applying_ = false;
 };

@@ -49,13 +49,13 @@ TF_RepetitionData::TF_RepetitionData(QSqlDatabase db, Prompter &prompter, const 
                                      QWidget *parent, BackgroundConnection *background,
                                      OpenReportFunction openReport)
     : QDialog(parent),
-      m_db(std::move(db)),
-      m_prompter(prompter),
-      m_start(start),
-      m_end(end),
-      m_background(background),
-      m_openReport(std::move(openReport)),
-      m_hider(this)
+      db_(std::move(db)),
+      prompter_(prompter),
+      start_(start),
+      end_(end),
+      background_(background),
+      openReport_(std::move(openReport)),
+      hider_(this)
 {
     setObjectName(QStringLiteral("F_RepetitionData"));
     setWindowTitle(QStringLiteral("労務重複データ"));
@@ -123,7 +123,7 @@ void TF_RepetitionData::showEvent(QShowEvent *event)
     scg_Duplicates->setAutoScroll(true);
     // The search runs once, when the list is first shown; a window-system show (restoring from
     // the task bar) is no new search.
-    if (event->spontaneous() || m_searched)
+    if (event->spontaneous() || searched_)
         return;
     FormShow();
 }
@@ -165,9 +165,9 @@ void searchOnWorker(const QSqlDatabase &db, const QDate &start, const QDate &end
 
 bool TF_RepetitionData::FormShow()
 {
-    if (m_searched)
+    if (searched_)
         return true;
-    m_searched = true;
+    searched_ = true;
 
     TStrColGrid *g = scg_Duplicates;
     g->setColCount(5);
@@ -180,9 +180,9 @@ bool TF_RepetitionData::FormShow()
     // The search runs on a worker with a connection of its own (the period window's, already
     // open, or one made for this search); this thread's connection stays free for the windows.
     std::unique_ptr<BackgroundConnection> own;
-    BackgroundConnection *worker = m_background;
+    BackgroundConnection *worker = background_;
     if (!worker) {
-        own = std::make_unique<BackgroundConnection>(m_db);
+        own = std::make_unique<BackgroundConnection>(db_);
         worker = own.get();
     }
     SearchOutcome outcome;
@@ -224,7 +224,7 @@ bool TF_RepetitionData::FormShow()
             progress->setLabelText(QStringLiteral("労務重複データを検索しています…（%1 件）").arg(n));
     });
     tick.start();
-    const QDate start = m_start, end = m_end;
+    const QDate start = start_, end = end_;
     worker->start([&, start, end](const QSqlDatabase &db) {
         if (!worker->cancelled())
             searchOnWorker(db, start, end, *worker, found, outcome);
@@ -242,16 +242,16 @@ bool TF_RepetitionData::FormShow()
     const int entries = int(outcome.rows.size());
     fillList(std::move(outcome.rows));
     QString status = QStringLiteral("期間 %1 ～ %2　　該当 %3 件")
-                         .arg(m_start.toString(QStringLiteral("yyyy/MM/dd")), m_end.toString(QStringLiteral("yyyy/MM/dd")))
+                         .arg(start_.toString(QStringLiteral("yyyy/MM/dd")), end_.toString(QStringLiteral("yyyy/MM/dd")))
                          .arg(entries);
     if (!outcome.error.isEmpty()) {
         // The search stopped there; what was found so far stays in the list.
         lb_Status->setText(status + QStringLiteral("（検索は途中で止まりました）"));
-        m_prompter.error(outcome.error);
+        prompter_.error(outcome.error);
         return true;
     }
     lb_Status->setText(status);
-    m_prompter.information(QStringLiteral("検索は終了しました。"));
+    prompter_.information(QStringLiteral("検索は終了しました。"));
     return true;
 }
 
@@ -272,46 +272,46 @@ bool TF_RepetitionData::eventFilter(QObject *watched, QEvent *event)
 
 int TF_RepetitionData::exec()
 {
-    return m_hider.exec();
+    return hider_.exec();
 }
 
 void TF_RepetitionData::openCurrentReport()
 {
     const int index = scg_Duplicates->row() - 1;
-    if (!m_openReport || index < 0 || index >= m_rows.size())
+    if (!openReport_ || index < 0 || index >= rows_.size())
         return;
-    const QStringList entry = m_rows.at(index);
+    const QStringList entry = rows_.at(index);
     bool ok = false;
     const int id = entry.value(5).toInt(&ok);
     if (!ok)
         return;
     // The list steps aside for the editor and comes back as it was, on the same entry.
     const int row = scg_Duplicates->row();
-    m_hider.runHidden([this, entry, id, row] {
-        m_openReport(entry.value(1), id);
+    hider_.runHidden([this, entry, id, row] {
+        openReport_(entry.value(1), id);
         scg_Duplicates->setCurrentCell(scg_Duplicates->col(), row);
     });
 }
 
 void TF_RepetitionData::sortByColumn(int column)
 {
-    if (column < 0 || column >= 5 || m_rows.isEmpty())
+    if (column < 0 || column >= 5 || rows_.isEmpty())
         return;
-    m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
-    m_sortColumn = column;
+    sortDescending_ = column == sortColumn_ ? !sortDescending_ : false;
+    sortColumn_ = column;
     // Hours compare as numbers; dates (yyyy/MM/dd), numbers and names as texts.
     const auto less = [column](const QStringList &a, const QStringList &b) {
         if (column == 4)
             return a.value(4).toDouble() < b.value(4).toDouble();
         return a.value(column) < b.value(column);
     };
-    if (m_sortDescending)
-        std::stable_sort(m_rows.begin(), m_rows.end(),
+    if (sortDescending_)
+        std::stable_sort(rows_.begin(), rows_.end(),
                          [&less](const QStringList &a, const QStringList &b) { return less(b, a); });
     else
-        std::stable_sort(m_rows.begin(), m_rows.end(), less);
+        std::stable_sort(rows_.begin(), rows_.end(), less);
     scg_Duplicates->horizontalHeader()->setSortIndicatorShown(true);
-    scg_Duplicates->horizontalHeader()->setSortIndicator(column, m_sortDescending ? Qt::DescendingOrder
+    scg_Duplicates->horizontalHeader()->setSortIndicator(column, sortDescending_ ? Qt::DescendingOrder
                                                                                   : Qt::AscendingOrder);
     showRows();
     scg_Duplicates->setCurrentCell(scg_Duplicates->col(), 1);
@@ -320,7 +320,7 @@ void TF_RepetitionData::sortByColumn(int column)
 
 void TF_RepetitionData::showRows()
 {
-    scg_Duplicates->setRows(1, m_rows);
+    scg_Duplicates->setRows(1, rows_);
 }
 
 TF_RepetitionData::Shown TF_RepetitionData::shownList() const
@@ -328,7 +328,7 @@ TF_RepetitionData::Shown TF_RepetitionData::shownList() const
     Shown shown;
     for (int c = 0; c < 5; ++c)
         shown.titles << scg_Duplicates->cell(c, 0);
-    for (const QStringList &row : m_rows)
+    for (const QStringList &row : rows_)
         shown.rows << row.mid(0, 5);
     return shown;
 }
@@ -352,17 +352,17 @@ DuplicateReport reportOf(const TF_RepetitionData::Shown &shown, const QDate &sta
 
 void TF_RepetitionData::bt_PrintClick()
 {
-    const DuplicateReport report = reportOf(shownList(), m_start, m_end);
+    const DuplicateReport report = reportOf(shownList(), start_, end_);
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    printing::showPrintPreview(this, m_prompter, printing::paginate(duplicateLayout(report)), duplicateListTitle(),
+    printing::showPrintPreview(this, prompter_, printing::paginate(duplicateLayout(report)), duplicateListTitle(),
                                QDir(desktop).filePath(duplicateFileName() + QStringLiteral(".pdf")));
 }
 
 void TF_RepetitionData::exportList(bool pdf)
 {
-    exportListFile(this, m_prompter, pdf ? ExportFormat::Pdf : ExportFormat::Xlsx, duplicateFileName(),
+    exportListFile(this, prompter_, pdf ? ExportFormat::Pdf : ExportFormat::Xlsx, duplicateFileName(),
                    [&](const QString &path, QString *error) {
-                       const DuplicateReport report = reportOf(shownList(), m_start, m_end);
+                       const DuplicateReport report = reportOf(shownList(), start_, end_);
                        return pdf ? writeDuplicatePdf(report, path, error)
                                   : writeDuplicateXlsx(report, path, error);
                    });
@@ -374,7 +374,7 @@ void TF_RepetitionData::fillList(QVector<QStringList> rows)
     // As entries added one by one would leave it: one empty row below the entries, and that row
     // current. The view starts at the first entries all the same.
     const int n = int(rows.size());
-    m_rows = rows;
+    rows_ = rows;
     g->setRows(1, std::move(rows));
     g->setRowCount(std::max(g->rowCount(), n + 2));
     // A view scrolls to its current cell when it is first shown; this one opens at the top and
@@ -390,10 +390,10 @@ void TF_RepetitionData::fillList(QVector<QStringList> rows)
 
 TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *parent, OpenReportFunction openReport)
     : QDialog(parent),
-      m_db(std::move(db)),
-      m_prompter(prompter),
-      m_openReport(std::move(openReport)),
-      m_hider(this)
+      db_(std::move(db)),
+      prompter_(prompter),
+      openReport_(std::move(openReport)),
+      hider_(this)
 {
     setObjectName(QStringLiteral("F_Repetition"));
     setWindowTitle(QStringLiteral("労務重複データ確認"));
@@ -462,7 +462,7 @@ TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *paren
     FormCreate();
 
     // The searches' own connection starts opening now, while the user chooses the period.
-    m_background = new BackgroundConnection(m_db, this);
+    background_ = new BackgroundConnection(db_, this);
 
     // Fixed size, centred on the screen.
     setFixedSize(sizeHint());
@@ -486,23 +486,23 @@ void TF_Repetition::FormCreate()
     const QDateTime now = Clock::now();
     const QDate today = now.date();
     dtp_duplicationStart->setDate(QDate(today.year(), today.month(), 1));
-    dtp_duplicationEnd->setDate(lastDayOfMonthTold(now, m_prompter));
+    dtp_duplicationEnd->setDate(lastDayOfMonthTold(now, prompter_));
 }
 
 int TF_Repetition::exec()
 {
-    return m_hider.exec();
+    return hider_.exec();
 }
 
 void TF_Repetition::bt_duplicationClick()
 {
-    m_hider.runHidden([this] { showResults(); });
+    hider_.runHidden([this] { showResults(); });
 }
 
 void TF_Repetition::showResults()
 {
-    TF_RepetitionData data(m_db, m_prompter, dtp_duplicationStart->date(), dtp_duplicationEnd->date(),
-                           parentWidget(), m_background, m_openReport);
+    TF_RepetitionData data(db_, prompter_, dtp_duplicationStart->date(), dtp_duplicationEnd->date(),
+                           parentWidget(), background_, openReport_);
     // The list appears with its rows; a cancelled search shows none and the period comes back.
     if (data.FormShow())
         data.exec();

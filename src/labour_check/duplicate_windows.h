@@ -64,18 +64,18 @@ private:
     void bt_PrintClick();
     void exportList(bool pdf);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    QDate m_start;
-    QDate m_end;
-    BackgroundConnection *m_background;
-    OpenReportFunction m_openReport;
-    bool m_searched = false;
-    HideWhileChildRuns m_hider;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    QDate start_;
+    QDate end_;
+    BackgroundConnection *background_;
+    OpenReportFunction openReport_;
+    bool searched_ = false;
+    HideWhileChildRuns hider_;
     // The entries: the five shown texts, then the report's id.
-    QVector<QStringList> m_rows;
-    int m_sortColumn = -1;
-    bool m_sortDescending = false;
+    QVector<QStringList> rows_;
+    int sortColumn_ = -1;
+    bool sortDescending_ = false;
 
     TStrColGrid *scg_Duplicates;
     QLabel *lb_Status;  // the period and the number of listed entries
@@ -108,11 +108,11 @@ private:
     void FormCreate();
     void showResults();
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    BackgroundConnection *m_background = nullptr;  // the searches' worker and connection
-    OpenReportFunction m_openReport;
-    HideWhileChildRuns m_hider;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    BackgroundConnection *background_ = nullptr;  // the searches' worker and connection
+    OpenReportFunction openReport_;
+    HideWhileChildRuns hider_;
 
     QFrame *bv_period;
     QLabel *lb_period;

@@ -99,21 +99,21 @@ QStringList layoutLines(const QString &text, const CellFont &cf, const QRectF &r
 
 class Paginator {
 public:
-    explicit Paginator(const ReportLayout &layout) : m_layout(layout)
+    explicit Paginator(const ReportLayout &layout) : layout_(layout)
     {
         const QSizeF size = layout.pageSize.size(QPageSize::Millimeter);
-        m_top = layout.margins.top();
-        m_footerTop = size.height() - layout.margins.bottom() - layout.pageFooter.height;
-        m_left = layout.margins.left();
+        top_ = layout.margins.top();
+        footerTop_ = size.height() - layout.margins.bottom() - layout.pageFooter.height;
+        left_ = layout.margins.left();
     }
 
     PaginatedReport run()
     {
         newPage();
-        for (const ListSection &list : m_layout.lists)
+        for (const ListSection &list : layout_.lists)
             placeList(list);
         finish();
-        return std::move(m_report);
+        return std::move(report_);
     }
 
 private:
@@ -121,7 +121,7 @@ private:
     {
         for (const Cell &cell : band.cells) {
             PlacedCell placed;
-            placed.rect = cell.rect.translated(m_left, y);
+            placed.rect = cell.rect.translated(left_, y);
             placed.text = cell.text;
             placed.font = cell.font;
             placed.align = cell.align;
@@ -135,29 +135,29 @@ private:
 
     void place(const Band &band)
     {
-        place(band, m_report.pages.last(), m_y);
-        m_y += band.height;
+        place(band, report_.pages.last(), y_);
+        y_ += band.height;
     }
 
     void newPage()
     {
-        m_report.pages.append(Page());
-        m_y = m_top;
-        if (m_report.pages.size() == 1)
-            place(m_layout.title);
-        place(m_layout.pageHeader);
-        m_bodyTop = m_y;
+        report_.pages.append(Page());
+        y_ = top_;
+        if (report_.pages.size() == 1)
+            place(layout_.title);
+        place(layout_.pageHeader);
+        bodyTop_ = y_;
     }
 
     // A band that does not fit goes to the next page, unless the page has nothing but its headers
     // yet (a band taller than a page is then cut by the page's end rather than never printed).
-    bool fits(double height) const { return m_y + height <= m_footerTop + 1e-6 || m_y <= m_bodyTop + 1e-6; }
+    bool fits(double height) const { return y_ + height <= footerTop_ + 1e-6 || y_ <= bodyTop_ + 1e-6; }
 
     void placeList(const ListSection &list)
     {
         if (list.rows.isEmpty() && !list.printWhenEmpty)
             return;
-        if (list.startOnNewPage && m_y > m_bodyTop + 1e-6)
+        if (list.startOnNewPage && y_ > bodyTop_ + 1e-6)
             newPage();
         // A header is not left alone at the foot of a page: it moves on with the first row.
         const double firstRow = list.rows.isEmpty() ? list.footer.height : list.rows.first().height;
@@ -182,11 +182,11 @@ private:
 
     void finish()
     {
-        const int count = int(m_report.pages.size());
+        const int count = int(report_.pages.size());
         for (int p = 0; p < count; ++p) {
-            Page &page = m_report.pages[p];
+            Page &page = report_.pages[p];
             const qsizetype firstFooterCell = page.cells.size();
-            place(m_layout.pageFooter, page, m_footerTop);
+            place(layout_.pageFooter, page, footerTop_);
             for (qsizetype i = firstFooterCell; i < page.cells.size(); ++i) {
                 page.cells[i].text.replace(PageNumberField, QString::number(p + 1));
                 page.cells[i].text.replace(PageCountField, QString::number(count));
@@ -196,9 +196,9 @@ private:
         }
     }
 
-    const ReportLayout &m_layout;
-    PaginatedReport m_report;
-    double m_top = 0, m_footerTop = 0, m_left = 0, m_y = 0, m_bodyTop = 0;
+    const ReportLayout &layout_;
+    PaginatedReport report_;
+    double top_ = 0, footerTop_ = 0, left_ = 0, y_ = 0, bodyTop_ = 0;
 };
 
 int alignFlags(HAlign a)

@@ -49,7 +49,7 @@ constexpr int DesignWidths[4] = {200, 328, 300, 500};
 class ResizeWatcher : public QObject {
 public:
     ResizeWatcher(QWidget *watched, std::function<void()> onResize)
-        : QObject(watched), m_onResize(std::move(onResize))
+        : QObject(watched), onResize_(std::move(onResize))
     {
         watched->installEventFilter(this);
     }
@@ -58,19 +58,19 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)
-            m_onResize();
+            onResize_();
         return false;
     }
 
 private:
-    std::function<void()> m_onResize;
+    std::function<void()> onResize_;
 };
 
 // Paints finished projects lime green and the selected row in the highlight colours, which win
 // over the lime so the user always sees where the cursor is.
 class ProjectRowDelegate : public QStyledItemDelegate {
 public:
-    ProjectRowDelegate(RecordSet &rows, QObject *parent) : QStyledItemDelegate(parent), m_rows(rows) {}
+    ProjectRowDelegate(RecordSet &rows, QObject *parent) : QStyledItemDelegate(parent), rows_(rows) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -78,7 +78,7 @@ public:
         initStyleOption(&opt, index);
         const bool selected = opt.state & QStyle::State_Selected;
         const bool finished =
-            RecordSet::displayText(m_rows.value(index.row(), QStringLiteral("KojiEnd"))) == QLatin1String("1");
+            RecordSet::displayText(rows_.value(index.row(), QStringLiteral("KojiEnd"))) == QLatin1String("1");
         // The selected row keeps the highlight colours also while another window is active, so
         // the current project stays plain to see.
         const QPalette::ColorGroup group = QPalette::Active;
@@ -101,7 +101,7 @@ public:
     }
 
 private:
-    RecordSet &m_rows;
+    RecordSet &rows_;
 };
 
 // Our mark: a yellow hard hat on a dark blue tile.
@@ -187,7 +187,7 @@ private:
 } // namespace
 
 TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_db(std::move(db)), m_prompter(prompter), m_list(m_db)
+    : QWidget(parent, Qt::Window), db_(std::move(db)), prompter_(prompter), list_(db_)
 {
     setObjectName(QStringLiteral("F_Main"));
     setWindowTitle(QStringLiteral("工事日報"));
@@ -197,7 +197,7 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     enterPressesButtons();
 
-    RecordSet &rows = m_list.rows();
+    RecordSet &rows = list_.rows();
     connect(&rows, &RecordSet::currentRowChanged, this, [this](int row) {
         showCurrentRow(row);
         selectGridRow(row);
@@ -208,18 +208,18 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
         applyColumnLayout();
         // The order the user chose by a column title outlasts re-reading; the list's own order
         // (by project number) is what the database gives, so the first row shown is current.
-        const QHeaderView *header = m_grid->horizontalHeader();
-        if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < m_list.rows().columnCount())
-            m_list.rows().sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        const QHeaderView *header = grid_->horizontalHeader();
+        if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < list_.rows().columnCount())
+            list_.rows().sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
         e_FilterChange();
     });
     connect(&rows, &QAbstractItemModel::layoutChanged, this, [this] { e_FilterChange(); });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { gridCurrentChanged(current.isValid() ? current.row() : -1); });
 
     // When start-up could not open the database it has already said why; the window then opens
     // with an empty list instead of repeating the error.
-    if (m_db.isOpen())
+    if (db_.isOpen())
         HyoushiShow();
 }
 
@@ -249,42 +249,42 @@ void TF_Main::buildWindow()
 
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("dbg_Main"));
-    m_grid->setAccessibleName(QStringLiteral("工事一覧"));
-    m_grid->setModel(&m_list.rows());
-    m_grid->setItemDelegate(new ProjectRowDelegate(m_list.rows(), m_grid));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_grid->horizontalHeader()->setHighlightSections(false);
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("dbg_Main"));
+    grid_->setAccessibleName(QStringLiteral("工事一覧"));
+    grid_->setModel(&list_.rows());
+    grid_->setItemDelegate(new ProjectRowDelegate(list_.rows(), grid_));
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid_->horizontalHeader()->setHighlightSections(false);
     // A click on a column title sorts by it, a second click the other way round.
-    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_grid->horizontalHeader()->setSortIndicatorShown(true);
-    m_grid->setSortingEnabled(true);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical) {
-        if (m_applyingWidths || logical >= 3)
+    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid_->horizontalHeader()->setSortIndicatorShown(true);
+    grid_->setSortingEnabled(true);
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical) {
+        if (applyingWidths_ || logical >= 3)
             return;
-        m_userSizedColumns = true;
+        userSizedColumns_ = true;
         fitColumns();
     });
-    new ResizeWatcher(m_grid->viewport(), [this] { fitColumns(); });
-    m_grid->setVerticalHeader(new RowIndicatorHeader(m_grid));
+    new ResizeWatcher(grid_->viewport(), [this] { fitColumns(); });
+    grid_->setVerticalHeader(new RowIndicatorHeader(grid_));
     // The row indicator takes its width only when the grid is laid out on screen (at once for an
     // empty list); the width it takes is the title column's.
-    new ResizeWatcher(m_grid->verticalHeader(), [this] { fitColumns(); });
-    m_grid->verticalHeader()->setVisible(true);
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_grid->verticalHeader()->viewport(),
+    new ResizeWatcher(grid_->verticalHeader(), [this] { fitColumns(); });
+    grid_->verticalHeader()->setVisible(true);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, grid_->verticalHeader()->viewport(),
             qOverload<>(&QWidget::update));
     applyColumnLayout();
     // The list is read, not edited: Tab leaves it, Enter opens the project's reports as
     // "工事日報入力" does, Delete asks as "工事削除" does.
-    leaveListWithTab(m_grid);
+    leaveListWithTab(grid_);
     listKeys(
-        m_grid, [this] { bt_KojiSELECTClick(); }, [this] { bt_KojiDleteClick(); });
-    middle->addWidget(m_grid, 1);
+        grid_, [this] { bt_KojiSELECTClick(); }, [this] { bt_KojiDleteClick(); });
+    middle->addWidget(grid_, 1);
     middle->addWidget(buildRightPanel());
     layout->addLayout(middle, 1);
 
@@ -315,28 +315,28 @@ QWidget *TF_Main::buildTopPanel()
     layout->addStretch(1);
 
     // Hidden boxes that follow the current project for the windows below this one.
-    m_emNumber = detailBox(QStringLiteral("dbe_EMNumber"), panel);
-    m_emNumber->setAccessibleName(QStringLiteral("工事番号"));
-    m_emNumber->setEnabled(false);
-    m_emNumber->hide();
-    m_companyName = new QLineEdit(panel);
-    m_companyName->setObjectName(QStringLiteral("DB_CompanyName"));
-    m_companyName->setReadOnly(true);
-    m_companyName->setAccessibleName(QStringLiteral("会社名"));
-    m_companyName->hide();
+    emNumber_ = detailBox(QStringLiteral("dbe_EMNumber"), panel);
+    emNumber_->setAccessibleName(QStringLiteral("工事番号"));
+    emNumber_->setEnabled(false);
+    emNumber_->hide();
+    companyName_ = new QLineEdit(panel);
+    companyName_->setObjectName(QStringLiteral("DB_CompanyName"));
+    companyName_->setReadOnly(true);
+    companyName_->setAccessibleName(QStringLiteral("会社名"));
+    companyName_->hide();
 
-    m_showEnd = new QCheckBox(QStringLiteral("終了した工事も表示する。"), panel);
-    m_showEnd->setObjectName(QStringLiteral("chk_ShowEnd"));
+    showEnd_ = new QCheckBox(QStringLiteral("終了した工事も表示する。"), panel);
+    showEnd_->setObjectName(QStringLiteral("chk_ShowEnd"));
     // Not a tab stop; from the keyboard its key ticks or clears it.
-    m_showEnd->setFocusPolicy(Qt::ClickFocus);
-    giveShortcut(m_showEnd, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    QFont cf = m_showEnd->font();
+    showEnd_->setFocusPolicy(Qt::ClickFocus);
+    giveShortcut(showEnd_, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QFont cf = showEnd_->font();
     cf.setBold(true);
-    m_showEnd->setFont(cf);
-    m_showEnd->setStyleSheet(QStringLiteral("QCheckBox { color: rgb(255, 0, 0); }"));
-    layout->addWidget(m_showEnd, 0, Qt::AlignBottom | Qt::AlignRight);
+    showEnd_->setFont(cf);
+    showEnd_->setStyleSheet(QStringLiteral("QCheckBox { color: rgb(255, 0, 0); }"));
+    layout->addWidget(showEnd_, 0, Qt::AlignBottom | Qt::AlignRight);
     // The state change, not the click: keyboard, mouse and assistive technology all re-read.
-    connect(m_showEnd, &QCheckBox::toggled, this, &TF_Main::chk_ShowEndClick);
+    connect(showEnd_, &QCheckBox::toggled, this, &TF_Main::chk_ShowEndClick);
     return panel;
 }
 
@@ -353,16 +353,16 @@ QWidget *TF_Main::buildRightPanel()
     auto *content = new QWidget(scroll);
     auto *grid = new QGridLayout(content);
 
-    m_number = detailBox(QStringLiteral("dbe_ExecutionManagementNumber"), content);
-    m_kind = detailBox(QStringLiteral("dbe_TargetEquipmentName"), content);
-    m_client = detailBox(QStringLiteral("dbe_ClientName"), content);
-    m_subject = detailBox(QStringLiteral("dbe_ConstructionSubject"), content);
-    m_destination = detailBox(QStringLiteral("dbe_DeliveryDestination"), content);
-    m_agent = detailBox(QStringLiteral("dbe_FieldAgent"), content);
-    m_start = detailBox(QStringLiteral("dbe_Koji_Start"), content);
-    m_end = detailBox(QStringLiteral("dbe_Koji_End"), content);
-    m_missingDays = detailBox(QStringLiteral("dbe_MissingDays"), content);
-    m_missingDays->setToolTip(
+    number_ = detailBox(QStringLiteral("dbe_ExecutionManagementNumber"), content);
+    kind_ = detailBox(QStringLiteral("dbe_TargetEquipmentName"), content);
+    client_ = detailBox(QStringLiteral("dbe_ClientName"), content);
+    subject_ = detailBox(QStringLiteral("dbe_ConstructionSubject"), content);
+    destination_ = detailBox(QStringLiteral("dbe_DeliveryDestination"), content);
+    agent_ = detailBox(QStringLiteral("dbe_FieldAgent"), content);
+    start_ = detailBox(QStringLiteral("dbe_Koji_Start"), content);
+    end_ = detailBox(QStringLiteral("dbe_Koji_End"), content);
+    missingDays_ = detailBox(QStringLiteral("dbe_MissingDays"), content);
+    missingDays_->setToolTip(
         QStringLiteral("工期の初日から今日（工期が終わっていれば末日）までの稼働日で、日報のない日数"));
     m_biko = new QPlainTextEdit(content);
     m_biko->setObjectName(QStringLiteral("DBM_Biko"));
@@ -377,19 +377,19 @@ QWidget *TF_Main::buildRightPanel()
         grid->addWidget(box, r, 1, 1, 3);
         ++r;
     };
-    addRow(QStringLiteral("工事番号"), m_number);
-    addRow(QStringLiteral("工事種別"), m_kind);
-    addRow(QStringLiteral("客　　先　　名"), m_client);
-    addRow(QStringLiteral("工　事　件　名"), m_subject);
-    addRow(QStringLiteral("納　　入　　先"), m_destination);
-    addRow(QStringLiteral("現場代理人"), m_agent);
-    grid->addWidget(buddyLabel(QStringLiteral("工　　　期"), m_start, content), r, 0);
-    grid->addWidget(m_start, r, 1);
+    addRow(QStringLiteral("工事番号"), number_);
+    addRow(QStringLiteral("工事種別"), kind_);
+    addRow(QStringLiteral("客　　先　　名"), client_);
+    addRow(QStringLiteral("工　事　件　名"), subject_);
+    addRow(QStringLiteral("納　　入　　先"), destination_);
+    addRow(QStringLiteral("現場代理人"), agent_);
+    grid->addWidget(buddyLabel(QStringLiteral("工　　　期"), start_, content), r, 0);
+    grid->addWidget(start_, r, 1);
     grid->addWidget(new QLabel(QStringLiteral("～"), content), r, 2);
-    grid->addWidget(m_end, r, 3);
-    m_end->setAccessibleName(QStringLiteral("工期（竣工）"));
+    grid->addWidget(end_, r, 3);
+    end_->setAccessibleName(QStringLiteral("工期（竣工）"));
     ++r;
-    addRow(QStringLiteral("未入力日数"), m_missingDays);
+    addRow(QStringLiteral("未入力日数"), missingDays_);
     addRow(QStringLiteral("備　　　考"), m_biko);
     grid->setRowStretch(r, 1);
     scroll->setWidget(content);
@@ -401,7 +401,7 @@ QWidget *TF_Main::buildRightPanel()
     connect(select, &QPushButton::clicked, this, &TF_Main::bt_KojiSELECTClick);
     giveShortcut(select, keys::open());
     outer->addWidget(select);
-    m_rightPanel = panel;
+    rightPanel_ = panel;
     return panel;
 }
 
@@ -439,102 +439,102 @@ QWidget *TF_Main::buildBottomPanel()
 
 void TF_Main::rememberColumnWidths()
 {
-    for (int c = 0; c < int(std::size(m_columnWidths)); ++c) {
-        const int width = m_grid->columnWidth(c);
+    for (int c = 0; c < int(std::size(columnWidths_)); ++c) {
+        const int width = grid_->columnWidth(c);
         if (width > 0)
-            m_columnWidths[c] = width;
+            columnWidths_[c] = width;
     }
 }
 
 void TF_Main::fitColumns()
 {
     // Until the grid is on screen it has no real width; the design widths stand.
-    const int available = m_grid->viewport()->width();
-    if (!m_grid->isVisible() || available <= 0 || m_list.rows().columnCount() < 4)
+    const int available = grid_->viewport()->width();
+    if (!grid_->isVisible() || available <= 0 || list_.rows().columnCount() < 4)
         return;
-    m_applyingWidths = true;
-    const auto done = qScopeGuard([this] { m_applyingWidths = false; });
-    if (!m_userSizedColumns) {
+    applyingWidths_ = true;
+    const auto done = qScopeGuard([this] { applyingWidths_ = false; });
+    if (!userSizedColumns_) {
         int design = 0;
         for (int w : DesignWidths)
             design += w;
         const double factor = qMin(1.0, double(available) / design);
         for (int c = 0; c < 3; ++c) {
-            m_columnWidths[c] = qRound(DesignWidths[c] * factor);
-            m_grid->setColumnWidth(c, m_columnWidths[c]);
+            columnWidths_[c] = qRound(DesignWidths[c] * factor);
+            grid_->setColumnWidth(c, columnWidths_[c]);
         }
     }
     // The title, the last visible column, takes the width that is left (never less than a
     // readable minimum; the grid scrolls then).
     int used = 0;
     for (int c = 0; c < 3; ++c)
-        used += m_grid->columnWidth(c);
-    m_grid->setColumnWidth(3, qMax(available - used, 150));
+        used += grid_->columnWidth(c);
+    grid_->setColumnWidth(3, qMax(available - used, 150));
 }
 
 void TF_Main::applyColumnLayout()
 {
     // Only number, kind, client and title are shown; the other columns feed the detail boxes.
     const auto fit = qScopeGuard([this] { fitColumns(); });
-    m_applyingWidths = true;
-    const auto done = qScopeGuard([this] { m_applyingWidths = false; });
-    const int count = m_list.rows().columnCount();
+    applyingWidths_ = true;
+    const auto done = qScopeGuard([this] { applyingWidths_ = false; });
+    const int count = list_.rows().columnCount();
     for (int c = 0; c < count; ++c) {
-        if (c < int(std::size(m_columnWidths))) {
-            m_grid->setColumnHidden(c, false);
-            m_grid->setColumnWidth(c, m_columnWidths[c]);
+        if (c < int(std::size(columnWidths_))) {
+            grid_->setColumnHidden(c, false);
+            grid_->setColumnWidth(c, columnWidths_[c]);
         } else {
-            m_grid->setColumnHidden(c, true);
+            grid_->setColumnHidden(c, true);
         }
     }
 }
 
 QString TF_Main::currentProjectNumber() const
 {
-    return m_list.currentText(QStringLiteral("ExecutionManagementNumber"));
+    return list_.currentText(QStringLiteral("ExecutionManagementNumber"));
 }
 
 QString TF_Main::currentProjectTitle() const
 {
-    return m_list.currentText(QStringLiteral("ConstructionSubject"));
+    return list_.currentText(QStringLiteral("ConstructionSubject"));
 }
 
 QString TF_Main::currentCompanyName() const
 {
-    return m_list.currentText(QStringLiteral("CompanyName"));
+    return list_.currentText(QStringLiteral("CompanyName"));
 }
 
 void TF_Main::HyoushiShow()
 {
     try {
-        m_list.refresh();
+        list_.refresh();
     } catch (const DbError &e) {
-        m_prompter.error(e.text());
+        prompter_.error(e.text());
     }
 }
 
 void TF_Main::showCurrentRow(int)
 {
-    const auto text = [this](const char *column) { return m_list.currentText(QLatin1String(column)); };
-    m_number->setText(text("ExecutionManagementNumber"));
-    m_emNumber->setText(text("ExecutionManagementNumber"));
-    m_kind->setText(text("TargetEquipmentName"));
-    m_client->setText(text("ClientName"));
-    m_subject->setText(text("ConstructionSubject"));
-    m_destination->setText(text("DeliveryDestination"));
-    m_agent->setText(text("FieldAgent"));
-    m_start->setText(text("Start"));
-    m_end->setText(text("End"));
+    const auto text = [this](const char *column) { return list_.currentText(QLatin1String(column)); };
+    number_->setText(text("ExecutionManagementNumber"));
+    emNumber_->setText(text("ExecutionManagementNumber"));
+    kind_->setText(text("TargetEquipmentName"));
+    client_->setText(text("ClientName"));
+    subject_->setText(text("ConstructionSubject"));
+    destination_->setText(text("DeliveryDestination"));
+    agent_->setText(text("FieldAgent"));
+    start_->setText(text("Start"));
+    end_->setText(text("End"));
     m_biko->setPlainText(text("Biko").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    m_companyName->setText(text("CompanyName"));
-    m_missingDays->clear();
-    if (m_list.rows().currentRow() >= 0 && m_db.isOpen()) {
+    companyName_->setText(text("CompanyName"));
+    missingDays_->clear();
+    if (list_.rows().currentRow() >= 0 && db_.isOpen()) {
         try {
-            const int missing = missingReportDays(m_db, text("ExecutionManagementNumber"),
-                                                  m_list.rows().current(QStringLiteral("Start")).toDate(),
-                                                  m_list.rows().current(QStringLiteral("End")).toDate(),
+            const int missing = missingReportDays(db_, text("ExecutionManagementNumber"),
+                                                  list_.rows().current(QStringLiteral("Start")).toDate(),
+                                                  list_.rows().current(QStringLiteral("End")).toDate(),
                                                   Clock::today(), TF_NippouCalendar::loadSettings());
-            m_missingDays->setText(QStringLiteral("%1日").arg(missing));
+            missingDays_->setText(QStringLiteral("%1日").arg(missing));
         } catch (const DbError &) {
             // Only a count beside the details: the list itself reports database trouble.
         }
@@ -543,52 +543,52 @@ void TF_Main::showCurrentRow(int)
 
 void TF_Main::selectGridRow(int row)
 {
-    if (m_syncing)
+    if (syncing_)
         return;
-    m_syncing = true;
-    QItemSelectionModel *sel = m_grid->selectionModel();
+    syncing_ = true;
+    QItemSelectionModel *sel = grid_->selectionModel();
     if (row < 0) {
         sel->clear();
     } else {
-        const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
-        sel->setCurrentIndex(m_list.rows().index(row, column),
+        const int column = grid_->currentIndex().isValid() ? grid_->currentIndex().column() : 0;
+        sel->setCurrentIndex(list_.rows().index(row, column),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_grid->scrollTo(m_list.rows().index(row, column));
+        grid_->scrollTo(list_.rows().index(row, column));
     }
-    m_syncing = false;
+    syncing_ = false;
 }
 
 void TF_Main::gridCurrentChanged(int row)
 {
-    if (m_syncing || row < 0)
+    if (syncing_ || row < 0)
         return;
-    m_syncing = true;
-    m_list.rows().setCurrentRow(row);
-    m_syncing = false;
+    syncing_ = true;
+    list_.rows().setCurrentRow(row);
+    syncing_ = false;
 }
 
 void TF_Main::goBackTo(const QString &number)
 {
-    const int row = m_list.rows().find(ColNumber, number);
+    const int row = list_.rows().find(ColNumber, number);
     if (row >= 0)
-        m_list.rows().setCurrentRow(row);
+        list_.rows().setCurrentRow(row);
 }
 
 bool TF_Main::databaseReady()
 {
-    if (m_db.isOpen())
+    if (db_.isOpen())
         return true;
     // Start-up has said why the database did not open; here the user learns what to change.
-    const QString path = QDir::toNativeSeparators(m_db.databaseName());
+    const QString path = QDir::toNativeSeparators(db_.databaseName());
     QString hint;
-    if (m_db.driverName() == QLatin1String("QPSQL"))
+    if (db_.driverName() == QLatin1String("QPSQL"))
         hint = QStringLiteral("サーバー %1 のデータベース %2 に接続できませんでした。接続先（環境変数 SITELOG_DB）と"
                               "パスワード（SITELOG_DB_PASSWORD、PGPASSWORD または ~/.pgpass）を確かめて、"
                               "プログラムを起動し直してください。")
-                   .arg(m_db.hostName(), m_db.databaseName());
+                   .arg(db_.hostName(), db_.databaseName());
     else if (path.isEmpty())
         hint = QStringLiteral("データベースファイルの場所（環境変数 SITELOG_DB）を確かめて、プログラムを起動し直してください。");
-    else if (!QFileInfo::exists(m_db.databaseName()))
+    else if (!QFileInfo::exists(db_.databaseName()))
         hint = QStringLiteral("データベースファイル %1 がありません。環境変数 SITELOG_DB で正しいファイルを指定するか、"
                               "sitelog --init-db で新しく作成してから、プログラムを起動し直してください。")
                    .arg(path);
@@ -596,13 +596,13 @@ bool TF_Main::databaseReady()
         hint = QStringLiteral("データベースファイル %1 を開けませんでした。パスワード（環境変数 SITELOG_DB_PASSWORD）と"
                               "ファイル（環境変数 SITELOG_DB）を確かめて、プログラムを起動し直してください。")
                    .arg(path);
-    m_prompter.information(QStringLiteral("データベースに接続されていません。\n") + hint);
+    prompter_.information(QStringLiteral("データベースに接続されていません。\n") + hint);
     return false;
 }
 
 void TF_Main::chk_ShowEndClick()
 {
-    m_list.setShowFinished(m_showEnd->isChecked());
+    list_.setShowFinished(showEnd_->isChecked());
     if (!databaseReady())
         return;
     // The project the user is on stays selected when it is still listed.
@@ -616,19 +616,19 @@ namespace {
 // Holds the grid and the detail boxes still while a child window works on the list.
 class FreezeDisplay {
 public:
-    explicit FreezeDisplay(std::initializer_list<QWidget *> widgets) : m_widgets(widgets)
+    explicit FreezeDisplay(std::initializer_list<QWidget *> widgets) : widgets_(widgets)
     {
-        for (QWidget *w : m_widgets)
+        for (QWidget *w : widgets_)
             w->setUpdatesEnabled(false);
     }
     ~FreezeDisplay()
     {
-        for (QWidget *w : m_widgets)
+        for (QWidget *w : widgets_)
             w->setUpdatesEnabled(true);
     }
 
 private:
-    QList<QWidget *> m_widgets;
+    QList<QWidget *> widgets_;
 };
 } // namespace
 
@@ -636,7 +636,7 @@ void TF_Main::bt_KojiNewClick()
 {
     if (!databaseReady())
         return;
-    Tf_KojiNew form(m_db, m_prompter, m_list, this);
+    Tf_KojiNew form(db_, prompter_, list_, this);
     form.exec();
 }
 
@@ -644,14 +644,14 @@ void TF_Main::bt_KojiEditClick()
 {
     if (!databaseReady())
         return;
-    if (m_list.rows().isEmpty()) {
-        m_prompter.information(QStringLiteral("修正できる工事データはありません"));
+    if (list_.rows().isEmpty()) {
+        prompter_.information(QStringLiteral("修正できる工事データはありません"));
         return;
     }
     const QString number = currentProjectNumber();
     {
-        FreezeDisplay freeze({m_grid, m_rightPanel});
-        TF_KojiEdit form(m_db, m_prompter, m_list, this);
+        FreezeDisplay freeze({grid_, rightPanel_});
+        TF_KojiEdit form(db_, prompter_, list_, this);
         form.exec();
         goBackTo(number);
     }
@@ -661,14 +661,14 @@ void TF_Main::bt_KojiSELECTClick()
 {
     if (!databaseReady())
         return;
-    if (m_list.rows().isEmpty()) {
-        m_prompter.information(QStringLiteral("現場データはありません"));
+    if (list_.rows().isEmpty()) {
+        prompter_.information(QStringLiteral("現場データはありません"));
         return;
     }
     const QString number = currentProjectNumber();
     {
-        FreezeDisplay freeze({m_grid, m_rightPanel});
-        TF_NikkeiItiran reports(m_db, m_prompter, number, currentProjectTitle(), currentCompanyName(), this);
+        FreezeDisplay freeze({grid_, rightPanel_});
+        TF_NikkeiItiran reports(db_, prompter_, number, currentProjectTitle(), currentCompanyName(), this);
         reports.exec();
         if (reports.projectGone())
             HyoushiShow();
@@ -681,7 +681,7 @@ void TF_Main::bt_LaborCostClick()
 {
     if (!databaseReady())
         return;
-    TF_RoumuSUM summary(m_db, m_prompter, this);
+    TF_RoumuSUM summary(db_, prompter_, this);
     summary.exec();
 }
 
@@ -696,15 +696,15 @@ void TF_Main::bt_LaborDuplicationClick()
             const QStringList columns = projectListColumns();
             const qsizetype numberAt = columns.indexOf(ColNumber);
             const qsizetype companyAt = columns.indexOf(QStringLiteral("CompanyName"));
-            for (const QVariantList &row : ::HyoushiShow(m_db, true))
+            for (const QVariantList &row : ::HyoushiShow(db_, true))
                 if (row.value(numberAt).toString() == projectNumber)
                     company = row.value(companyAt).toString();
         } catch (const DbError &) {
             // The editor then names its first page "自社労務", as for a project without a company.
         }
-        openReportInEditor(m_db, m_prompter, projectNumber, nikkeiId, company, this);
+        openReportInEditor(db_, prompter_, projectNumber, nikkeiId, company, this);
     };
-    TF_Repetition check(m_db, m_prompter, this, openReport);
+    TF_Repetition check(db_, prompter_, this, openReport);
     check.exec();
 }
 
@@ -721,49 +721,49 @@ void TF_Main::bt_KojiDleteClick()
     if (!detail.isEmpty()) {
         int photos = 0;
         try {
-            photos = countProjectPhotos(m_db, currentProjectNumber());
+            photos = countProjectPhotos(db_, currentProjectNumber());
         } catch (const DbError &) {
             // The question goes without the number; the deletion itself reports a failing database.
         }
         if (photos > 0)
             detail += QStringLiteral("\n写真 %1 枚も削除されます。").arg(photos);
     }
-    if (!m_prompter.deleteQuestion(QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?"),
+    if (!prompter_.deleteQuestion(QStringLiteral("選択されたデータは二度と戻りません。本当に削除していいですか?"),
                                    QStringLiteral("工事削除"), detail)) {
-        m_prompter.information(QStringLiteral("削除は取り消しました。"));
+        prompter_.information(QStringLiteral("削除は取り消しました。"));
         return;
     }
     const QString number = currentProjectNumber();
     if (number.isEmpty()) {
-        m_prompter.information(QStringLiteral("削除対象工事を選択して下さい。"));
+        prompter_.information(QStringLiteral("削除対象工事を選択して下さい。"));
         return;
     }
     bool found = false;
     try {
-        found = HyoushiDeleteCount(m_db, number);
+        found = HyoushiDeleteCount(db_, number);
     } catch (const DbError &) {
         // The failed lookup has no row to name after the line break.
-        m_prompter.information(dbInvalidMessage() + QLatin1Char('\n'));
+        prompter_.information(dbInvalidMessage() + QLatin1Char('\n'));
     }
     if (!found) {
-        m_prompter.information(QStringLiteral("削除対象工事は存在しません。"));
+        prompter_.information(QStringLiteral("削除対象工事は存在しません。"));
         // Another copy may have deleted it: show what the database holds now.
         HyoushiShow();
         return;
     }
     try {
-        if (!HyoushiDelete(m_db, number)) {
-            m_prompter.information(projectGoneMessage(number));
+        if (!HyoushiDelete(db_, number)) {
+            prompter_.information(projectGoneMessage(number));
             HyoushiShow();
             return;
         }
     } catch (const DbError &e) {
         // Nothing was deleted: stay on the project, which is still listed.
-        m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
+        prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
         try {
-            m_list.refreshKeeping(number);
+            list_.refreshKeeping(number);
         } catch (const DbError &e2) {
-            m_prompter.error(e2.text());
+            prompter_.error(e2.text());
         }
         return;
     }
@@ -779,7 +779,7 @@ void TF_Main::bt_NippouSearchClick()
 {
     if (!databaseReady())
         return;
-    TF_NippouSearch search(m_db, m_prompter, currentProjectNumber(), currentProjectTitle(), this);
+    TF_NippouSearch search(db_, prompter_, currentProjectNumber(), currentProjectTitle(), this);
     search.exec();
     goBackTo(currentProjectNumber());
 }
@@ -788,7 +788,7 @@ void TF_Main::e_FilterChange()
 {
     if (!e_Filter)
         return;
-    const RecordSet &rows = m_list.rows();
+    const RecordSet &rows = list_.rows();
     const int columns[] = {rows.columnIndex(QStringLiteral("ExecutionManagementNumber")),
                            rows.columnIndex(QStringLiteral("ConstructionSubject")),
                            rows.columnIndex(QStringLiteral("ClientName")),
@@ -801,11 +801,11 @@ void TF_Main::e_FilterChange()
             if (c >= 0)
                 texts << RecordSet::displayText(rows.value(r, c));
         const bool shown = matchesFilter(texts, filter);
-        m_grid->setRowHidden(r, !shown);
+        grid_->setRowHidden(r, !shown);
         if (shown && firstShown < 0)
             firstShown = r;
     }
     const int current = rows.currentRow();
-    if (firstShown >= 0 && (current < 0 || m_grid->isRowHidden(current)))
-        m_list.rows().setCurrentRow(firstShown);
+    if (firstShown >= 0 && (current < 0 || grid_->isRowHidden(current)))
+        list_.rows().setCurrentRow(firstShown);
 }

@@ -29,7 +29,7 @@ public:
     QString currentProjectTitle() const;    // dbe_ConstructionSubject
     QString currentCompanyName() const;     // DB_CompanyName
 
-    ProjectList &projectList() { return m_list; }
+    ProjectList &projectList() { return list_; }
 
     // Re-reads the list with the "show finished" choice; the first row becomes current. A
     // database error is shown and leaves the list empty.
@@ -66,29 +66,29 @@ private:
     // Puts the project `number` back as the current row when it is still listed.
     void goBackTo(const QString &number);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    ProjectList m_list;
-    bool m_syncing = false;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    ProjectList list_;
+    bool syncing_ = false;
     // Widths of the four visible columns: number, kind, client, title.
-    int m_columnWidths[4] = {200, 328, 300, 500};
-    bool m_applyingWidths = false;
-    bool m_userSizedColumns = false;
+    int columnWidths_[4] = {200, 328, 300, 500};
+    bool applyingWidths_ = false;
+    bool userSizedColumns_ = false;
 
-    QTableView *m_grid = nullptr;
-    QCheckBox *m_showEnd = nullptr;
-    QLineEdit *m_emNumber = nullptr;      // dbe_EMNumber (hidden)
-    QLineEdit *m_companyName = nullptr;   // DB_CompanyName (hidden)
-    QLineEdit *m_number = nullptr;
-    QLineEdit *m_kind = nullptr;
-    QLineEdit *m_client = nullptr;
-    QLineEdit *m_subject = nullptr;
-    QLineEdit *m_destination = nullptr;
-    QLineEdit *m_agent = nullptr;
-    QLineEdit *m_start = nullptr;
-    QLineEdit *m_end = nullptr;
+    QTableView *grid_ = nullptr;
+    QCheckBox *showEnd_ = nullptr;
+    QLineEdit *emNumber_ = nullptr;      // dbe_EMNumber (hidden)
+    QLineEdit *companyName_ = nullptr;   // DB_CompanyName (hidden)
+    QLineEdit *number_ = nullptr;
+    QLineEdit *kind_ = nullptr;
+    QLineEdit *client_ = nullptr;
+    QLineEdit *subject_ = nullptr;
+    QLineEdit *destination_ = nullptr;
+    QLineEdit *agent_ = nullptr;
+    QLineEdit *start_ = nullptr;
+    QLineEdit *end_ = nullptr;
     QPlainTextEdit *m_biko = nullptr;
-    QWidget *m_rightPanel = nullptr;
+    QWidget *rightPanel_ = nullptr;
     QLineEdit *e_Filter = nullptr;
-    QLineEdit *m_missingDays = nullptr;  // dbe_MissingDays: working days without a report
+    QLineEdit *missingDays_ = nullptr;  // dbe_MissingDays: working days without a report
 };

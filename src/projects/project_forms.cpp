@@ -62,7 +62,7 @@ QDateEdit *datePicker(const char *name, QWidget *parent)
 } // namespace
 
 ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectList &list, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_list(list)
+    : QDialog(parent), db_(std::move(db)), prompter_(prompter), list_(list)
 {
     auto *outer = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
@@ -83,10 +83,10 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
     setInputMethod(m_biko, true);
 
     int r = 0;
-    m_numberRow = new QHBoxLayout;
-    m_numberRow->addWidget(e_ExecutionManagementNumber, 1);
+    numberRow_ = new QHBoxLayout;
+    numberRow_->addWidget(e_ExecutionManagementNumber, 1);
     grid->addWidget(buddyLabel(QStringLiteral("工　事　番　号"), e_ExecutionManagementNumber, this), r, 0);
-    grid->addLayout(m_numberRow, r++, 1, 1, 3);
+    grid->addLayout(numberRow_, r++, 1, 1, 3);
     const auto addRow = [&](const QString &label, QWidget *box) {
         // Labels sit level with their boxes; beside the multi-line remarks, at its first line.
         grid->addWidget(buddyLabel(label, box, this), r, 0, box == m_biko ? Qt::AlignTop : Qt::AlignVCenter);
@@ -174,9 +174,9 @@ void ProjectFormBase::done(int result)
     // However the form closes, the main list shows what the database now holds.
     try {
         // A project just registered becomes the current one, so the user can go on with it.
-        m_list.refreshKeeping(m_registeredNumber);
+        list_.refreshKeeping(registeredNumber_);
     } catch (const DbError &e) {
-        m_prompter.error(e.text());
+        prompter_.error(e.text());
     }
     QDialog::done(result);
 }
@@ -198,7 +198,7 @@ bool ProjectFormBase::fieldsFilled()
     };
     for (const auto &c : checks) {
         if (!RegistrationCheckFlg(c.text)) {
-            m_prompter.information(QString::fromUtf8(c.message));
+            prompter_.information(QString::fromUtf8(c.message));
             c.box->setFocus();
             return false;
         }
@@ -226,7 +226,7 @@ ProjectFields ProjectFormBase::fields() const
 void ProjectFormBase::fillSuggestions(QComboBox *box, const QString &column)
 {
     Clear_ComboBoxitems(box);
-    Add_ComboBoxitems(m_db, m_prompter, column, ProjectTable, box);
+    Add_ComboBoxitems(db_, prompter_, column, ProjectTable, box);
 }
 
 void ProjectFormBase::bt_CancelClick()
@@ -283,14 +283,14 @@ void Tf_KojiNew::e_ExecutionManagementNumberExit()
         e_ExecutionManagementNumber->setText(number);
     bool taken = false;
     try {
-        taken = projectNumberTaken(m_db, number);
+        taken = projectNumberTaken(db_, number);
     } catch (const DbError &e) {
-        m_prompter.error(e.text());
+        prompter_.error(e.text());
         return;
     }
     if (!taken)
         return;
-    m_prompter.information(QStringLiteral("工事番号") + number + QStringLiteral("は、すでに登録されています。"));
+    prompter_.information(QStringLiteral("工事番号") + number + QStringLiteral("は、すでに登録されています。"));
     e_ExecutionManagementNumber->clear();
     e_ExecutionManagementNumber->setFocus();
 }
@@ -302,17 +302,17 @@ void Tf_KojiNew::bt_RegistrationClick()
     const ProjectFields f = fields();
     std::optional<QString> taken;
     try {
-        taken = insertProject(m_db, f);
+        taken = insertProject(db_, f);
     } catch (const DbError &e) {
-        m_prompter.error(e.text());
+        prompter_.error(e.text());
         return;
     }
     if (taken) {
         if (*taken == f.ExecutionManagementNumber)
-            m_prompter.error(QStringLiteral("工事番号") + f.ExecutionManagementNumber
+            prompter_.error(QStringLiteral("工事番号") + f.ExecutionManagementNumber
                              + QStringLiteral("は、すでに登録されています。"));
         else
-            m_prompter.error(QStringLiteral("工事番号") + f.ExecutionManagementNumber
+            prompter_.error(QStringLiteral("工事番号") + f.ExecutionManagementNumber
                              + QStringLiteral("は、登録済みの工事番号") + *taken
                              + QStringLiteral("と英字の大文字・小文字だけが違うため、登録できません。"));
         e_ExecutionManagementNumber->setFocus();
@@ -321,11 +321,11 @@ void Tf_KojiNew::bt_RegistrationClick()
     // The project is registered now. Without its first report it is still a sound project: the
     // report list creates the report when it finds none.
     try {
-        insertFirstReport(m_db, f.ExecutionManagementNumber, Clock::now());
+        insertFirstReport(db_, f.ExecutionManagementNumber, Clock::now());
     } catch (const DbError &e) {
-        m_prompter.error(QStringLiteral("工事は登録しましたが、最初の日報を作成できませんでした。\n") + e.text());
+        prompter_.error(QStringLiteral("工事は登録しましたが、最初の日報を作成できませんでした。\n") + e.text());
     }
-    m_registeredNumber = f.ExecutionManagementNumber;
+    registeredNumber_ = f.ExecutionManagementNumber;
     accept();
 }
 
@@ -341,16 +341,16 @@ TF_KojiEdit::TF_KojiEdit(QSqlDatabase db, Prompter &prompter, ProjectList &list,
     CheckBox1 = new QCheckBox(QStringLiteral("工事終了"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
-    m_numberRow->addWidget(CheckBox1);
+    numberRow_->addWidget(CheckBox1);
     // The number is shown but never edited here.
     e_ExecutionManagementNumber->setReadOnly(true);
     makeDisplayBox(e_ExecutionManagementNumber);
 
     const RecordSet &rows = list.rows();
     const auto text = [&](const char *column) { return list.currentText(QLatin1String(column)); };
-    m_number = list.currentNumber();
+    number_ = list.currentNumber();
     ProjectFields shown;
-    shown.ExecutionManagementNumber = m_number;
+    shown.ExecutionManagementNumber = number_;
     shown.TargetEquipmentName = text("TargetEquipmentName");
     shown.ClientName = text("ClientName");
     shown.ConstructionSubject = text("ConstructionSubject");
@@ -366,7 +366,7 @@ TF_KojiEdit::TF_KojiEdit(QSqlDatabase db, Prompter &prompter, ProjectList &list,
 
 void TF_KojiEdit::showProject(const ProjectFields &f, bool finished)
 {
-    e_ExecutionManagementNumber->setText(m_number);
+    e_ExecutionManagementNumber->setText(number_);
     e_TargetEquipmentName->setText(f.TargetEquipmentName);
     cb_ClientName->setEditText(f.ClientName);
     e_ConstructionSubject->setText(f.ConstructionSubject);
@@ -381,7 +381,7 @@ void TF_KojiEdit::showProject(const ProjectFields &f, bool finished)
     CheckBox1->setChecked(finished);
     // What the form shows, as stored: a save compares the stored project with it first, so two
     // PCs correcting one project never overwrite each other unasked.
-    m_shownDigest = projectDigest(f, finished);
+    shownDigest_ = projectDigest(f, finished);
 }
 
 void TF_KojiEdit::bt_RegistrationClick()
@@ -390,41 +390,41 @@ void TF_KojiEdit::bt_RegistrationClick()
         return;
     ProjectUpdate result = ProjectUpdate::Saved;
     try {
-        runReconnecting(m_db, [&] {
-            result = updateProject(m_db, m_number, fields(), CheckBox1->isChecked(), m_shownDigest);
+        runReconnecting(db_, [&] {
+            result = updateProject(db_, number_, fields(), CheckBox1->isChecked(), shownDigest_);
         });
         if (result == ProjectUpdate::ChangedElsewhere) {
             // Someone else corrected the project after this form opened: the user decides. The
             // default, キャンセル (and Escape), keeps everything on screen and saves nothing.
-            const Prompter::SaveAnswer answer = m_prompter.overwriteQuestion(
-                QStringLiteral("工事番号%1の工事は、開いた後に他の人が修正しました。").arg(m_number)
+            const Prompter::SaveAnswer answer = prompter_.overwriteQuestion(
+                QStringLiteral("工事番号%1の工事は、開いた後に他の人が修正しました。").arg(number_)
                 + QStringLiteral("\nこの画面の内容で上書きしますか？\n"
                                  "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
             if (answer == Prompter::SaveAnswer::Cancel)
                 return;
             if (answer == Prompter::SaveAnswer::No) {
-                const std::optional<StoredProject> stored = readProject(m_db, m_number);
+                const std::optional<StoredProject> stored = readProject(db_, number_);
                 if (stored) {
                     showProject(stored->fields, stored->finished);
                     return;
                 }
                 result = ProjectUpdate::Gone;
             } else {
-                runReconnecting(m_db,
-                                [&] { result = updateProject(m_db, m_number, fields(), CheckBox1->isChecked()); });
+                runReconnecting(db_,
+                                [&] { result = updateProject(db_, number_, fields(), CheckBox1->isChecked()); });
             }
         }
     } catch (const DbError &e) {
-        m_prompter.error(e.text());
+        prompter_.error(e.text());
         return;
     }
     if (result == ProjectUpdate::Gone) {
         // What was typed stays on screen (it can still be copied); the list shows what is left.
-        m_prompter.information(projectGoneMessage(m_number));
+        prompter_.information(projectGoneMessage(number_));
         try {
-            m_list.refresh();
+            list_.refresh();
         } catch (const DbError &e) {
-            m_prompter.error(e.text());
+            prompter_.error(e.text());
         }
         return;
     }

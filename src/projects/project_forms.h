@@ -34,13 +34,13 @@ protected:
     ProjectFields fields() const;
     void fillSuggestions(QComboBox *box, const QString &column);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    ProjectList &m_list;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    ProjectList &list_;
     // The number of a project registered by this form: the current row of the list afterwards.
-    QString m_registeredNumber;
+    QString registeredNumber_;
 
-    QHBoxLayout *m_numberRow = nullptr;
+    QHBoxLayout *numberRow_ = nullptr;
     QLineEdit *e_ExecutionManagementNumber = nullptr;
     QLineEdit *e_TargetEquipmentName = nullptr;
     DropDownComboBox *cb_ClientName = nullptr;
@@ -91,7 +91,7 @@ private:
     // Fills the controls with a project and remembers its digest for the change check.
     void showProject(const ProjectFields &fields, bool finished);
 
-    QString m_number;  // the project being corrected; never changes
-    QByteArray m_shownDigest;
+    QString number_;  // the project being corrected; never changes
+    QByteArray shownDigest_;
     QCheckBox *CheckBox1 = nullptr;
 };

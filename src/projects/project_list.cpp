@@ -4,9 +4,9 @@
 #include "projects/project_store.h"
 
 ProjectList::ProjectList(QSqlDatabase db, QObject *parent)
-    : QObject(parent), m_db(std::move(db)), m_rows(projectListColumns())
+    : QObject(parent), db_(std::move(db)), rows_(projectListColumns())
 {
-    m_rows.setTitles({QStringLiteral("工事番号"), QStringLiteral("工事種別"), QStringLiteral("客先名"),
+    rows_.setTitles({QStringLiteral("工事番号"), QStringLiteral("工事種別"), QStringLiteral("客先名"),
                       QStringLiteral("工事件名"), QStringLiteral("納入先"), QStringLiteral("着工"),
                       QStringLiteral("竣工"), QStringLiteral("備考"), QStringLiteral("工事完了"),
                       QStringLiteral("現場代理人"), QStringLiteral("会社名")});
@@ -15,8 +15,8 @@ ProjectList::ProjectList(QSqlDatabase db, QObject *parent)
 void ProjectList::refresh()
 {
     // A failed query leaves the list closed: no rows rather than the old ones.
-    m_rows.clear();
-    m_rows.setRows(HyoushiShow(m_db, m_showFinished));
+    rows_.clear();
+    rows_.setRows(HyoushiShow(db_, showFinished_));
 }
 
 void ProjectList::refreshKeeping(const QString &number)
@@ -24,9 +24,9 @@ void ProjectList::refreshKeeping(const QString &number)
     refresh();
     if (number.isEmpty())
         return;
-    const int row = m_rows.find(QStringLiteral("ExecutionManagementNumber"), number);
+    const int row = rows_.find(QStringLiteral("ExecutionManagementNumber"), number);
     if (row >= 0)
-        m_rows.setCurrentRow(row);
+        rows_.setCurrentRow(row);
 }
 
 QString ProjectList::currentNumber() const
@@ -36,5 +36,5 @@ QString ProjectList::currentNumber() const
 
 QString ProjectList::currentText(const QString &column) const
 {
-    return RecordSet::displayText(m_rows.current(column));
+    return RecordSet::displayText(rows_.current(column));
 }

@@ -14,12 +14,12 @@ class ProjectList : public QObject {
 public:
     explicit ProjectList(QSqlDatabase db, QObject *parent = nullptr);
 
-    RecordSet &rows() { return m_rows; }
-    const RecordSet &rows() const { return m_rows; }
+    RecordSet &rows() { return rows_; }
+    const RecordSet &rows() const { return rows_; }
 
-    bool showFinished() const { return m_showFinished; }
+    bool showFinished() const { return showFinished_; }
     // Only remembered; the next refresh() uses it.
-    void setShowFinished(bool on) { m_showFinished = on; }
+    void setShowFinished(bool on) { showFinished_ = on; }
 
     // Re-reads the list; the first row becomes current. On a database error the list is left
     // empty and DbError is thrown.
@@ -33,7 +33,7 @@ public:
     QString currentText(const QString &column) const;
 
 private:
-    QSqlDatabase m_db;
-    RecordSet m_rows;
-    bool m_showFinished = false;
+    QSqlDatabase db_;
+    RecordSet rows_;
+    bool showFinished_ = false;
 };

@@ -251,18 +251,18 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
                                  Prompter &prompter, std::function<DetailRowContext()> context,
                                  QWidget *parent)
     : QWidget(parent),
-      m_family(family),
-      m_grid(grid),
-      m_db(std::move(db)),
-      m_prompter(prompter),
-      m_context(std::move(context))
+      family_(family),
+      grid_(grid),
+      db_(std::move(db)),
+      prompter_(prompter),
+      context_(std::move(context))
 {
     const bool mrk = family == DetailFamily::Mrk;
     setObjectName(mrk ? QStringLiteral("pl_MRK") : QStringLiteral("pl_Outsourcing"));
     const DetailTable &t = detailTable(family);
-    m_firstHourColumn = t.columnOf(DetailColumnKind::Hours);
-    m_firstTimeColumn = t.columnOf(DetailColumnKind::Time);
-    m_romuColumn = t.columnOf(DetailColumnKind::RowNumber);
+    firstHourColumn_ = t.columnOf(DetailColumnKind::Hours);
+    firstTimeColumn_ = t.columnOf(DetailColumnKind::Time);
+    romuColumn_ = t.columnOf(DetailColumnKind::RowNumber);
 
     auto *layout = new QGridLayout(this);
     int row = 0;
@@ -277,11 +277,11 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
     auto addText = [&](const QString &label, const QString &name, int column, const QString &required,
                        const QString &suggest, bool byVendor) {
         DropDownComboBox *box = combo(name);
-        m_texts.push_back({box, column, required, suggest, byVendor});
+        texts_.push_back({box, column, required, suggest, byVendor});
         layout->addWidget(buddyLabel(label, box, this), row, 0);
         layout->addWidget(box, row++, 1);
-        const int index = int(m_texts.size()) - 1;
-        connect(box, &DropDownComboBox::dropDown, this, [this, index] { this->suggest(m_texts.at(index)); });
+        const int index = int(texts_.size()) - 1;
+        connect(box, &DropDownComboBox::dropDown, this, [this, index] { this->suggest(texts_.at(index)); });
         return box;
     };
 
@@ -292,17 +292,17 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
                 QStringLiteral("Laborer"), false);
     } else {
         // The trade box is hidden: every row written here carries "建設業".
-        m_fixedType = combo(QStringLiteral("cb_Outsourcing_Type"));
-        m_fixedType->addItems({QStringLiteral("機械・製缶工事"), QStringLiteral("築炉(耐火物)工事"),
+        fixedType_ = combo(QStringLiteral("cb_Outsourcing_Type"));
+        fixedType_->addItems({QStringLiteral("機械・製缶工事"), QStringLiteral("築炉(耐火物)工事"),
                                QStringLiteral("保温板金工事"), QStringLiteral("電気工事"), QStringLiteral("煙突工事"),
                                QStringLiteral("その他")});
-        m_fixedType->setCurrentIndex(-1);
-        QLabel *typeLabel = buddyLabel(QStringLiteral("工事種別"), m_fixedType, this);
+        fixedType_->setCurrentIndex(-1);
+        QLabel *typeLabel = buddyLabel(QStringLiteral("工事種別"), fixedType_, this);
         typeLabel->setObjectName(QStringLiteral("lb_Outsourcing_Type"));
         typeLabel->setVisible(false);
-        m_fixedType->setVisible(false);
-        m_texts.push_back({m_fixedType, 3, QString(), QString(), false});
-        m_vendor = addText(QStringLiteral("業者名"), QStringLiteral("cb_VendorName"), 4,
+        fixedType_->setVisible(false);
+        texts_.push_back({fixedType_, 3, QString(), QString(), false});
+        vendor_ = addText(QStringLiteral("業者名"), QStringLiteral("cb_VendorName"), 4,
                            QStringLiteral("業者名を入力して下さい。"), QStringLiteral("VendorName"), false);
         addText(QStringLiteral("労務種別"), QStringLiteral("cb_Outsourcing_LaborType"), 5,
                 QStringLiteral("労務種別を入力して下さい。"), QStringLiteral("LaborType"), true);
@@ -316,16 +316,16 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
                                   QStringLiteral("nb_%1_ShinyaTime").arg(prefix)};
     const QString hourLabels[3] = {QStringLiteral("就業時間"), QStringLiteral("残業時間"), QStringLiteral("深夜時間")};
     for (int i = 0; i < 3; ++i) {
-        m_hours[i] = hourBox(hourNames[i], this);
-        layout->addWidget(buddyLabel(hourLabels[i], m_hours[i], this), row, 0);
-        layout->addWidget(m_hours[i], row++, 1);
+        hours_[i] = hourBox(hourNames[i], this);
+        layout->addWidget(buddyLabel(hourLabels[i], hours_[i], this), row, 0);
+        layout->addWidget(hours_[i], row++, 1);
     }
     const QString timeLabels[2] = {QStringLiteral("始業時間"), QStringLiteral("終業時間")};
     const QString timeNames[2] = {QStringLiteral("DT_%1_StartTime").arg(prefix), QStringLiteral("DT_%1_EndTime").arg(prefix)};
     for (int i = 0; i < 2; ++i) {
-        m_times[i] = timeBox(timeNames[i], this);
-        layout->addWidget(buddyLabel(timeLabels[i], m_times[i], this), row, 0);
-        layout->addWidget(m_times[i], row++, 1);
+        times_[i] = timeBox(timeNames[i], this);
+        layout->addWidget(buddyLabel(timeLabels[i], times_[i], this), row, 0);
+        layout->addWidget(times_[i], row++, 1);
     }
 
     auto *buttons = new QHBoxLayout;
@@ -334,27 +334,27 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
         buttons->addWidget(b);
         return b;
     };
-    m_add = button(mrk ? "B_MRK_Add" : "bt__Outsourcing_Add", QStringLiteral("追　加"));
-    m_edit = button(mrk ? "B_MRK_Edit" : "bt_Outsourcing_Edit", QStringLiteral("修　正"));
-    m_delete = button(mrk ? "B_MRK_Delete" : "bt_Outsourcing_Delete", QStringLiteral("削　除"));
+    add_ = button(mrk ? "B_MRK_Add" : "bt__Outsourcing_Add", QStringLiteral("追　加"));
+    edit_ = button(mrk ? "B_MRK_Edit" : "bt_Outsourcing_Edit", QStringLiteral("修　正"));
+    delete_ = button(mrk ? "B_MRK_Delete" : "bt_Outsourcing_Delete", QStringLiteral("削　除"));
     // Only "追　加" is reached with Tab: after the last box, Enter or Tab lands on it.
-    m_edit->setFocusPolicy(Qt::ClickFocus);
-    m_delete->setFocusPolicy(Qt::ClickFocus);
+    edit_->setFocusPolicy(Qt::ClickFocus);
+    delete_->setFocusPolicy(Qt::ClickFocus);
     // Only the panel on the page shown answers to these keys.
-    giveShortcut(m_add, keys::addRow());
-    giveShortcut(m_edit, keys::edit());
-    giveShortcut(m_delete, keys::remove());
+    giveShortcut(add_, keys::addRow());
+    giveShortcut(edit_, keys::edit());
+    giveShortcut(delete_, keys::remove());
     layout->addLayout(buttons, row++, 0, 1, 2);
     // The worker's hours of the day in other reports, told while the entry is typed.
-    m_dayBookings = new DayBookingLine(
-        m_db, family, m_grid, m_vendor,
+    dayBookings_ = new DayBookingLine(
+        db_, family, grid_, vendor_,
         findChild<QComboBox *>(mrk ? QStringLiteral("cb_MRK_Laborer") : QStringLiteral("cb_Outsourcing_Laborer")),
         [this] {
-            const DetailRowContext c = m_context();
+            const DetailRowContext c = context_();
             return BookingContext{c.nikkeiId.toInt(), c.workingDate};
         },
-        [this](int r) { return detailRowFilled(m_grid, r); }, this);
-    layout->addWidget(m_dayBookings, row++, 0, 1, 2);
+        [this](int r) { return detailRowFilled(grid_, r); }, this);
+    layout->addWidget(dayBookings_, row++, 0, 1, 2);
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(1, 1);
 
@@ -362,20 +362,20 @@ DetailEditPanel::DetailEditPanel(DetailFamily family, TStrColGrid *grid, QSqlDat
     for (int i = 0; i + 1 < chain.size(); ++i)
         setTabOrder(chain.at(i), chain.at(i + 1));
 
-    m_add->installEventFilter(this);
-    connect(m_add, &QAbstractButton::clicked, this, [this] { addClick(); });
-    connect(m_edit, &QAbstractButton::clicked, this, [this] { editClick(); });
-    connect(m_delete, &QAbstractButton::clicked, this, [this] { deleteClick(); });
+    add_->installEventFilter(this);
+    connect(add_, &QAbstractButton::clicked, this, [this] { addClick(); });
+    connect(edit_, &QAbstractButton::clicked, this, [this] { editClick(); });
+    connect(delete_, &QAbstractButton::clicked, this, [this] { deleteClick(); });
     // The panel follows the grid's current row, however it moves.
-    connect(m_grid, &TStrColGrid::currentRowChanged, this, [this] { copyRowFromGrid(); });
-    connect(m_grid, &QAbstractItemView::clicked, this, [this] { copyRowFromGrid(); });
-    panels().insert(m_grid, this);
+    connect(grid_, &TStrColGrid::currentRowChanged, this, [this] { copyRowFromGrid(); });
+    connect(grid_, &QAbstractItemView::clicked, this, [this] { copyRowFromGrid(); });
+    panels().insert(grid_, this);
     reset();
 }
 
 DetailEditPanel::~DetailEditPanel()
 {
-    auto it = panels().find(m_grid);
+    auto it = panels().find(grid_);
     if (it != panels().end() && it.value() == this)
         panels().erase(it);
 }
@@ -387,8 +387,8 @@ DetailEditPanel *DetailEditPanel::of(const TStrColGrid *grid)
 
 QWidget *DetailEditPanel::firstBox() const
 {
-    for (const TextBox &t : m_texts)
-        if (t.box != m_fixedType)
+    for (const TextBox &t : texts_)
+        if (t.box != fixedType_)
             return t.box;
     return nullptr;
 }
@@ -396,10 +396,10 @@ QWidget *DetailEditPanel::firstBox() const
 bool DetailEditPanel::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter on the focused "追　加" (where Enter from the last box lands) adds the entry.
-    if (watched == m_add && event->type() == QEvent::KeyPress) {
+    if (watched == add_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_add->click();
+            add_->click();
             return true;
         }
     }
@@ -409,96 +409,96 @@ bool DetailEditPanel::eventFilter(QObject *watched, QEvent *event)
 QList<QWidget *> DetailEditPanel::tabChain() const
 {
     QList<QWidget *> chain;
-    for (const TextBox &t : m_texts)
-        if (t.box != m_fixedType)
+    for (const TextBox &t : texts_)
+        if (t.box != fixedType_)
             chain << t.box;
-    chain << m_hours[0] << m_hours[1] << m_hours[2] << m_times[0] << m_times[1] << m_add;
+    chain << hours_[0] << hours_[1] << hours_[2] << times_[0] << times_[1] << add_;
     return chain;
 }
 
 QWidget *DetailEditPanel::lastControl() const
 {
-    return m_add;
+    return add_;
 }
 
 void DetailEditPanel::reset()
 {
-    for (const TextBox &t : m_texts) {
+    for (const TextBox &t : texts_) {
         const QSignalBlocker block(t.box);
         t.box->setCurrentIndex(-1);
         t.box->setEditText(QString());
     }
-    m_hours[0]->setValue(8);
-    m_hours[1]->setValue(0);
-    m_hours[2]->setValue(0);
-    m_times[0]->setTime(QTime(8, 0));
-    m_times[1]->setTime(QTime(17, 0));
+    hours_[0]->setValue(8);
+    hours_[1]->setValue(0);
+    hours_[2]->setValue(0);
+    times_[0]->setTime(QTime(8, 0));
+    times_[1]->setTime(QTime(17, 0));
 }
 
 void DetailEditPanel::copyRowFromGrid()
 {
-    const int r = m_grid->row();
+    const int r = grid_->row();
     if (r < TStrColGrid::fixedRows)
         return;
-    for (const TextBox &t : m_texts) {
+    for (const TextBox &t : texts_) {
         const QSignalBlocker block(t.box);
-        t.box->setEditText(m_grid->cell(t.column, r));
+        t.box->setEditText(grid_->cell(t.column, r));
     }
     for (int i = 0; i < 3; ++i) {
-        const QString cell = m_grid->cell(m_firstHourColumn + i, r);
-        m_hours[i]->setValue(cell.isEmpty() ? 0.0 : VarToExtended(cell));
+        const QString cell = grid_->cell(firstHourColumn_ + i, r);
+        hours_[i]->setValue(cell.isEmpty() ? 0.0 : VarToExtended(cell));
     }
     const QTime defaults[2] = {QTime(8, 0), QTime(17, 0)};
     for (int i = 0; i < 2; ++i) {
-        const QString cell = m_grid->cell(m_firstTimeColumn + i, r);
+        const QString cell = grid_->cell(firstTimeColumn_ + i, r);
         if (cell.isEmpty()) {
-            m_times[i]->setTime(defaults[i]);
+            times_[i]->setTime(defaults[i]);
             continue;
         }
         const QTime t = timeOfCell(cell);
         if (!t.isValid()) {
             // Pasted text that is no time: the boxes copied so far keep their values.
-            m_prompter.error(QStringLiteral("'%1' は正しい時刻ではありません。").arg(cell));
+            prompter_.error(QStringLiteral("'%1' は正しい時刻ではありません。").arg(cell));
             return;
         }
-        m_times[i]->setTime(t);
+        times_[i]->setTime(t);
     }
 }
 
 bool DetailEditPanel::checkEntry()
 {
-    if (m_fixedType)
-        m_fixedType->setEditText(QStringLiteral("建設業"));
-    for (const TextBox &t : m_texts) {
+    if (fixedType_)
+        fixedType_->setEditText(QStringLiteral("建設業"));
+    for (const TextBox &t : texts_) {
         if (!t.required.isEmpty() && t.box->currentText().isEmpty()) {
-            m_prompter.information(t.required);
+            prompter_.information(t.required);
             t.box->setFocus();
             return false;
         }
     }
-    if (m_hours[0]->value() == 0 && m_hours[1]->value() == 0 && m_hours[2]->value() == 0) {
-        m_prompter.information(QStringLiteral("作業時間を入力して下さい。"));
-        m_hours[0]->setFocus();
+    if (hours_[0]->value() == 0 && hours_[1]->value() == 0 && hours_[2]->value() == 0) {
+        prompter_.information(QStringLiteral("作業時間を入力して下さい。"));
+        hours_[0]->setFocus();
         return false;
     }
     // Hours that cannot be are never written into the list: each from 0 to 24, at most 24 together.
-    const int row = std::max(int(TStrColGrid::fixedRows), m_grid->row());
-    const DetailTable &t = detailTable(m_family);
+    const int row = std::max(int(TStrColGrid::fixedRows), grid_->row());
+    const DetailTable &t = detailTable(family_);
     double sum = 0;
     for (int i = 0; i < 3; ++i) {
-        const double v = m_hours[i]->value();
+        const double v = hours_[i]->value();
         if (!std::isfinite(v) || v < 0 || v > MaxDayHours) {
-            m_prompter.information(hourFaultMessage(m_family, row, t.gridColumns.at(m_firstHourColumn + i).title,
-                                                    m_hours[i]->text()));
-            m_hours[i]->setFocus();
-            m_hours[i]->selectAll();
+            prompter_.information(hourFaultMessage(family_, row, t.gridColumns.at(firstHourColumn_ + i).title,
+                                                    hours_[i]->text()));
+            hours_[i]->setFocus();
+            hours_[i]->selectAll();
             return false;
         }
         sum += v;
     }
     if (sum > MaxDayHours) {
-        m_prompter.information(hourSumFaultMessage(m_family, row, sum));
-        m_hours[0]->setFocus();
+        prompter_.information(hourSumFaultMessage(family_, row, sum));
+        hours_[0]->setFocus();
         return false;
     }
     return true;
@@ -506,51 +506,51 @@ bool DetailEditPanel::checkEntry()
 
 void DetailEditPanel::writeRow(int r)
 {
-    const DetailRowContext ctx = m_context();
-    m_grid->setCell(0, r, ctx.nikkeiId);
-    m_grid->setCell(1, r, ctx.projectNumber);
-    m_grid->setCell(2, r, ctx.workingDate.toString(QStringLiteral("yyyy/MM/dd")));
-    for (const TextBox &t : m_texts)
-        m_grid->setCell(t.column, r, t.box->currentText());
-    m_grid->setCell(m_romuColumn, r, QString::number(r));
+    const DetailRowContext ctx = context_();
+    grid_->setCell(0, r, ctx.nikkeiId);
+    grid_->setCell(1, r, ctx.projectNumber);
+    grid_->setCell(2, r, ctx.workingDate.toString(QStringLiteral("yyyy/MM/dd")));
+    for (const TextBox &t : texts_)
+        grid_->setCell(t.column, r, t.box->currentText());
+    grid_->setCell(romuColumn_, r, QString::number(r));
     for (int i = 0; i < 3; ++i)
-        m_grid->setCell(m_firstHourColumn + i, r, QString::number(m_hours[i]->value(), 'f', 2));
+        grid_->setCell(firstHourColumn_ + i, r, QString::number(hours_[i]->value(), 'f', 2));
     for (int i = 0; i < 2; ++i)
-        m_grid->setCell(m_firstTimeColumn + i, r, m_times[i]->time().toString(QStringLiteral("HH:mm")));
-    styleRows(m_grid, m_family, r, r);
-    fitDetailGrid(m_grid, m_family);
+        grid_->setCell(firstTimeColumn_ + i, r, times_[i]->time().toString(QStringLiteral("HH:mm")));
+    styleRows(grid_, family_, r, r);
+    fitDetailGrid(grid_, family_);
 }
 
 void DetailEditPanel::addClick()
 {
-    if (m_grid->row() < TStrColGrid::fixedRows || !checkEntry())
+    if (grid_->row() < TStrColGrid::fixedRows || !checkEntry())
         return;
-    if (detailRowFilled(m_grid, m_grid->row())) {
+    if (detailRowFilled(grid_, grid_->row())) {
         // The entry goes above the row that held it: empty rows are inserted at the selection,
         // so the target row is empty again.
-        const QRect sel = m_grid->selection();
-        insRows(m_grid, sel.top(), sel.bottom() - sel.top() + 1);
+        const QRect sel = grid_->selection();
+        insRows(grid_, sel.top(), sel.bottom() - sel.top() + 1);
     }
-    writeRow(m_grid->row());
-    m_dayBookings->entryWritten(m_grid->row());
-    if (m_grid->row() == m_grid->rowCount() - 1)
-        m_grid->setRowCount(m_grid->rowCount() + 1);
-    m_grid->setCurrentCell(m_grid->col(), m_grid->row() + 1);
+    writeRow(grid_->row());
+    dayBookings_->entryWritten(grid_->row());
+    if (grid_->row() == grid_->rowCount() - 1)
+        grid_->setRowCount(grid_->rowCount() + 1);
+    grid_->setCurrentCell(grid_->col(), grid_->row() + 1);
     firstBox()->setFocus();
 }
 
 void DetailEditPanel::editClick()
 {
-    if (m_grid->row() < TStrColGrid::fixedRows || !checkEntry())
+    if (grid_->row() < TStrColGrid::fixedRows || !checkEntry())
         return;
-    writeRow(m_grid->row());
-    m_dayBookings->entryWritten(m_grid->row());
+    writeRow(grid_->row());
+    dayBookings_->entryWritten(grid_->row());
     firstBox()->setFocus();
 }
 
 void DetailEditPanel::deleteClick()
 {
-    deleteSelectedGridRows(m_grid);
+    deleteSelectedGridRows(grid_);
 }
 
 void DetailEditPanel::suggest(const TextBox &t)
@@ -559,12 +559,12 @@ void DetailEditPanel::suggest(const TextBox &t)
         return;
     QStringList values;
     try {
-        values = detailSuggestions(m_db, detailTable(m_family).table, t.suggestColumn,
-                                   t.byVendor && m_vendor ? std::optional<QString>(m_vendor->currentText())
+        values = detailSuggestions(db_, detailTable(family_).table, t.suggestColumn,
+                                   t.byVendor && vendor_ ? std::optional<QString>(vendor_->currentText())
                                                           : std::nullopt);
     } catch (const DbError &) {
         // The list keeps its old items.
-        m_prompter.information(QStringLiteral("無効な状態:\n"));
+        prompter_.information(QStringLiteral("無効な状態:\n"));
         return;
     }
     const QSignalBlocker block(t.box);

@@ -74,7 +74,7 @@ public:
     // The edit panel that follows `grid`, if it has one.
     static DetailEditPanel *of(const TStrColGrid *grid);
 
-    DetailFamily family() const { return m_family; }
+    DetailFamily family() const { return family_; }
     // Back to the values of an empty form: empty texts, 8 / 0 / 0 hours, 8:00 and 17:00.
     void reset();
     // Copies the grid's current row into the boxes (empty hour cells 0, empty times 8:00/17:00).
@@ -89,7 +89,7 @@ public:
     // The panel's controls in tab order: the boxes, the hours, the times, "追　加".
     QList<QWidget *> tabChain() const;
     // The line under the panel about the worker's other bookings of the day, with the row marks.
-    DayBookingLine *dayBookings() const { return m_dayBookings; }
+    DayBookingLine *dayBookings() const { return dayBookings_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,21 +108,21 @@ private:
     void writeRow(int row);
     void suggest(const TextBox &t);
 
-    DetailFamily m_family;
-    TStrColGrid *m_grid;
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    std::function<DetailRowContext()> m_context;
-    QVector<TextBox> m_texts;
-    QComboBox *m_fixedType = nullptr;  // the hidden trade box that every written row fills with "建設業"
-    QComboBox *m_vendor = nullptr;
-    QDoubleSpinBox *m_hours[3] = {};
-    QTimeEdit *m_times[2] = {};
-    QAbstractButton *m_add = nullptr;
-    QAbstractButton *m_edit = nullptr;
-    QAbstractButton *m_delete = nullptr;
-    DayBookingLine *m_dayBookings = nullptr;
-    int m_firstHourColumn = 0;
-    int m_firstTimeColumn = 0;
-    int m_romuColumn = 0;
+    DetailFamily family_;
+    TStrColGrid *grid_;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    std::function<DetailRowContext()> context_;
+    QVector<TextBox> texts_;
+    QComboBox *fixedType_ = nullptr;  // the hidden trade box that every written row fills with "建設業"
+    QComboBox *vendor_ = nullptr;
+    QDoubleSpinBox *hours_[3] = {};
+    QTimeEdit *times_[2] = {};
+    QAbstractButton *add_ = nullptr;
+    QAbstractButton *edit_ = nullptr;
+    QAbstractButton *delete_ = nullptr;
+    DayBookingLine *dayBookings_ = nullptr;
+    int firstHourColumn_ = 0;
+    int firstTimeColumn_ = 0;
+    int romuColumn_ = 0;
 };

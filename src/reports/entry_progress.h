@@ -28,9 +28,9 @@ public:
     }
 
 private:
-    QWidget *m_owner;
-    QString m_label;
-    QElapsedTimer m_clock;
-    std::unique_ptr<QProgressDialog> m_dialog;
-    bool m_cancelled = false;
+    QWidget *owner_;
+    QString label_;
+    QElapsedTimer clock_;
+    std::unique_ptr<QProgressDialog> dialog_;
+    bool cancelled_ = false;
 };

@@ -58,7 +58,7 @@ QStringList localFiles(const QMimeData *mime)
 }  // namespace
 
 PhotoPage::PhotoPage(QSqlDatabase db, Prompter &prompter, std::function<PhotoReportFacts()> facts, QWidget *parent)
-    : QWidget(parent), m_db(std::move(db)), m_prompter(prompter), m_facts(std::move(facts))
+    : QWidget(parent), db_(std::move(db)), prompter_(prompter), facts_(std::move(facts))
 {
     setObjectName(QStringLiteral("tab_Photos"));
     auto *h = new QHBoxLayout(this);
@@ -103,7 +103,7 @@ PhotoPage::PhotoPage(QSqlDatabase db, Prompter &prompter, std::function<PhotoRep
     h->addLayout(side);
 
     connect(bt_PhotoAdd, &QPushButton::clicked, this, [this] {
-        const QStringList files = m_prompter.openFiles(
+        const QStringList files = prompter_.openFiles(
             QStringLiteral("写真の追加"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
             photoFileFilter());
         if (!files.isEmpty())
@@ -118,16 +118,16 @@ PhotoPage::PhotoPage(QSqlDatabase db, Prompter &prompter, std::function<PhotoRep
     connect(lv_Photos, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { showLarge(lv_Photos->row(item)); });
     connect(lv_Photos, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (m_loading)
+        if (loading_)
             return;
-        auto it = m_photos.find(item->data(HashRole).toString());
-        if (it != m_photos.end() && it->caption != item->text()) {
+        auto it = photos_.find(item->data(HashRole).toString());
+        if (it != photos_.end() && it->caption != item->text()) {
             it->caption = item->text();
-            m_changed = true;
+            changed_ = true;
         }
     });
     // A drag inside the list reorders it.
-    connect(lv_Photos->model(), &QAbstractItemModel::rowsMoved, this, [this] { m_changed = true; });
+    connect(lv_Photos->model(), &QAbstractItemModel::rowsMoved, this, [this] { changed_ = true; });
     auto *paste = new QShortcut(QKeySequence::Paste, lv_Photos, nullptr, nullptr, Qt::WidgetShortcut);
     connect(paste, &QShortcut::activated, this, &PhotoPage::pasteFromClipboard);
     updateCount();
@@ -135,30 +135,30 @@ PhotoPage::PhotoPage(QSqlDatabase db, Prompter &prompter, std::function<PhotoRep
 
 void PhotoPage::load(int nikkeiId)
 {
-    m_loading = true;
-    m_nikkeiId = nikkeiId;
-    m_photos.clear();
-    m_removed.clear();
+    loading_ = true;
+    nikkeiId_ = nikkeiId;
+    photos_.clear();
+    removed_.clear();
     lv_Photos->clear();
-    m_changed = false;
+    changed_ = false;
     try {
-        m_available = photoTableExists(m_db);
-        for (const ReportPhoto &p : readReportPhotos(m_db, nikkeiId))
+        available_ = photoTableExists(db_);
+        for (const ReportPhoto &p : readReportPhotos(db_, nikkeiId))
             addItem(p);
     } catch (const DbError &e) {
-        m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+        prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
     }
     for (QPushButton *b : {bt_PhotoAdd, bt_PhotoPaste})
-        b->setEnabled(m_available);
-    m_loading = false;
+        b->setEnabled(available_);
+    loading_ = false;
     updateCount();
 }
 
 void PhotoPage::addItem(const ReportPhoto &photo)
 {
-    const bool loading = m_loading;
-    m_loading = true;
-    m_photos.insert(photo.hash, photo);
+    const bool loading = loading_;
+    loading_ = true;
+    photos_.insert(photo.hash, photo);
     auto *item = new QListWidgetItem(lv_Photos);
     QPixmap thumb;
     thumb.loadFromData(photo.thumbnail, "JPEG");
@@ -169,7 +169,7 @@ void PhotoPage::addItem(const ReportPhoto &photo)
     item->setToolTip(nameOf(photo));
     item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
     item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);  // dropping moves between items, never onto one
-    m_loading = loading;
+    loading_ = loading;
 }
 
 QVector<ReportPhoto> PhotoPage::photos() const
@@ -177,7 +177,7 @@ QVector<ReportPhoto> PhotoPage::photos() const
     QVector<ReportPhoto> list;
     for (int i = 0; i < lv_Photos->count(); ++i) {
         const QListWidgetItem *item = lv_Photos->item(i);
-        ReportPhoto p = m_photos.value(item->data(HashRole).toString());
+        ReportPhoto p = photos_.value(item->data(HashRole).toString());
         p.caption = item->text();
         list << p;
     }
@@ -186,7 +186,7 @@ QVector<ReportPhoto> PhotoPage::photos() const
 
 QVector<ReportPhoto> PhotoPage::photosToSave() const
 {
-    return photos() + m_removed;
+    return photos() + removed_;
 }
 
 int PhotoPage::count() const
@@ -196,12 +196,12 @@ int PhotoPage::count() const
 
 void PhotoPage::markSaved()
 {
-    for (ReportPhoto &p : m_photos) {
+    for (ReportPhoto &p : photos_) {
         p.stored = true;
         p.bytes.clear();
     }
-    m_removed.clear();
-    m_changed = false;
+    removed_.clear();
+    changed_ = false;
 }
 
 void PhotoPage::updateCount()
@@ -219,12 +219,12 @@ QString PhotoPage::nameOf(const ReportPhoto &photo) const
 
 void PhotoPage::addFiles(const QStringList &paths)
 {
-    if (!m_available || paths.isEmpty())
+    if (!available_ || paths.isEmpty())
         return;
     bool cancelled = false;
     const QVector<PhotoLoad> loads = loadPhotoFiles(this, paths, &cancelled);
     if (cancelled) {
-        m_prompter.information(QStringLiteral("写真の追加を中止しました。何も追加していません。"));
+        prompter_.information(QStringLiteral("写真の追加を中止しました。何も追加していません。"));
         return;
     }
     addLoads(loads);
@@ -239,7 +239,7 @@ void PhotoPage::addLoads(const QVector<PhotoLoad> &loads)
             refused << load.refusal;
             continue;
         }
-        if (m_photos.contains(load.photo->hash)) {
+        if (photos_.contains(load.photo->hash)) {
             refused << QStringLiteral("「%1」と同じ写真がこの日報にすでにあります。").arg(load.photo->fileName);
             continue;
         }
@@ -247,18 +247,18 @@ void PhotoPage::addLoads(const QVector<PhotoLoad> &loads)
         ++added;
     }
     if (added > 0) {
-        m_changed = true;
+        changed_ = true;
         lv_Photos->setCurrentRow(lv_Photos->count() - 1);
     }
     updateCount();
     if (!refused.isEmpty())
-        m_prompter.information(QStringLiteral("次の写真は追加できませんでした。\n")
+        prompter_.information(QStringLiteral("次の写真は追加できませんでした。\n")
                                + refused.join(QLatin1Char('\n')));
 }
 
 void PhotoPage::pasteFromClipboard()
 {
-    if (!m_available)
+    if (!available_)
         return;
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     const QStringList files = localFiles(mime);
@@ -267,7 +267,7 @@ void PhotoPage::pasteFromClipboard()
         return;
     }
     if (!mime || !mime->hasImage()) {
-        m_prompter.information(QStringLiteral("クリップボードに画像がありません。"));
+        prompter_.information(QStringLiteral("クリップボードに画像がありません。"));
         return;
     }
     const QImage image = qvariant_cast<QImage>(mime->imageData());
@@ -286,22 +286,22 @@ void PhotoPage::deleteCurrent()
     QListWidgetItem *item = lv_Photos->currentItem();
     if (!item)
         return;
-    const ReportPhoto photo = m_photos.value(item->data(HashRole).toString());
+    const ReportPhoto photo = photos_.value(item->data(HashRole).toString());
     QString detail =
         QStringLiteral("削除する写真：%1").arg(item->text().isEmpty() ? photo.fileName : item->text());
     if (const QString time = photoTimeText(photo.takenAt, photo.takenFromFile); !time.isEmpty())
         detail += QStringLiteral("（%1）").arg(time);
-    if (!m_prompter.deleteQuestion(QStringLiteral("写真を削除しますか？"), QStringLiteral("削除確認"),
+    if (!prompter_.deleteQuestion(QStringLiteral("写真を削除しますか？"), QStringLiteral("削除確認"),
                                    detail + QStringLiteral("\n登録すると日報から削除されます。")))
         return;
-    m_photos.remove(photo.hash);
+    photos_.remove(photo.hash);
     if (photo.stored) {
         ReportPhoto removed = photo;
         removed.removed = true;
-        m_removed << removed;
+        removed_ << removed;
     }
     delete lv_Photos->takeItem(lv_Photos->row(item));
-    m_changed = true;
+    changed_ = true;
     updateCount();
 }
 
@@ -314,15 +314,15 @@ void PhotoPage::moveCurrent(int step)
     QListWidgetItem *item = lv_Photos->takeItem(row);
     lv_Photos->insertItem(to, item);
     lv_Photos->setCurrentRow(to);
-    m_changed = true;
+    changed_ = true;
 }
 
 QByteArray PhotoPage::bytesOf(const QString &hash) const
 {
-    const ReportPhoto p = m_photos.value(hash);
+    const ReportPhoto p = photos_.value(hash);
     if (!p.bytes.isEmpty())
         return p.bytes;
-    return readPhotoBytes(m_db, m_nikkeiId, hash);
+    return readPhotoBytes(db_, nikkeiId_, hash);
 }
 
 void PhotoPage::showLarge(int row)
@@ -336,7 +336,7 @@ void PhotoPage::showLarge(int row)
             try {
                 return decodePhoto(bytesOf(list.at(i).hash), QSize(2400, 2400));
             } catch (const DbError &e) {
-                m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+                prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
                 return QImage();
             }
         },
@@ -350,12 +350,12 @@ void PhotoPage::showLarge(int row)
 
 void PhotoPage::printSheet()
 {
-    const PhotoReportFacts facts = m_facts();
+    const PhotoReportFacts facts = facts_();
     QString title;
     try {
-        title = projectTitle(m_db, facts.projectNumber);
+        title = projectTitle(db_, facts.projectNumber);
     } catch (const DbError &e) {
-        m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+        prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
         return;
     }
     QVector<PhotoSheetSource> sources;
@@ -371,20 +371,20 @@ void PhotoPage::printSheet()
         s.bytes = [this, hash] { return bytesOf(hash); };
         sources << s;
     }
-    showPhotoSheet(this, m_prompter, sources,
+    showPhotoSheet(this, prompter_, sources,
                    QStringLiteral("工事写真帳_%1_%2.pdf")
                        .arg(facts.projectNumber, facts.workingDate.toString(QStringLiteral("yyyyMMdd"))));
 }
 
 void PhotoPage::exportToFolder()
 {
-    const PhotoReportFacts facts = m_facts();
+    const PhotoReportFacts facts = facts_();
     QVector<PhotoExportItem> items;
     for (const ReportPhoto &p : photos()) {
         const QString hash = p.hash;
         items << PhotoExportItem{facts.workingDate, p.format, [this, hash] { return bytesOf(hash); }};
     }
-    exportPhotosToFolder(this, m_prompter, facts.projectNumber, items);
+    exportPhotosToFolder(this, prompter_, facts.projectNumber, items);
 }
 
 bool PhotoPage::eventFilter(QObject *watched, QEvent *event)
@@ -393,7 +393,7 @@ bool PhotoPage::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *drag = static_cast<QDropEvent *>(event);
             if (!localFiles(drag->mimeData()).isEmpty()) {
-                if (m_available)
+                if (available_)
                     drag->acceptProposedAction();
                 else
                     drag->ignore();

@@ -37,14 +37,14 @@ public:
     // the page empty.
     void load(int nikkeiId);
     // Whether the database can hold photos (a read-only file of an earlier version cannot).
-    bool available() const { return m_available; }
+    bool available() const { return available_; }
     // The photos as the page holds them, in their order, with their captions.
     QVector<ReportPhoto> photos() const;
     // What the report's save writes: photos(), then the stored photos deleted since the load
     // (marked removed).
     QVector<ReportPhoto> photosToSave() const;
     // Whether photos were added, removed, moved or captioned since load() or markSaved().
-    bool isChanged() const { return m_changed; }
+    bool isChanged() const { return changed_; }
     // After the report was saved: every photo is stored now, their bytes no longer held here.
     void markSaved();
 
@@ -75,15 +75,15 @@ private:
     QByteArray bytesOf(const QString &hash) const;
     QString nameOf(const ReportPhoto &photo) const;
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    std::function<PhotoReportFacts()> m_facts;
-    int m_nikkeiId = 0;
-    bool m_available = true;
-    bool m_changed = false;
-    bool m_loading = false;
-    QVector<ReportPhoto> m_removed;        // stored photos deleted on the page, not saved yet
-    QHash<QString, ReportPhoto> m_photos;  // by hash; the list's items carry the hash and the order
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    std::function<PhotoReportFacts()> facts_;
+    int nikkeiId_ = 0;
+    bool available_ = true;
+    bool changed_ = false;
+    bool loading_ = false;
+    QVector<ReportPhoto> removed_;        // stored photos deleted on the page, not saved yet
+    QHash<QString, ReportPhoto> photos_;  // by hash; the list's items carry the hash and the order
 
 public:
     QListWidget *lv_Photos = nullptr;

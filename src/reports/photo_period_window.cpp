@@ -16,10 +16,10 @@
 PhotoPeriodWindow::PhotoPeriodWindow(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
                                      const QString &projectTitle, const QDate &around, QWidget *parent)
     : QDialog(parent),
-      m_db(std::move(db)),
-      m_prompter(prompter),
-      m_projectNumber(projectNumber),
-      m_projectTitle(projectTitle)
+      db_(std::move(db)),
+      prompter_(prompter),
+      projectNumber_(projectNumber),
+      projectTitle_(projectTitle)
 {
     setObjectName(QStringLiteral("F_PhotoPeriod"));
     setWindowTitle(QStringLiteral("写真帳"));
@@ -59,17 +59,17 @@ bool PhotoPeriodWindow::periodPhotos(QVector<PeriodPhoto> &photos)
 {
     const QDate from = dtp_PhotoFrom->date(), to = dtp_PhotoTo->date();
     if (from > to) {
-        m_prompter.information(QStringLiteral("開始日が終了日より後になっています。"));
+        prompter_.information(QStringLiteral("開始日が終了日より後になっています。"));
         return false;
     }
     try {
-        photos = selectPeriodPhotos(m_db, m_projectNumber, from, to);
+        photos = selectPeriodPhotos(db_, projectNumber_, from, to);
     } catch (const DbError &e) {
-        m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+        prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
         return false;
     }
     if (photos.isEmpty()) {
-        m_prompter.information(QStringLiteral("この期間の日報に写真はありません。"));
+        prompter_.information(QStringLiteral("この期間の日報に写真はありません。"));
         return false;
     }
     return true;
@@ -81,7 +81,7 @@ void PhotoPeriodWindow::bt_SheetClick()
     if (!periodPhotos(photos))
         return;
     if (photos.size() > MaxSheetPhotos) {
-        m_prompter.information(
+        prompter_.information(
             QStringLiteral(
                 "この期間の写真は %1 枚あります。写真帳は一度に %2 枚までです。期間を短くしてください。")
                 .arg(photos.size())
@@ -91,7 +91,7 @@ void PhotoPeriodWindow::bt_SheetClick()
     QVector<PhotoSheetSource> sources;
     for (const PeriodPhoto &p : photos) {
         PhotoSheetSource s;
-        s.entry.projectTitle = m_projectTitle;
+        s.entry.projectTitle = projectTitle_;
         s.entry.kousyu = p.kousyu;
         s.entry.syubetu = p.syubetu;
         s.entry.saibetu = p.saibetu;
@@ -99,12 +99,12 @@ void PhotoPeriodWindow::bt_SheetClick()
         s.entry.caption = p.photo.caption;
         const int id = p.nikkeiId;
         const QString hash = p.photo.hash;
-        s.bytes = [this, id, hash] { return readPhotoBytes(m_db, id, hash); };
+        s.bytes = [this, id, hash] { return readPhotoBytes(db_, id, hash); };
         sources << s;
     }
-    showPhotoSheet(this, m_prompter, sources,
+    showPhotoSheet(this, prompter_, sources,
                    QStringLiteral("工事写真帳_%1_%2-%3.pdf")
-                       .arg(m_projectNumber, dtp_PhotoFrom->date().toString(QStringLiteral("yyyyMMdd")),
+                       .arg(projectNumber_, dtp_PhotoFrom->date().toString(QStringLiteral("yyyyMMdd")),
                             dtp_PhotoTo->date().toString(QStringLiteral("yyyyMMdd"))));
 }
 
@@ -118,7 +118,7 @@ void PhotoPeriodWindow::bt_ExportClick()
         const int id = p.nikkeiId;
         const QString hash = p.photo.hash;
         items << PhotoExportItem{p.workingDate, p.photo.format,
-                                 [this, id, hash] { return readPhotoBytes(m_db, id, hash); }};
+                                 [this, id, hash] { return readPhotoBytes(db_, id, hash); }};
     }
-    exportPhotosToFolder(this, m_prompter, m_projectNumber, items);
+    exportPhotosToFolder(this, prompter_, projectNumber_, items);
 }

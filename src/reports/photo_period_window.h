@@ -30,10 +30,10 @@ private:
     // The period's photos, or false after a message (a wrong period, a database error, none).
     bool periodPhotos(QVector<PeriodPhoto> &photos);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    QString m_projectNumber;
-    QString m_projectTitle;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    QString projectNumber_;
+    QString projectTitle_;
 
 public:
     DateEdit *dtp_PhotoFrom = nullptr;

@@ -9,7 +9,7 @@
 
 PhotoViewer::PhotoViewer(int count, int current, std::function<QImage(int)> image,
                          std::function<QString(int)> caption, QWidget *parent)
-    : QDialog(parent), m_count(count), m_image(std::move(image)), m_caption(std::move(caption))
+    : QDialog(parent), count_(count), image_(std::move(image)), caption_(std::move(caption))
 {
     setObjectName(QStringLiteral("dlg_PhotoViewer"));
     setWindowTitle(QStringLiteral("写真"));
@@ -38,8 +38,8 @@ PhotoViewer::PhotoViewer(int count, int current, std::function<QImage(int)> imag
     h->addStretch(1);
     h->addWidget(bt_Close);
     v->addLayout(h);
-    connect(bt_Previous, &QPushButton::clicked, this, [this] { showPhoto(m_current - 1); });
-    connect(bt_Next, &QPushButton::clicked, this, [this] { showPhoto(m_current + 1); });
+    connect(bt_Previous, &QPushButton::clicked, this, [this] { showPhoto(current_ - 1); });
+    connect(bt_Next, &QPushButton::clicked, this, [this] { showPhoto(current_ + 1); });
     connect(bt_Close, &QPushButton::clicked, this, &QDialog::accept);
     resize(1000, 760);
     showPhoto(current);
@@ -47,34 +47,34 @@ PhotoViewer::PhotoViewer(int count, int current, std::function<QImage(int)> imag
 
 void PhotoViewer::showPhoto(int index)
 {
-    if (index < 0 || index >= m_count)
+    if (index < 0 || index >= count_)
         return;
-    m_current = index;
-    m_shown = m_image(index);
-    lb_Caption->setText(QStringLiteral("%1 / %2　%3").arg(index + 1).arg(m_count).arg(m_caption(index)));
+    current_ = index;
+    shown_ = image_(index);
+    lb_Caption->setText(QStringLiteral("%1 / %2　%3").arg(index + 1).arg(count_).arg(caption_(index)));
     bt_Previous->setEnabled(index > 0);
-    bt_Next->setEnabled(index + 1 < m_count);
-    if (m_shown.isNull())
+    bt_Next->setEnabled(index + 1 < count_);
+    if (shown_.isNull())
         img_Photo->setText(QStringLiteral("この写真は表示できません。"));
     fit();
 }
 
 void PhotoViewer::fit()
 {
-    if (m_shown.isNull())
+    if (shown_.isNull())
         return;
-    img_Photo->setPixmap(QPixmap::fromImage(m_shown.scaled(img_Photo->size().boundedTo(m_shown.size()),
+    img_Photo->setPixmap(QPixmap::fromImage(shown_.scaled(img_Photo->size().boundedTo(shown_.size()),
                                                            Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void PhotoViewer::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_PageUp) {
-        showPhoto(m_current - 1);
+        showPhoto(current_ - 1);
         return;
     }
     if (event->key() == Qt::Key_Right || event->key() == Qt::Key_PageDown) {
-        showPhoto(m_current + 1);
+        showPhoto(current_ + 1);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -15,7 +15,7 @@ public:
     // `image(i)` gives photo i upright, `caption(i)` the line shown under it.
     PhotoViewer(int count, int current, std::function<QImage(int)> image, std::function<QString(int)> caption,
                 QWidget *parent = nullptr);
-    int current() const { return m_current; }
+    int current() const { return current_; }
     void showPhoto(int index);
 
 protected:
@@ -25,11 +25,11 @@ protected:
 private:
     void fit();
 
-    int m_count;
-    int m_current = 0;
-    std::function<QImage(int)> m_image;
-    std::function<QString(int)> m_caption;
-    QImage m_shown;
+    int count_;
+    int current_ = 0;
+    std::function<QImage(int)> image_;
+    std::function<QString(int)> caption_;
+    QImage shown_;
 
 public:
     QLabel *img_Photo = nullptr;

@@ -31,11 +31,11 @@ constexpr int kStoredWorkDetail = 12;
 TF_NippouCOPY::TF_NippouCOPY(QSqlDatabase db, Prompter &prompter, const QString &projectNumber, int sortOrder,
                              std::function<void(const CopiedReport &)> paste, QWidget *parent)
     : QDialog(parent),
-      m_db(std::move(db)),
-      m_prompter(prompter),
-      m_projectNumber(projectNumber),
-      m_sortOrder(sortOrder),
-      m_paste(std::move(paste))
+      db_(std::move(db)),
+      prompter_(prompter),
+      projectNumber_(projectNumber),
+      sortOrder_(sortOrder),
+      paste_(std::move(paste))
 {
     setObjectName(QStringLiteral("F_NippouCOPY"));
     setWindowTitle(QStringLiteral("日報データのコピー"));
@@ -98,9 +98,9 @@ void TF_NippouCOPY::FormShow()
         g->setCell(c, 0, QString::fromUtf8(kTitles[c]));
     QVector<Report> reports;
     try {
-        reports = selectReports(m_db, m_projectNumber, m_sortOrder);
+        reports = selectReports(db_, projectNumber_, sortOrder_);
     } catch (const DbError &) {
-        m_prompter.information(QStringLiteral("無効な状態:\n"));
+        prompter_.information(QStringLiteral("無効な状態:\n"));
     }
     QVector<QStringList> rows;
     rows.reserve(reports.size());
@@ -177,16 +177,16 @@ void TF_NippouCOPY::bt_CopyClick()
         DetailRows list{t.family, {}};
         if (ok) {
             try {
-                list.rows = selectDetailRows(m_db, t.family, source);
+                list.rows = selectDetailRows(db_, t.family, source);
             } catch (const DbError &) {
                 // This list stays empty; the others are still copied.
-                m_prompter.information(QStringLiteral("無効な状態:"));
+                prompter_.information(QStringLiteral("無効な状態:"));
             }
         }
         copy.lists << list;
     }
     accept();
-    m_paste(copy);
+    paste_(copy);
 }
 
 bool TF_NippouCOPY::eventFilter(QObject *watched, QEvent *event)
@@ -226,6 +226,6 @@ void TF_NippouCOPY::BitBtn2Click()
 void TF_NippouCOPY::reject()
 {
     // "取り消し", Escape and the title bar's close box all cancel the same way.
-    m_prompter.information(QStringLiteral("取り消しました。"));
+    prompter_.information(QStringLiteral("取り消しました。"));
     QDialog::reject();
 }

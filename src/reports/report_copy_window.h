@@ -51,11 +51,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    QString m_projectNumber;
-    int m_sortOrder;
-    std::function<void(const CopiedReport &)> m_paste;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    QString projectNumber_;
+    int sortOrder_;
+    std::function<void(const CopiedReport &)> paste_;
 
     TStrColGrid *SG_NippouCOPY = nullptr;
     QPushButton *bt_Copy = nullptr;

@@ -70,11 +70,11 @@ constexpr DetailFamily kFamilies[] = {DetailFamily::Mrk, DetailFamily::Outsourci
 TF_Nippou::TF_Nippou(QSqlDatabase db, Prompter &prompter, ReportList &list, const QString &companyName,
                      QWidget *parent)
     : QDialog(parent),
-      m_db(std::move(db)),
-      m_prompter(prompter),
-      m_list(list),
-      m_companyName(companyName),
-      m_iconFolder(defaultWeatherIconFolder())
+      db_(std::move(db)),
+      prompter_(prompter),
+      list_(list),
+      companyName_(companyName),
+      iconFolder_(defaultWeatherIconFolder())
 {
     setObjectName(QStringLiteral("F_Nippou"));
     setWindowTitle(QStringLiteral("工事日報入力"));
@@ -102,14 +102,14 @@ void TF_Nippou::connectControls()
         enter->exclude(panel->lastControl());
 
     connect(Dtp_WorkingDate, &QDateEdit::dateChanged, this, [this] {
-        if (!m_loading)
+        if (!loading_)
             Dtp_WorkingDateChange();
     });
     for (QTimeEdit *t : {tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd}) {
         // Checked when the user has finished with the picker, not at every typed digit (typing
         // 18 would otherwise complain about 1:00 on the way).
         connect(t, &QTimeEdit::timeChanged, this, [this, t] {
-            if (!m_loading)
+            if (!loading_)
                 t->setProperty("changedByUser", true);
         });
         connect(t, &QTimeEdit::editingFinished, this, [this, t] {
@@ -158,20 +158,20 @@ void TF_Nippou::connectControls()
 
 QString TF_Nippou::nikkeiId() const
 {
-    return m_open.isOpen() ? QString::number(m_open.nikkeiId) : QString();
+    return open_.isOpen() ? QString::number(open_.nikkeiId) : QString();
 }
 
 TStrColGrid *TF_Nippou::grid(DetailFamily family) const
 {
     for (int i = 0; i < 4; ++i)
         if (kFamilies[i] == family)
-            return m_grids[i];
+            return grids_[i];
     return nullptr;
 }
 
 DetailRowContext TF_Nippou::detailContext() const
 {
-    return {nikkeiId(), m_open.projectNumber, Dtp_WorkingDate->date()};
+    return {nikkeiId(), open_.projectNumber, Dtp_WorkingDate->date()};
 }
 
 // ---- showing and closing
@@ -181,16 +181,16 @@ void TF_Nippou::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // The report is loaded when the window first appears and after every move; a resize, or the
     // window system showing the window again, never reloads it (that would throw away edits).
-    if (m_shown)
+    if (shown_)
         return;
-    m_shown = true;
+    shown_ = true;
     FormShow();
 }
 
 void TF_Nippou::closeEvent(QCloseEvent *event)
 {
     // The title bar's close box asks like "終　了", so that nothing typed is lost unasked.
-    if (m_closeConfirmed) {
+    if (closeConfirmed_) {
         QDialog::closeEvent(event);
         return;
     }
@@ -201,7 +201,7 @@ void TF_Nippou::closeEvent(QCloseEvent *event)
 void TF_Nippou::reject()
 {
     // Escape too asks before the editor closes.
-    if (m_closeConfirmed)
+    if (closeConfirmed_)
         QDialog::reject();
     else
         bt_CloseClick();
@@ -209,8 +209,8 @@ void TF_Nippou::reject()
 
 void TF_Nippou::done(int result)
 {
-    if (!m_closingSignalled) {
-        m_closingSignalled = true;
+    if (!closingSignalled_) {
+        closingSignalled_ = true;
         emit closing(nikkeiId());
     }
     QDialog::done(result);
@@ -246,52 +246,52 @@ bool TF_Nippou::eventFilter(QObject *watched, QEvent *event)
 void TF_Nippou::PopupMenuPopup()
 {
     // The window's focus widget: a grid keeps it while a menu of its own is open.
-    for (TStrColGrid *g : m_grids)
+    for (TStrColGrid *g : grids_)
         if (g == focusWidget()) {
-            m_tGrid = g;
+            tGrid_ = g;
             return;
         }
 }
 
 void TF_Nippou::Copy1Click()
 {
-    if (m_tGrid)
-        copyDetailRows(m_tGrid);
+    if (tGrid_)
+        copyDetailRows(tGrid_);
 }
 
 void TF_Nippou::Paste1Click()
 {
-    if (m_tGrid)
-        pasteIntoDetailGrid(m_tGrid, m_prompter);
+    if (tGrid_)
+        pasteIntoDetailGrid(tGrid_, prompter_);
 }
 
 void TF_Nippou::N1Click()
 {
-    if (m_tGrid)
-        m_tGrid->setRowCount(m_tGrid->rowCount() + 1);
+    if (tGrid_)
+        tGrid_->setRowCount(tGrid_->rowCount() + 1);
 }
 
 void TF_Nippou::N2Click()
 {
-    if (!m_tGrid)
+    if (!tGrid_)
         return;
-    const QRect sel = m_tGrid->selection();
-    insRows(m_tGrid, sel.top(), sel.bottom() - sel.top() + 1);
+    const QRect sel = tGrid_->selection();
+    insRows(tGrid_, sel.top(), sel.bottom() - sel.top() + 1);
 }
 
 void TF_Nippou::N3Click()
 {
-    if (m_tGrid)
-        deleteSelectedGridRows(m_tGrid);
+    if (tGrid_)
+        deleteSelectedGridRows(tGrid_);
 }
 
 void TF_Nippou::N4Click()
 {
     // A detail list is emptied in one go and keeps its columns' look (right-aligned hours, blue times).
-    if (m_tGrid && detailFamilyOfGrid(m_tGrid))
-        clearDetailGrid(m_tGrid);
-    else if (m_tGrid)
-        SGAllClear(m_tGrid);
+    if (tGrid_ && detailFamilyOfGrid(tGrid_))
+        clearDetailGrid(tGrid_);
+    else if (tGrid_)
+        SGAllClear(tGrid_);
 }
 
 // ---- loading a report
@@ -318,7 +318,7 @@ void setMemoLines(QPlainTextEdit *memo, const QStringList &lines)
 
 void TF_Nippou::SGGridClear()
 {
-    for (TStrColGrid *g : m_grids)
+    for (TStrColGrid *g : grids_)
         clearDetailGrid(g);
     pl_MRK->reset();
     pl_Outsourcing->reset();
@@ -326,24 +326,24 @@ void TF_Nippou::SGGridClear()
 
 void TF_Nippou::FormShow()
 {
-    m_loading = true;
+    loading_ = true;
     SGGridClear();
     // The day as loaded stays until a report is read.
-    m_open.nikkeiId = m_list.currentNikkeiId().toInt();
-    m_open.projectNumber = m_list.currentProjectNumber();
-    m_open.loadedDigest.clear();
+    open_.nikkeiId = list_.currentNikkeiId().toInt();
+    open_.projectNumber = list_.currentProjectNumber();
+    open_.loadedDigest.clear();
     showOpenReport();
     // A project without a company name shows the page's own caption.
-    pgc_ConstructionSitelog->setTabText(0, m_companyName.isEmpty() ? QStringLiteral("自社労務") : m_companyName);
-    m_loadedShown.reset();
+    pgc_ConstructionSitelog->setTabText(0, companyName_.isEmpty() ? QStringLiteral("自社労務") : companyName_);
+    loadedShown_.reset();
     bool loaded = false;
-    if (m_open.isOpen()) {
+    if (open_.isOpen()) {
         try {
-            m_open.loadedDigest = reportFingerprint(m_db, m_open.nikkeiId);
+            open_.loadedDigest = reportFingerprint(db_, open_.nikkeiId);
         } catch (const DbError &) {
             // Without it the next save simply writes; the header load below reports the error.
         }
-        loaded = loadHeader() && !m_open.loadedDigest.isEmpty();
+        loaded = loadHeader() && !open_.loadedDigest.isEmpty();
     }
     // The header as stored, before the cumulative quantity puts its unit in (a unit changed that
     // way is saved by the next move, as it always was).
@@ -351,42 +351,42 @@ void TF_Nippou::FormShow()
     showSaveRecord();
     SuryouSUM();
     for (int i = 0; i < 4; ++i)
-        setDetailGridTitles(m_grids[i], kFamilies[i]);
-    if (m_open.isOpen())
+        setDetailGridTitles(grids_[i], kFamilies[i]);
+    if (open_.isOpen())
         loadDetails();
-    pg_Photos->load(m_open.nikkeiId);
+    pg_Photos->load(open_.nikkeiId);
     for (int i = 0; i < 4; ++i)
-        fitDetailGrid(m_grids[i], kFamilies[i]);
+        fitDetailGrid(grids_[i], kFamilies[i]);
     showWeatherPicture(C_Weather->currentText());
     pgc_ConstructionSitelog->setTabVisible(2, false);
     pgc_ConstructionSitelog->setTabVisible(3, false);
     if (loaded) {
-        m_loadedShown = shownReport();
-        m_loadedShown->header = loadedHeader;
+        loadedShown_ = shownReport();
+        loadedShown_->header = loadedHeader;
     }
-    m_loading = false;
+    loading_ = false;
 }
 
 void TF_Nippou::showOpenReport()
 {
     e_NikkeiID->setText(nikkeiId());
-    e_ExecutionManagementNumber->setText(m_open.projectNumber);
-    db_ExecutionManagementNumber->setText(m_open.projectNumber);
+    e_ExecutionManagementNumber->setText(open_.projectNumber);
+    db_ExecutionManagementNumber->setText(open_.projectNumber);
 }
 
 bool TF_Nippou::loadHeader()
 {
     std::optional<Report> stored;
     try {
-        stored = readReport(m_db, m_open.nikkeiId);
+        stored = readReport(db_, open_.nikkeiId);
     } catch (const DbError &) {
-        m_prompter.information(QStringLiteral("無効な状態:\n") + nikkeiId());
+        prompter_.information(QStringLiteral("無効な状態:\n") + nikkeiId());
         return false;
     }
     if (!stored)
         return false;
     const Report &r = *stored;
-    m_open.loadedDate = r.WorkingDate;
+    open_.loadedDate = r.WorkingDate;
     Dtp_WorkingDate->setDate(r.WorkingDate);
     C_InputMan->setEditText(r.InputMan);
     C_Weather->setCurrentIndex(int(weatherItems().indexOf(r.Weather)));
@@ -412,23 +412,23 @@ bool TF_Nippou::loadHeader()
 
 void TF_Nippou::loadDetails()
 {
-    const int id = m_open.nikkeiId;
+    const int id = open_.nikkeiId;
     for (int i = 0; i < 4; ++i) {
         // The list of a family is read only when the report has rows there.
         bool present = false;
         try {
-            present = detailRowsExist(m_db, kFamilies[i], id);
+            present = detailRowsExist(db_, kFamilies[i], id);
         } catch (const DbError &) {
             // The message names the NikkeiID of the query's current row; a failed query has none.
-            m_prompter.information(dbInvalidMessage() + QStringLiteral("\n"));
+            prompter_.information(dbInvalidMessage() + QStringLiteral("\n"));
         }
         if (!present)
             continue;
         try {
-            showDetailRowsInGrid(m_grids[i], kFamilies[i],
-                                 selectDetailRows(m_db, kFamilies[i], id, m_open.projectNumber));
+            showDetailRowsInGrid(grids_[i], kFamilies[i],
+                                 selectDetailRows(db_, kFamilies[i], id, open_.projectNumber));
         } catch (const DbError &) {
-            m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + nikkeiId());
+            prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + nikkeiId());
         }
     }
 }
@@ -437,8 +437,8 @@ void TF_Nippou::showSaveRecord()
 {
     QString caption;
     try {
-        if (m_open.isOpen())
-            caption = saveRecordCaption(readSaveRecord(m_db, m_open.nikkeiId));
+        if (open_.isOpen())
+            caption = saveRecordCaption(readSaveRecord(db_, open_.nikkeiId));
     } catch (const DbError &) {
         // Only the status line stays empty.
     }
@@ -451,7 +451,7 @@ void TF_Nippou::showWeatherPicture(const QString &weather)
     QPixmap picture;
     // A missing or unreadable icon shows no picture and disturbs nothing else.
     if (!file.isEmpty())
-        picture.load(QDir(m_iconFolder).filePath(file));
+        picture.load(QDir(iconFolder_).filePath(file));
     if (picture.isNull())
         ImageWeather->clear();
     else
@@ -463,7 +463,7 @@ void TF_Nippou::showWeatherPicture(const QString &weather)
 TF_Nippou::ShownReport TF_Nippou::shownReport() const
 {
     ShownReport shown{reportFromControls(), {}};
-    for (const TStrColGrid *g : m_grids)
+    for (const TStrColGrid *g : grids_)
         shown.details.push_back(filledGridRows(g));
     return shown;
 }
@@ -471,8 +471,8 @@ TF_Nippou::ShownReport TF_Nippou::shownReport() const
 Report TF_Nippou::reportFromControls() const
 {
     Report r;
-    r.NikkeiID = m_open.nikkeiId;
-    r.ExecutionManagementNumber = m_open.projectNumber;
+    r.NikkeiID = open_.nikkeiId;
+    r.ExecutionManagementNumber = open_.projectNumber;
     r.WorkingDate = Dtp_WorkingDate->date();
     r.InputMan = C_InputMan->currentText();
     r.Weather = C_Weather->currentText();
@@ -505,10 +505,10 @@ bool TF_Nippou::NikkeiCheckFlg()
         // Then the lists' values, before anything (a warning about the day's hours) reads them.
         QVector<DetailRows> details;
         for (int i = 0; i < 4; ++i)
-            details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
+            details.push_back({kFamilies[i], filledGridRows(grids_[i])});
         return checkDetailValues(details);
     }
-    m_prompter.information(headerFaultMessage(fault));
+    prompter_.information(headerFaultMessage(fault));
     QWidget *focus = nullptr;
     switch (fault) {
     case HeaderFault::None:
@@ -549,18 +549,18 @@ SaveRecord officeRecord()
 bool TF_Nippou::Registration(bool MoveDay)
 {
     // Without a report on screen (the list could not be read) there is nothing to save.
-    if (!m_open.isOpen())
+    if (!open_.isOpen())
         return true;
     // What is being typed in a date or time box counts, however the save was started.
     if (!finishTypedValues())
         return false;
     QVector<DetailRows> details;
     for (int i = 0; i < 4; ++i)
-        details.push_back({kFamilies[i], filledGridRows(m_grids[i])});
+        details.push_back({kFamilies[i], filledGridRows(grids_[i])});
     if (!checkDetailValues(details))
         return false;
     const Report report = reportFromControls();
-    if (!confirmDay(report.WorkingDate, m_open.loadedDate))
+    if (!confirmDay(report.WorkingDate, open_.loadedDate))
         return false;
     int rowCount = 0;
     for (const DetailRows &d : details)
@@ -571,7 +571,7 @@ bool TF_Nippou::Registration(bool MoveDay)
         written += rows;
         return progress.step(written, rowCount);
     };
-    RecordSet &records = m_list.records();
+    RecordSet &records = list_.records();
     const int remembered = records.currentRow();
     bool saved = false;
     bool reload = false;
@@ -582,16 +582,16 @@ bool TF_Nippou::Registration(bool MoveDay)
         // what was typed stays on screen whatever happens.
         const auto save = [&](const QByteArray &loaded) {
             ReportSaveResult result;
-            runReconnecting(m_db, [&] {
-                result = saveReport(m_db, report, details, loaded, onRows, photoList, officeRecord());
+            runReconnecting(db_, [&] {
+                result = saveReport(db_, report, details, loaded, onRows, photoList, officeRecord());
             });
             return result;
         };
-        ReportSaveResult result = save(m_open.loadedDigest);
+        ReportSaveResult result = save(open_.loadedDigest);
         if (result.outcome == SaveOutcome::ChangedElsewhere) {
             // Someone else saved this report after it was loaded here: the user decides. Escape
             // (キャンセル) keeps everything on screen and saves nothing.
-            const Prompter::SaveAnswer answer = m_prompter.overwriteQuestion(
+            const Prompter::SaveAnswer answer = prompter_.overwriteQuestion(
                 QStringLiteral("この日報は、開いた後に他の人が登録し直しました。\n"
                                "この画面の内容で上書きしますか？\n"
                                "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
@@ -602,44 +602,44 @@ bool TF_Nippou::Registration(bool MoveDay)
         }
         switch (result.outcome) {
         case SaveOutcome::Saved:
-            m_open.loadedDigest = result.digest;
+            open_.loadedDigest = result.digest;
             saved = true;
             break;
         case SaveOutcome::ChangedElsewhere:
             // Read again (いいえ), or nothing stored and what was typed stays (キャンセル).
             break;
         case SaveOutcome::Cancelled:
-            m_prompter.information(QStringLiteral("登録を中止しました。登録済みの内容は変わっていません。"));
+            prompter_.information(QStringLiteral("登録を中止しました。登録済みの内容は変わっていません。"));
             break;
         case SaveOutcome::DeletedElsewhere:
-            m_prompter.information(QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
+            prompter_.information(QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
                                                   "この画面の内容は登録されていません。工事日報一覧に戻ります。"));
             // Nothing on screen can be saved any more, and every move would save first: back to the
             // list, which is read again without the deleted report. The caller finishes first.
-            m_closeConfirmed = true;
+            closeConfirmed_ = true;
             QTimer::singleShot(0, this, [this] { QDialog::reject(); });
             break;
         case SaveOutcome::Refused:
-            m_prompter.information(
+            prompter_.information(
                 QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n")
                 + result.refusal);
             break;
         }
     } catch (const DbError &e) {
-        m_prompter.information(
+        prompter_.information(
             QStringLiteral("無効な状態:\n日報を登録できませんでした。登録済みの内容は変わっていません。\n")
             + e.text());
     }
     if (saved) {
-        m_open.loadedDate = report.WorkingDate;
-        m_loadedShown = ShownReport{report, {}};
+        open_.loadedDate = report.WorkingDate;
+        loadedShown_ = ShownReport{report, {}};
         for (const DetailRows &d : details)
-            m_loadedShown->details.push_back(d.rows);
+            loadedShown_->details.push_back(d.rows);
         pg_Photos->markSaved();
         showSaveRecord();
         SuryouSUM();
         if (!MoveDay)
-            m_prompter.information(QStringLiteral("正常に登録されました"));
+            prompter_.information(QStringLiteral("正常に登録されました"));
     }
     // Back to the report's row of the list; this clears the list's position markers.
     records.setCurrentRow(remembered);
@@ -671,7 +671,7 @@ bool TF_Nippou::checkDetailValues(const QVector<DetailRows> &details)
             const QString fault = detailRowFault(d.family, d.rows.at(r), r + 1);
             if (fault.isEmpty())
                 continue;
-            m_prompter.information(
+            prompter_.information(
                 QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + fault);
             // The list and its row in front, so the user sees what to correct.
             TStrColGrid *g = grid(d.family);
@@ -697,15 +697,15 @@ bool TF_Nippou::confirmDay(const QDate &day, const QDate &storedDay, bool newRep
     std::optional<QString> author;
     try {
         // A report added is a further one even beside the report on screen.
-        author = otherReportOnDay(m_db, m_open.projectNumber, day, newReport ? 0 : m_open.nikkeiId);
+        author = otherReportOnDay(db_, open_.projectNumber, day, newReport ? 0 : open_.nikkeiId);
     } catch (const DbError &e) {
-        m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+        prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
         return false;
     }
     if (!author)
         return true;
     // Two reports on one day stay possible; いいえ keeps everything on screen unsaved.
-    return m_prompter.cautionQuestion(QStringLiteral("この日付の日報は既にあります。"), QString(),
+    return prompter_.cautionQuestion(QStringLiteral("この日付の日報は既にあります。"), QString(),
                                      QStringLiteral("記入者：%1\n\n登録しますか？").arg(*author));
 }
 
@@ -713,13 +713,13 @@ void TF_Nippou::SuryouSUM()
 {
     try {
         const CumulativeQuantity total =
-            cumulativeQuantity(m_db, m_list.currentProjectNumber(), C_Kosyu->currentText(),
+            cumulativeQuantity(db_, list_.currentProjectNumber(), C_Kosyu->currentText(),
                                C_Syubetu->currentText(), C_Saibetu->currentText());
         lb_RuikeiSUM->setText(total.caption());
         C_Tani->setEditText(total.unit);
     } catch (const DbError &) {
         // The label and the unit keep what they showed.
-        m_prompter.information(QStringLiteral("無効な状態:\n"));
+        prompter_.information(QStringLiteral("無効な状態:\n"));
     }
 }
 
@@ -730,7 +730,7 @@ bool TF_Nippou::overLimitAccepted()
     for (DetailFamily family : {DetailFamily::Mrk, DetailFamily::Outsourcing})
         for (const ReportLabourRow &row : reportLabourRows(family, filledGridRows(grid(family))))
             rows.push_back(row);
-    return ::overLimitAccepted(m_db, m_prompter, Dtp_WorkingDate->date(), m_open.nikkeiId, rows);
+    return ::overLimitAccepted(db_, prompter_, Dtp_WorkingDate->date(), open_.nikkeiId, rows);
 }
 
 void TF_Nippou::bt_RegistrationClick()
@@ -743,9 +743,9 @@ void TF_Nippou::bt_RegistrationClick()
 
 bool TF_Nippou::moveDay(bool towardsStart)
 {
-    RecordSet &records = m_list.records();
+    RecordSet &records = list_.records();
     if (towardsStart ? records.atStart() : records.atEnd()) {
-        m_prompter.information(QStringLiteral("データはありません。"));
+        prompter_.information(QStringLiteral("データはありません。"));
         return false;
     }
     // The report on screen is saved quietly first, unless nothing changed since it was loaded or
@@ -753,7 +753,7 @@ bool TF_Nippou::moveDay(bool towardsStart)
     // report stays on screen, so nothing typed is lost.
     if (!finishTypedValues())
         return false;
-    const bool unchanged = m_loadedShown && !pg_Photos->isChanged() && shownReport() == *m_loadedShown;
+    const bool unchanged = loadedShown_ && !pg_Photos->isChanged() && shownReport() == *loadedShown_;
     if (!unchanged && !Registration(true))
         return false;
     SGGridClear();
@@ -788,13 +788,13 @@ bool TF_Nippou::addReport()
         return false;
     int newId = 0;
     try {
-        newId = NikkeiInsert(m_db, firstReport(m_open.projectNumber, day));
-        m_list.refresh();
+        newId = NikkeiInsert(db_, firstReport(open_.projectNumber, day));
+        list_.refresh();
     } catch (const DbError &e) {
-        m_prompter.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
+        prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
         return false;
     }
-    m_list.records().walkTo(QStringLiteral("NikkeiID"), QString::number(newId));
+    list_.records().walkTo(QStringLiteral("NikkeiID"), QString::number(newId));
     // The new report is shown as stored: its own quantity (0), no work type, and the unit and
     // cumulative figure of that.
     FormShow();
@@ -810,7 +810,7 @@ void TF_Nippou::bt_AddClick()
 
 void TF_Nippou::bt_CloseClick()
 {
-    const Prompter::SaveAnswer answer = m_prompter.saveQuestion(QStringLiteral("データを更新しますか？"));
+    const Prompter::SaveAnswer answer = prompter_.saveQuestion(QStringLiteral("データを更新しますか？"));
     // キャンセル (or Escape on the question) goes back to the report with everything typed.
     if (answer == Prompter::SaveAnswer::Cancel)
         return;
@@ -821,23 +821,23 @@ void TF_Nippou::bt_CloseClick()
         if (!Registration(false))
             return;
     }
-    m_closeConfirmed = true;
+    closeConfirmed_ = true;
     QDialog::reject();
 }
 
 void TF_Nippou::bt_CopyClick()
 {
-    if (!m_prompter.question(QStringLiteral("現在の日報に書き込みますか？"))) {
-        if (!m_prompter.question(QStringLiteral("日報を追加しますか？"))) {
-            m_prompter.information(QStringLiteral("取り消しました。"));
+    if (!prompter_.question(QStringLiteral("現在の日報に書き込みますか？"))) {
+        if (!prompter_.question(QStringLiteral("日報を追加しますか？"))) {
+            prompter_.information(QStringLiteral("取り消しました。"));
             return;
         }
         // When the checks refuse, no report is added and the copy goes into the report on screen.
         addReport();
     }
-    TF_NippouCOPY copy(m_db, m_prompter, m_list.projectNumber(), m_list.sortOrder(),
+    TF_NippouCOPY copy(db_, prompter_, list_.projectNumber(), list_.sortOrder(),
                        [this](const CopiedReport &c) { pasteCopiedReport(c); }, this);
-    copy.selectLatestOtherThan(m_open.nikkeiId, Dtp_WorkingDate->date());
+    copy.selectLatestOtherThan(open_.nikkeiId, Dtp_WorkingDate->date());
     copy.exec();
 }
 
@@ -866,24 +866,24 @@ void TF_Nippou::pasteCopiedReport(const CopiedReport &copy)
         showDetailRowsInGrid(g, list.family, rows, 1, DetailRowLook::Copied);
     }
     for (int i = 0; i < 4; ++i)
-        fitDetailGrid(m_grids[i], kFamilies[i]);
+        fitDetailGrid(grids_[i], kFamilies[i]);
 }
 
 void TF_Nippou::bt_NippouPrintClick()
 {
     // The printout shows the controls as they stand, saved or not.
     DailyReportPrintInput input;
-    input.projectNumber = m_open.projectNumber;
-    input.listProjectNumber = m_open.projectNumber;
-    input.reportId = m_open.nikkeiId;
+    input.projectNumber = open_.projectNumber;
+    input.listProjectNumber = open_.projectNumber;
+    input.reportId = open_.nikkeiId;
     input.workingDate = Dtp_WorkingDate->date();
     input.weather = C_Weather->currentText();
     input.ruikei = lb_RuikeiSUM->text();
-    showDailyReportPreview(this, m_prompter, m_db, input);
+    showDailyReportPreview(this, prompter_, db_, input);
     // The photo sheet is handed in after the daily report.
     if (const int photos = pg_Photos->count();
         photos > 0
-        && m_prompter.question(QStringLiteral("続けて写真帳（写真 %1 枚）を表示しますか？").arg(photos)))
+        && prompter_.question(QStringLiteral("続けて写真帳（写真 %1 枚）を表示しますか？").arg(photos)))
         pg_Photos->printSheet();
 }
 
@@ -910,19 +910,19 @@ void TF_Nippou::checkTimes(QTimeEdit *changed)
 void TF_Nippou::tp_WorkingEndChange()
 {
     if (tp_WorkingStart->time() > tp_WorkingEnd->time())
-        m_prompter.information(QStringLiteral("始業時間または終業時間が不正です。"));
+        prompter_.information(QStringLiteral("始業時間または終業時間が不正です。"));
 }
 
 void TF_Nippou::tp_OverWorkingStartChange()
 {
     if (tp_WorkingEnd->time() > tp_OverWorkingStart->time())
-        m_prompter.information(QStringLiteral("時間外作業時間が不正です。"));
+        prompter_.information(QStringLiteral("時間外作業時間が不正です。"));
 }
 
 void TF_Nippou::tp_OverWorkingEndChange()
 {
     if (tp_OverWorkingEnd->time() < tp_OverWorkingStart->time())
-        m_prompter.information(QStringLiteral("時間外作業時間が不正です。"));
+        prompter_.information(QStringLiteral("時間外作業時間が不正です。"));
 }
 
 void TF_Nippou::chk_OverWorkingClick()
@@ -936,13 +936,13 @@ void TF_Nippou::chk_OverWorkingClick()
 void TF_Nippou::C_InputManDropDown()
 {
     Clear_ComboBoxitems(C_InputMan);
-    Add_ComboBoxitems(m_db, m_prompter, QStringLiteral("InputMan"), QStringLiteral("T_ConstructionSitelog"), C_InputMan);
+    Add_ComboBoxitems(db_, prompter_, QStringLiteral("InputMan"), QStringLiteral("T_ConstructionSitelog"), C_InputMan);
 }
 
 void TF_Nippou::C_KosyuDropDown()
 {
     Clear_ComboBoxitems(C_Kosyu);
-    Add_ComboBoxitems(m_db, m_prompter, QStringLiteral("Kousyu"), QStringLiteral("T_ConstructionSitelog"), C_Kosyu);
+    Add_ComboBoxitems(db_, prompter_, QStringLiteral("Kousyu"), QStringLiteral("T_ConstructionSitelog"), C_Kosyu);
 }
 
 namespace {
@@ -963,25 +963,25 @@ void replaceItems(QComboBox *box, const QStringList &items)
 void TF_Nippou::C_SyubetuDropDown()
 {
     try {
-        replaceItems(C_Syubetu, syubetuSuggestions(m_db, C_Kosyu->currentText()));
+        replaceItems(C_Syubetu, syubetuSuggestions(db_, C_Kosyu->currentText()));
     } catch (const DbError &) {
-        m_prompter.information(QStringLiteral("無効な状態:\n"));
+        prompter_.information(QStringLiteral("無効な状態:\n"));
     }
 }
 
 void TF_Nippou::C_SaibetuDropDown()
 {
     try {
-        replaceItems(C_Saibetu, saibetuSuggestions(m_db, C_Kosyu->currentText(), C_Syubetu->currentText()));
+        replaceItems(C_Saibetu, saibetuSuggestions(db_, C_Kosyu->currentText(), C_Syubetu->currentText()));
     } catch (const DbError &) {
-        m_prompter.information(QStringLiteral("無効な状態:\n"));
+        prompter_.information(QStringLiteral("無効な状態:\n"));
     }
 }
 
 void TF_Nippou::C_TaniEnter()
 {
     Clear_ComboBoxitems(C_Tani);
-    Add_ComboBoxitems(m_db, m_prompter, QStringLiteral("Tani"), QStringLiteral("T_ConstructionSitelog"), C_Tani);
+    Add_ComboBoxitems(db_, prompter_, QStringLiteral("Tani"), QStringLiteral("T_ConstructionSitelog"), C_Tani);
 }
 
 void TF_Nippou::C_SuryouExit()

@@ -81,10 +81,10 @@ public:
     ~TF_Nippou() override;
 
     // The folder of the weather icons (default: "天気" beside the executable).
-    void setWeatherIconFolder(const QString &folder) { m_iconFolder = folder; }
+    void setWeatherIconFolder(const QString &folder) { iconFolder_ = folder; }
     // The identifier of the report on screen, as decimal text (empty without one).
     QString nikkeiId() const;
-    const OpenReport &openReport() const { return m_open; }
+    const OpenReport &openReport() const { return open_; }
 
     // Handlers and the routines the buttons run.
     void FormShow();
@@ -126,7 +126,7 @@ public:
     void N2Click();
     void N3Click();
     void N4Click();
-    TStrColGrid *TGrid() const { return m_tGrid; }
+    TStrColGrid *TGrid() const { return tGrid_; }
 
     TStrColGrid *grid(DetailFamily family) const;
     // Puts another day's report, picked in the copy window, into the controls (not saved).
@@ -178,13 +178,13 @@ private:
     // with `newReport` the report on screen counts as another one too.
     bool confirmDay(const QDate &day, const QDate &storedDay, bool newReport = false);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    ReportList &m_list;
-    QString m_companyName;
-    QString m_iconFolder;
-    OpenReport m_open;
-    bool m_loading = false;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    ReportList &list_;
+    QString companyName_;
+    QString iconFolder_;
+    OpenReport open_;
+    bool loading_ = false;
     // What the screen showed right after the report was loaded or last saved: moving to another
     // day saves first only when the screen differs from it (or the photos changed). Nothing when
     // the load failed, so that the move saves as it always did.
@@ -194,11 +194,11 @@ private:
         bool operator==(const ShownReport &) const = default;
     };
     ShownReport shownReport() const;
-    std::optional<ShownReport> m_loadedShown;
-    bool m_shown = false;
-    bool m_closeConfirmed = false;
-    bool m_closingSignalled = false;
-    TStrColGrid *m_tGrid = nullptr;
+    std::optional<ShownReport> loadedShown_;
+    bool shown_ = false;
+    bool closeConfirmed_ = false;
+    bool closingSignalled_ = false;
+    TStrColGrid *tGrid_ = nullptr;
 
     // The controls, with their historical names (each is also its object name, by which tests
     // find them).
@@ -232,7 +232,7 @@ private:
     QPlainTextEdit *m_WorkDetailPrint = nullptr;
     QPlainTextEdit *m_NextWorkSchedulePrint = nullptr;
     QTabWidget *pgc_ConstructionSitelog = nullptr;
-    std::array<TStrColGrid *, 4> m_grids{};
+    std::array<TStrColGrid *, 4> grids_{};
     DetailEditPanel *pl_MRK = nullptr;
     DetailEditPanel *pl_Outsourcing = nullptr;
     PhotoPage *pg_Photos = nullptr;  // the "写真" page

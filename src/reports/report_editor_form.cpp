@@ -65,7 +65,7 @@ DropDownComboBox *makeCombo(const char *name, bool inputMethod, QWidget *parent)
 // its text, so what is typed next continues it; a click still puts the cursor where it clicks.
 class MemoCursorToEnd : public QObject {
 public:
-    explicit MemoCursorToEnd(QPlainTextEdit *memo) : QObject(memo), m_memo(memo)
+    explicit MemoCursorToEnd(QPlainTextEdit *memo) : QObject(memo), memo_(memo)
     {
         memo->installEventFilter(this);
     }
@@ -73,17 +73,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_memo && event->type() == QEvent::FocusIn) {
+        if (watched == memo_ && event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
                 || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason)
-                m_memo->moveCursor(QTextCursor::End);
+                memo_->moveCursor(QTextCursor::End);
         }
         return false;
     }
 
 private:
-    QPlainTextEdit *m_memo;
+    QPlainTextEdit *memo_;
 };
 
 QPlainTextEdit *makeMemo(const char *name, QWidget *parent)
@@ -221,8 +221,8 @@ void TF_Nippou::buildWindow()
                            m_WorkDetail,
                            dtp_WorkingPlanDate,
                            m_NextWorkSchedule,
-                           m_grids[0]};
-    order << pl_MRK->tabChain() << m_grids[1] << pl_Outsourcing->tabChain();
+                           grids_[0]};
+    order << pl_MRK->tabChain() << grids_[1] << pl_Outsourcing->tabChain();
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order.at(i), order.at(i + 1));
 }
@@ -405,11 +405,11 @@ QWidget *TF_Nippou::buildPages()
         auto *h = new QHBoxLayout(page);
         h->setContentsMargins(4, 4, 4, 4);
         TStrColGrid *grid = makeDetailGrid(pages[i].family, page);
-        m_grids[i] = grid;
+        grids_[i] = grid;
         h->addWidget(grid, 1);
         if (i < 2) {
             auto *panel = new DetailEditPanel(
-                pages[i].family, grid, m_db, m_prompter, [this] { return detailContext(); }, page);
+                pages[i].family, grid, db_, prompter_, [this] { return detailContext(); }, page);
             // Narrow enough that the list beside it shows all its columns at 1280 × 720.
             panel->setFixedWidth(230);
             (i == 0 ? pl_MRK : pl_Outsourcing) = panel;
@@ -430,9 +430,9 @@ QWidget *TF_Nippou::buildPages()
     pgc_ConstructionSitelog->setTabVisible(3, false);
     // The site photos, beside the labour lists; saved with the report.
     pg_Photos = new PhotoPage(
-        m_db, m_prompter,
+        db_, prompter_,
         [this] {
-            return PhotoReportFacts{m_open.projectNumber, Dtp_WorkingDate->date(), C_Kosyu->currentText(),
+            return PhotoReportFacts{open_.projectNumber, Dtp_WorkingDate->date(), C_Kosyu->currentText(),
                                     C_Syubetu->currentText(), C_Saibetu->currentText()};
         },
         pgc_ConstructionSitelog);

@@ -5,11 +5,11 @@
 #include "common/prompter.h"
 
 ReportList::ReportList(const QSqlDatabase &db, const QString &projectNumber, int sortOrder)
-    : m_db(db),
-      m_projectNumber(projectNumber),
-      m_sortOrder(sortOrder),
-      m_records(reportListColumns()),
-      m_clock([] { return Clock::now(); })
+    : db_(db),
+      projectNumber_(projectNumber),
+      sortOrder_(sortOrder),
+      records_(reportListColumns()),
+      clock_([] { return Clock::now(); })
 {
 }
 
@@ -28,68 +28,68 @@ QVector<QVariantList> listRows(const QVector<Report> &reports)
 
 void ReportList::refresh()
 {
-    m_records.clear();
-    m_records.setRows(listRows(selectReports(m_db, m_projectNumber, m_sortOrder)));
+    records_.clear();
+    records_.setRows(listRows(selectReports(db_, projectNumber_, sortOrder_)));
 }
 
 QString ReportList::readFailedMessage() const
 {
     return dbInvalidMessage() + QStringLiteral("\n")
-           + RecordSet::displayText(m_records.value(m_records.currentRow(), int(ReportColumn::WorkingDate)));
+           + RecordSet::displayText(records_.value(records_.currentRow(), int(ReportColumn::WorkingDate)));
 }
 
 QString ReportList::NikkeiShow(const std::optional<QString> &editorNikkeiId)
 {
-    m_records.clear();
+    records_.clear();
     QString message;
     try {
-        QVector<Report> reports = selectReports(m_db, m_projectNumber, m_sortOrder);
+        QVector<Report> reports = selectReports(db_, projectNumber_, sortOrder_);
         if (reports.isEmpty()) {
             // A report without its project could never be shown or deleted, and a project
             // registered later under the same number would inherit it.
             {
-                Transaction tx(m_db);
-                m_projectGone = !projectOfReportsExists(m_db, m_projectNumber);
-                if (!m_projectGone) {
-                    insertFirstReport(m_db, m_projectNumber, m_clock());
+                Transaction tx(db_);
+                projectGone_ = !projectOfReportsExists(db_, projectNumber_);
+                if (!projectGone_) {
+                    insertFirstReport(db_, projectNumber_, clock_());
                     tx.commit();
                 }
             }
             // Told only once the transaction has ended: no lock is held while the box is up.
-            if (m_projectGone)
-                return projectGoneMessage(m_projectNumber);
-            reports = selectReports(m_db, m_projectNumber, m_sortOrder);
+            if (projectGone_)
+                return projectGoneMessage(projectNumber_);
+            reports = selectReports(db_, projectNumber_, sortOrder_);
         }
-        m_records.setRows(listRows(reports));
+        records_.setRows(listRows(reports));
     } catch (const DbError &) {
         message = readFailedMessage();
     }
     // Back to the report the editor showed last (the editor is closing and the list reappears).
     if (editorNikkeiId)
-        m_records.walkTo(reportColumnName(ReportColumn::NikkeiID), *editorNikkeiId);
+        records_.walkTo(reportColumnName(ReportColumn::NikkeiID), *editorNikkeiId);
     return message;
 }
 
 std::optional<bool> ReportList::NikkeiCount(const QString &ExecutionManagementNumber)
 {
-    m_projectNumber = ExecutionManagementNumber;
+    projectNumber_ = ExecutionManagementNumber;
     try {
         refresh();
     } catch (const DbError &) {
         return std::nullopt;
     }
-    return m_records.count() == 1;
+    return records_.count() == 1;
 }
 
 QString ReportList::deleteReport(const QString &NikkeiID)
 {
-    m_records.clear();
+    records_.clear();
     bool ok = false;
     const int id = NikkeiID.trimmed().toInt(&ok);
     QString failure;
     if (ok) {
         try {
-            deleteReportWithDetails(m_db, id);
+            deleteReportWithDetails(db_, id);
         } catch (const DbError &e) {
             failure = dbInvalidMessage() + QStringLiteral("\n") + e.text();
         }
@@ -100,18 +100,18 @@ QString ReportList::deleteReport(const QString &NikkeiID)
 
 Report ReportList::report(int row) const
 {
-    if (row < 0 || row >= m_records.count())
+    if (row < 0 || row >= records_.count())
         return Report();
-    return reportFromRow(m_records.row(row));
+    return reportFromRow(records_.row(row));
 }
 
 QString ReportList::currentNikkeiId() const
 {
-    return RecordSet::displayText(m_records.value(m_records.currentRow(), int(ReportColumn::NikkeiID)));
+    return RecordSet::displayText(records_.value(records_.currentRow(), int(ReportColumn::NikkeiID)));
 }
 
 QString ReportList::currentProjectNumber() const
 {
     return RecordSet::displayText(
-        m_records.value(m_records.currentRow(), int(ReportColumn::ExecutionManagementNumber)));
+        records_.value(records_.currentRow(), int(ReportColumn::ExecutionManagementNumber)));
 }

@@ -20,13 +20,13 @@ public:
     ReportList(const ReportList &) = delete;
     ReportList &operator=(const ReportList &) = delete;
 
-    RecordSet &records() { return m_records; }
-    const RecordSet &records() const { return m_records; }
+    RecordSet &records() { return records_; }
+    const RecordSet &records() const { return records_; }
 
-    const QString &projectNumber() const { return m_projectNumber; }
-    int sortOrder() const { return m_sortOrder; }
+    const QString &projectNumber() const { return projectNumber_; }
+    int sortOrder() const { return sortOrder_; }
     // Takes effect at the next read.
-    void setSortOrder(int sortOrder) { m_sortOrder = sortOrder; }
+    void setSortOrder(int sortOrder) { sortOrder_ = sortOrder; }
 
     // Re-runs the last query (same project, same order); the first row is current and the start
     // marker set. The list is empty when the query fails. Throws DbError.
@@ -59,23 +59,23 @@ public:
     // The report of a row of the list (a report with NikkeiID 0 for a row outside the list) and of
     // the current row.
     Report report(int row) const;
-    Report currentReport() const { return report(m_records.currentRow()); }
+    Report currentReport() const { return report(records_.currentRow()); }
 
     // The current row's id and project number as text; empty when there is no current row.
     QString currentNikkeiId() const;
     QString currentProjectNumber() const;
 
     // True after NikkeiShow found that the project is no longer registered.
-    bool projectGone() const { return m_projectGone; }
+    bool projectGone() const { return projectGone_; }
 
     // The clock that dates a first report (tests set a fixed one).
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
 private:
-    QSqlDatabase m_db;
-    QString m_projectNumber;
-    int m_sortOrder;
-    RecordSet m_records;
-    std::function<QDateTime()> m_clock;
-    bool m_projectGone = false;
+    QSqlDatabase db_;
+    QString projectNumber_;
+    int sortOrder_;
+    RecordSet records_;
+    std::function<QDateTime()> clock_;
+    bool projectGone_ = false;
 };

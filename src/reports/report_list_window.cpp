@@ -86,13 +86,13 @@ QLineEdit *hiddenBox(const char *name, const QString &accessibleName, QWidget *p
 TF_NikkeiItiran::TF_NikkeiItiran(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
                                  const QString &projectTitle, const QString &companyName, QWidget *parent)
     : QDialog(parent),
-      m_db(db),
-      m_prompter(prompter),
-      m_projectNumber(projectNumber),
-      m_projectTitle(projectTitle),
-      m_companyName(companyName),
-      m_list(std::make_unique<ReportList>(db, projectNumber, SortByDate)),
-      m_hider(this)
+      db_(db),
+      prompter_(prompter),
+      projectNumber_(projectNumber),
+      projectTitle_(projectTitle),
+      companyName_(companyName),
+      list_(std::make_unique<ReportList>(db, projectNumber, SortByDate)),
+      hider_(this)
 {
     setObjectName(QStringLiteral("F_NikkeiItiran"));
     setWindowTitle(QStringLiteral("工事日報一覧"));
@@ -114,25 +114,25 @@ void TF_NikkeiItiran::buildWindow()
     pn_Top = new QWidget(this);
     pn_Top->setObjectName(QStringLiteral("pn_Top"));
     auto *top = new QHBoxLayout(pn_Top);
-    m_caption = new QLabel(pn_Top);
-    m_caption->setObjectName(QStringLiteral("lb_ProjectTitle"));
-    QFont titleFont = m_caption->font();
+    caption_ = new QLabel(pn_Top);
+    caption_->setObjectName(QStringLiteral("lb_ProjectTitle"));
+    QFont titleFont = caption_->font();
     titleFont.setPointSize(20);
     titleFont.setBold(true);
     titleFont.setItalic(true);
-    m_caption->setFont(titleFont);
-    m_caption->setAlignment(Qt::AlignCenter);
+    caption_->setFont(titleFont);
+    caption_->setAlignment(Qt::AlignCenter);
 
     Rg_Sort = new QGroupBox(QStringLiteral("並び順"), pn_Top);
     Rg_Sort->setObjectName(QStringLiteral("Rg_Sort"));
     auto *sortLayout = new QHBoxLayout(Rg_Sort);
-    m_byDate = new QRadioButton(QStringLiteral("日付順"), Rg_Sort);
-    m_byDate->setObjectName(QStringLiteral("rb_SortByDate"));
-    m_byKousyu = new QRadioButton(QStringLiteral("工種順"), Rg_Sort);
-    m_byKousyu->setObjectName(QStringLiteral("rb_SortByKousyu"));
-    m_byDate->setChecked(true);
-    sortLayout->addWidget(m_byDate);
-    sortLayout->addWidget(m_byKousyu);
+    byDate_ = new QRadioButton(QStringLiteral("日付順"), Rg_Sort);
+    byDate_->setObjectName(QStringLiteral("rb_SortByDate"));
+    byKousyu_ = new QRadioButton(QStringLiteral("工種順"), Rg_Sort);
+    byKousyu_->setObjectName(QStringLiteral("rb_SortByKousyu"));
+    byDate_->setChecked(true);
+    sortLayout->addWidget(byDate_);
+    sortLayout->addWidget(byKousyu_);
 
     DB_NikkeiID = hiddenBox("DB_NikkeiID", QStringLiteral("選択中の日計表ID"), pn_Top);
     DB_NikkeiID->setReadOnly(true);
@@ -142,7 +142,7 @@ void TF_NikkeiItiran::buildWindow()
     e_ExecutionManagementNumber = hiddenBox("e_ExecutionManagementNumber", QStringLiteral("工事番号"), pn_Top);
     E_NikkeiID = hiddenBox("E_NikkeiID", QStringLiteral("削除する日計表ID"), pn_Top);
 
-    top->addWidget(m_caption, 1);
+    top->addWidget(caption_, 1);
     // Typing a date moves the list to that day.
     e_JumpDate = new QLineEdit(pn_Top);
     e_JumpDate->setObjectName(QStringLiteral("e_JumpDate"));
@@ -166,7 +166,7 @@ void TF_NikkeiItiran::buildWindow()
     root->addWidget(pn_Top);
 
     // The grid over the shared report list.
-    RecordSet &records = m_list->records();
+    RecordSet &records = list_->records();
     dbg_NikkeiItiran = new QTableView(this);
     dbg_NikkeiItiran->setObjectName(QStringLiteral("dbg_NikkeiItiran"));
     dbg_NikkeiItiran->setAccessibleName(QStringLiteral("日報一覧"));
@@ -226,7 +226,7 @@ void TF_NikkeiItiran::buildWindow()
 
     // Only a change of the order re-reads the list (a click on the order already chosen does not
     // send the list back to its first row).
-    for (QRadioButton *rb : {m_byDate, m_byKousyu})
+    for (QRadioButton *rb : {byDate_, byKousyu_})
         connect(rb, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 Rg_SortClick();
@@ -246,24 +246,24 @@ void TF_NikkeiItiran::buildWindow()
 
 QString TF_NikkeiItiran::selectedNikkeiId() const
 {
-    return m_selectedId;
+    return selectedId_;
 }
 
 QString TF_NikkeiItiran::selectedProjectNumber() const
 {
-    return m_selectedProject;
+    return selectedProject_;
 }
 
 // The hidden boxes and the grid's selection follow the list's current row, whoever moves it.
 void TF_NikkeiItiran::followCurrentRow(int row)
 {
-    const RecordSet &records = m_list->records();
-    const Report report = m_list->report(row);
-    m_selectedId = row >= 0 ? QString::number(report.NikkeiID) : QString();
-    m_selectedProject = report.ExecutionManagementNumber;
-    DB_NikkeiID->setText(m_selectedId);
-    DB_ExecutionManagementNumber->setText(m_selectedProject);
-    m_syncing = true;
+    const RecordSet &records = list_->records();
+    const Report report = list_->report(row);
+    selectedId_ = row >= 0 ? QString::number(report.NikkeiID) : QString();
+    selectedProject_ = report.ExecutionManagementNumber;
+    DB_NikkeiID->setText(selectedId_);
+    DB_ExecutionManagementNumber->setText(selectedProject_);
+    syncing_ = true;
     if (row >= 0) {
         const int column = int(ReportColumn::WorkingDate);
         dbg_NikkeiItiran->selectionModel()->setCurrentIndex(
@@ -272,20 +272,20 @@ void TF_NikkeiItiran::followCurrentRow(int row)
     } else {
         dbg_NikkeiItiran->selectionModel()->clear();
     }
-    m_syncing = false;
+    syncing_ = false;
 }
 
 // A row picked in the grid becomes the list's current row.
 void TF_NikkeiItiran::gridRowChanged(const QModelIndex &current)
 {
-    if (m_syncing || !current.isValid() || current.row() == m_list->records().currentRow())
+    if (syncing_ || !current.isValid() || current.row() == list_->records().currentRow())
         return;
-    m_list->records().setCurrentRow(current.row());
+    list_->records().setCurrentRow(current.row());
 }
 
 void TF_NikkeiItiran::setGridColumns()
 {
-    RecordSet &records = m_list->records();
+    RecordSet &records = list_->records();
     records.setTitles(listTitles());
     for (const GridColumn &g : kGridColumns) {
         if (g.design)
@@ -300,27 +300,27 @@ void TF_NikkeiItiran::setGridColumns()
 void TF_NikkeiItiran::FormShow(const std::optional<QString> &editorNikkeiId)
 {
     // A message box shown while re-reading must not start a second re-read.
-    if (m_inFormShow)
+    if (inFormShow_)
         return;
-    m_inFormShow = true;
-    m_list->setSortOrder(m_byKousyu->isChecked() ? SortByKousyu : SortByDate);
-    if (const QString message = m_list->NikkeiShow(editorNikkeiId); !message.isEmpty())
-        m_prompter.information(message);
-    if (m_list->projectGone()) {
+    inFormShow_ = true;
+    list_->setSortOrder(byKousyu_->isChecked() ? SortByKousyu : SortByDate);
+    if (const QString message = list_->NikkeiShow(editorNikkeiId); !message.isEmpty())
+        prompter_.information(message);
+    if (list_->projectGone()) {
         // Nothing to list: close once the show that brought us here has finished.
         QTimer::singleShot(0, this, &QDialog::reject);
-        m_inFormShow = false;
+        inFormShow_ = false;
         return;
     }
-    e_ExecutionManagementNumber->setText(m_projectNumber);
-    m_caption->setText(m_projectTitle);
+    e_ExecutionManagementNumber->setText(projectNumber_);
+    caption_->setText(projectTitle_);
     setGridColumns();
-    m_inFormShow = false;
+    inFormShow_ = false;
 }
 
 bool TF_NikkeiItiran::projectGone() const
 {
-    return m_list->projectGone();
+    return list_->projectGone();
 }
 
 void TF_NikkeiItiran::showAgain(const std::optional<QString> &editorNikkeiId)
@@ -329,20 +329,20 @@ void TF_NikkeiItiran::showAgain(const std::optional<QString> &editorNikkeiId)
         FormShow(editorNikkeiId);
         return;
     }
-    m_pendingEditorId = editorNikkeiId;
+    pendingEditorId_ = editorNikkeiId;
     // A window opened through runHidden is still on its way out: the list reappears after it.
-    if (!m_hider.childOpen())
+    if (!hider_.childOpen())
         show();
 }
 
 void TF_NikkeiItiran::runHidden(std::function<void()> openChild)
 {
-    m_hider.runHidden(std::move(openChild));
+    hider_.runHidden(std::move(openChild));
 }
 
 int TF_NikkeiItiran::exec()
 {
-    return m_hider.exec();
+    return hider_.exec();
 }
 
 void TF_NikkeiItiran::showEvent(QShowEvent *event)
@@ -351,7 +351,7 @@ void TF_NikkeiItiran::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     std::optional<QString> editorId;
-    editorId.swap(m_pendingEditorId);
+    editorId.swap(pendingEditorId_);
     FormShow(editorId);
 }
 
@@ -377,8 +377,8 @@ void TF_NikkeiItiran::Rg_SortClick()
 
 void TF_NikkeiItiran::dbg_NikkeiItiranCellClick()
 {
-    m_deleteId = m_selectedId;
-    E_NikkeiID->setText(m_deleteId);
+    deleteId_ = selectedId_;
+    E_NikkeiID->setText(deleteId_);
 }
 
 void TF_NikkeiItiran::bt_SELECTClick()
@@ -386,7 +386,7 @@ void TF_NikkeiItiran::bt_SELECTClick()
     // The editor opens on the selected report (the list's current row) with this window hidden;
     // closing, it hands back the report it showed last, and the list reappears on it.
     runHidden([this] {
-        TF_Nippou editor(m_db, m_prompter, *m_list, m_companyName, this);
+        TF_Nippou editor(db_, prompter_, *list_, companyName_, this);
         connect(&editor, &TF_Nippou::closing, this, [this](const QString &id) { showAgain(id); });
         editor.exec();
     });
@@ -396,9 +396,9 @@ void TF_NikkeiItiran::bt_DezuraClick()
 {
     // The attendance sheet window, with this list hidden while it is open; the list comes back
     // re-read when it closes.
-    const AttendanceProject project{m_projectNumber, selectedProjectNumber(), m_projectTitle};
+    const AttendanceProject project{projectNumber_, selectedProjectNumber(), projectTitle_};
     runHidden([this, project] {
-        TF_DeduraSettei window(m_db, m_prompter, project, this);
+        TF_DeduraSettei window(db_, prompter_, project, this);
         window.exec();
     });
 }
@@ -406,54 +406,54 @@ void TF_NikkeiItiran::bt_DezuraClick()
 void TF_NikkeiItiran::bt_KousyuPrintClick()
 {
     // The closing-month dialog opens the work-type list of this project; this window stays visible.
-    TF_NippouRuikeiSelect select(m_db, m_prompter, m_projectNumber, m_projectTitle, this);
+    TF_NippouRuikeiSelect select(db_, prompter_, projectNumber_, projectTitle_, this);
     select.exec();
 }
 
 void TF_NikkeiItiran::bt_PhotoPeriodClick()
 {
     // The period starts as the month of the selected report.
-    const QDate around = readDate(m_list->records().current(QStringLiteral("WorkingDate")));
-    PhotoPeriodWindow window(m_db, m_prompter, m_projectNumber, m_projectTitle, around, this);
+    const QDate around = readDate(list_->records().current(QStringLiteral("WorkingDate")));
+    PhotoPeriodWindow window(db_, prompter_, projectNumber_, projectTitle_, around, this);
     window.exec();
 }
 
 void TF_NikkeiItiran::bt_DELETEClick()
 {
     // The id is taken first: counting re-reads the list and moves it to its first row.
-    const QString id = m_selectedId;
-    const QString date = RecordSet::displayText(m_list->records().current(QStringLiteral("WorkingDate")));
-    m_deleteId = id;
+    const QString id = selectedId_;
+    const QString date = RecordSet::displayText(list_->records().current(QStringLiteral("WorkingDate")));
+    deleteId_ = id;
     E_NikkeiID->setText(id);
-    const std::optional<bool> single = m_list->NikkeiCount(m_projectNumber);
+    const std::optional<bool> single = list_->NikkeiCount(projectNumber_);
     if (!single)
-        m_prompter.information(m_list->readFailedMessage());
+        prompter_.information(list_->readFailedMessage());
     if (single.value_or(false)) {
-        m_prompter.information(QStringLiteral("削除対象が１件の場合はメイン画面で工事を削除してください。"));
+        prompter_.information(QStringLiteral("削除対象が１件の場合はメイン画面で工事を削除してください。"));
         return;
     }
     // The user confirms while looking at the report that would go, and keeps it selected after No.
-    if (const int row = m_list->records().find(QStringLiteral("NikkeiID"), id); row >= 0 && !id.isEmpty())
-        m_list->records().setCurrentRow(row);
+    if (const int row = list_->records().find(QStringLiteral("NikkeiID"), id); row >= 0 && !id.isEmpty())
+        list_->records().setCurrentRow(row);
     QString detail = date.isEmpty() ? QString() : QStringLiteral("削除する日報：%1").arg(date);
     int photos = 0;
     try {
-        photos = countReportPhotos(m_db, id.toInt());
+        photos = countReportPhotos(db_, id.toInt());
     } catch (const DbError &) {
         // The question goes without the number; the deletion itself reports a failing database.
     }
     if (photos > 0)
         detail += (detail.isEmpty() ? QString() : QStringLiteral("\n"))
                   + QStringLiteral("写真 %1 枚も削除されます。").arg(photos);
-    if (!m_prompter.deleteQuestion(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認"),
+    if (!prompter_.deleteQuestion(QStringLiteral("日報データを削除しますか？"), QStringLiteral("削除確認"),
                                    detail))
         return;
-    if (m_deleteId.isEmpty())
+    if (deleteId_.isEmpty())
         return;
     // The report and its detail rows go together or not at all, so no labour rows of a deleted
     // report are left behind.
-    if (const QString failure = m_list->deleteReport(m_deleteId); !failure.isEmpty())
-        m_prompter.information(failure);
+    if (const QString failure = list_->deleteReport(deleteId_); !failure.isEmpty())
+        prompter_.information(failure);
 }
 
 void TF_NikkeiItiran::bt_CloseClick()
@@ -463,8 +463,8 @@ void TF_NikkeiItiran::bt_CloseClick()
 
 void TF_NikkeiItiran::e_JumpDateChange()
 {
-    RecordSet &records = m_list->records();
-    const QDate current = m_list->currentReport().WorkingDate;
+    RecordSet &records = list_->records();
+    const QDate current = list_->currentReport().WorkingDate;
     const QDate day =
         parseJumpDate(e_JumpDate->text(), current.isValid() ? current.year() : Clock::today().year());
     if (!day.isValid()) {
@@ -487,8 +487,8 @@ void TF_NikkeiItiran::e_JumpDateChange()
 
 void TF_NikkeiItiran::bt_CalendarClick()
 {
-    TF_NippouCalendar calendar(m_db, m_prompter, m_projectNumber, m_projectTitle,
-                               m_list->currentReport().WorkingDate, this);
+    TF_NippouCalendar calendar(db_, prompter_, projectNumber_, projectTitle_,
+                               list_->currentReport().WorkingDate, this);
     if (calendar.exec() != QDialog::Accepted)
         return;
     QString id;
@@ -496,9 +496,9 @@ void TF_NikkeiItiran::bt_CalendarClick()
         id = QString::number(calendar.chosenNikkeiId());
     } else if (calendar.choice() == TF_NippouCalendar::Choice::AddReport) {
         try {
-            id = QString::number(NikkeiInsert(m_db, firstReport(m_projectNumber, calendar.chosenDate())));
+            id = QString::number(NikkeiInsert(db_, firstReport(projectNumber_, calendar.chosenDate())));
         } catch (const DbError &e) {
-            m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
+            prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
             return;
         }
     } else {
@@ -506,8 +506,8 @@ void TF_NikkeiItiran::bt_CalendarClick()
     }
     // Re-read, so a report added here or meanwhile elsewhere is listed, then open it.
     FormShow(id);
-    if (m_list->currentNikkeiId() != id) {
-        m_prompter.information(
+    if (list_->currentNikkeiId() != id) {
+        prompter_.information(
             QStringLiteral("この日報はもうありません。別のパソコンなどで削除された可能性があります。"));
         return;
     }

@@ -31,12 +31,12 @@ public:
     ~TF_NikkeiItiran() override;
 
     // What the windows opened from here need.
-    ReportList &reportList() { return *m_list; }
-    QSqlDatabase db() const { return m_db; }
-    Prompter &prompter() { return m_prompter; }
-    const QString &projectNumber() const { return m_projectNumber; }
-    const QString &projectTitle() const { return m_projectTitle; }
-    const QString &companyName() const { return m_companyName; }
+    ReportList &reportList() { return *list_; }
+    QSqlDatabase db() const { return db_; }
+    Prompter &prompter() { return prompter_; }
+    const QString &projectNumber() const { return projectNumber_; }
+    const QString &projectTitle() const { return projectTitle_; }
+    const QString &companyName() const { return companyName_; }
     // The selected report (the list's current row): id and project number (the hidden boxes
     // DB_NikkeiID and DB_ExecutionManagementNumber show them).
     QString selectedNikkeiId() const;
@@ -89,27 +89,27 @@ private:
     void followCurrentRow(int row);
     void gridRowChanged(const QModelIndex &current);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    QString m_projectNumber;
-    QString m_projectTitle;
-    QString m_companyName;
-    std::unique_ptr<ReportList> m_list;
-    std::optional<QString> m_pendingEditorId;
-    bool m_inFormShow = false;
-    bool m_syncing = false;
-    HideWhileChildRuns m_hider;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    QString projectNumber_;
+    QString projectTitle_;
+    QString companyName_;
+    std::unique_ptr<ReportList> list_;
+    std::optional<QString> pendingEditorId_;
+    bool inFormShow_ = false;
+    bool syncing_ = false;
+    HideWhileChildRuns hider_;
     // The list's current report, and the report a deletion acts on (shown in the hidden boxes
     // DB_NikkeiID, DB_ExecutionManagementNumber and E_NikkeiID).
-    QString m_selectedId;
-    QString m_selectedProject;
-    QString m_deleteId;
+    QString selectedId_;
+    QString selectedProject_;
+    QString deleteId_;
 
     QWidget *pn_Top = nullptr;
-    QLabel *m_caption = nullptr;
+    QLabel *caption_ = nullptr;
     QGroupBox *Rg_Sort = nullptr;
-    QRadioButton *m_byDate = nullptr;
-    QRadioButton *m_byKousyu = nullptr;
+    QRadioButton *byDate_ = nullptr;
+    QRadioButton *byKousyu_ = nullptr;
     QLineEdit *DB_NikkeiID = nullptr;
     QLineEdit *DB_ExecutionManagementNumber = nullptr;
     QLineEdit *e_ExecutionManagementNumber = nullptr;

@@ -49,20 +49,20 @@ int columnOf(const QDate &d)
 class CalendarSettingsDialog : public QDialog {
 public:
     CalendarSettingsDialog(const CalendarSettings &settings, Prompter &prompter, QWidget *parent)
-        : QDialog(parent), m_prompter(prompter)
+        : QDialog(parent), prompter_(prompter)
     {
         setObjectName(QStringLiteral("F_CalendarSettings"));
         setWindowTitle(QStringLiteral("休業日設定"));
         auto *form = new QFormLayout(this);
-        m_saturday = new QCheckBox(QStringLiteral("土曜日を休日とする(&S)"), this);
-        m_saturday->setObjectName(QStringLiteral("chk_SaturdayOff"));
-        m_saturday->setChecked(settings.saturdayOff);
-        form->addRow(m_saturday);
-        m_closed = new QPlainTextEdit(this);
-        m_closed->setObjectName(QStringLiteral("e_ClosedDays"));
-        m_closed->setPlainText(settings.closedText());
-        m_closed->setTabChangesFocus(true);
-        form->addRow(buddyLabel(QStringLiteral("会社の休業日(&C)"), m_closed, this), m_closed);
+        saturday_ = new QCheckBox(QStringLiteral("土曜日を休日とする(&S)"), this);
+        saturday_->setObjectName(QStringLiteral("chk_SaturdayOff"));
+        saturday_->setChecked(settings.saturdayOff);
+        form->addRow(saturday_);
+        closed_ = new QPlainTextEdit(this);
+        closed_->setObjectName(QStringLiteral("e_ClosedDays"));
+        closed_->setPlainText(settings.closedText());
+        closed_->setTabChangesFocus(true);
+        form->addRow(buddyLabel(QStringLiteral("会社の休業日(&C)"), closed_, this), closed_);
         form->addRow(
             new QLabel(QStringLiteral("毎年の月/日で、期間は「12/29-1/3」のように、区切りは「,」"), this));
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -72,27 +72,27 @@ public:
         connect(buttons, &QDialogButtonBox::accepted, this, [this] { tryAccept(); });
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     }
-    CalendarSettings settings() const { return m_result; }
+    CalendarSettings settings() const { return result_; }
 
 private:
     void tryAccept()
     {
         QVector<ClosedRange> ranges;
         QString bad;
-        if (!CalendarSettings::parseClosed(m_closed->toPlainText(), &ranges, &bad)) {
-            m_prompter.information(
+        if (!CalendarSettings::parseClosed(closed_->toPlainText(), &ranges, &bad)) {
+            prompter_.information(
                 QStringLiteral("休業日「%1」が読めません。12/29-1/3 や 8/15 のように入力して下さい。").arg(bad));
-            m_closed->setFocus();
+            closed_->setFocus();
             return;
         }
-        m_result.saturdayOff = m_saturday->isChecked();
-        m_result.closed = ranges;
+        result_.saturdayOff = saturday_->isChecked();
+        result_.closed = ranges;
         accept();
     }
-    Prompter &m_prompter;
-    QCheckBox *m_saturday = nullptr;
-    QPlainTextEdit *m_closed = nullptr;
-    CalendarSettings m_result;
+    Prompter &prompter_;
+    QCheckBox *saturday_ = nullptr;
+    QPlainTextEdit *closed_ = nullptr;
+    CalendarSettings result_;
 };
 }  // namespace
 
@@ -131,19 +131,19 @@ void TF_NippouCalendar::saveSettings(const CalendarSettings &settings)
 TF_NippouCalendar::TF_NippouCalendar(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
                                      const QString &projectTitle, const QDate &shownDay, QWidget *parent)
     : QDialog(parent),
-      m_db(std::move(db)),
-      m_prompter(prompter),
-      m_projectNumber(projectNumber),
-      m_projectTitle(projectTitle),
-      m_settings(loadSettings())
+      db_(std::move(db)),
+      prompter_(prompter),
+      projectNumber_(projectNumber),
+      projectTitle_(projectTitle),
+      settings_(loadSettings())
 {
     setObjectName(QStringLiteral("F_NippouCalendar"));
     setWindowTitle(QStringLiteral("日報カレンダー"));
     buildWindow();
     try {
-        m_period = projectPeriod(m_db, m_projectNumber);
+        period_ = projectPeriod(db_, projectNumber_);
     } catch (const DbError &e) {
-        m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
+        prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
     }
     const QDate day = shownDay.isValid() ? shownDay : Clock::today();
     showMonth(day.year(), day.month());
@@ -155,7 +155,7 @@ TF_NippouCalendar::~TF_NippouCalendar() = default;
 void TF_NippouCalendar::buildWindow()
 {
     auto *root = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("%1　%2").arg(m_projectNumber, m_projectTitle), this);
+    auto *title = new QLabel(QStringLiteral("%1　%2").arg(projectNumber_, projectTitle_), this);
     title->setObjectName(QStringLiteral("lb_Project"));
     QFont tf = title->font();
     tf.setPointSize(14);
@@ -227,27 +227,27 @@ void TF_NippouCalendar::buildWindow()
 
 void TF_NippouCalendar::showMonth(int year, int month)
 {
-    m_year = year;
-    m_month = month;
+    year_ = year;
+    month_ = month;
     try {
-        m_days = calendarMonth(m_db, m_projectNumber, year, month, m_period.start, m_period.end, m_settings);
+        days_ = calendarMonth(db_, projectNumber_, year, month, period_.start, period_.end, settings_);
     } catch (const DbError &e) {
-        m_days.clear();
-        m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
+        days_.clear();
+        prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
     }
     fillGrid();
 }
 
 QPoint TF_NippouCalendar::cellOf(const QDate &d) const
 {
-    const QDate first(m_year, m_month, 1);
+    const QDate first(year_, month_, 1);
     const int offset = columnOf(first) + int(first.daysTo(d));
     return {offset % 7, offset / 7};  // x = column, y = row
 }
 
 void TF_NippouCalendar::fillGrid()
 {
-    lb_Month->setText(QStringLiteral("%1年%2月").arg(m_year).arg(m_month));
+    lb_Month->setText(QStringLiteral("%1年%2月").arg(year_).arg(month_));
     sg_Calendar->clearContents();
     for (int r = 0; r < sg_Calendar->rowCount(); ++r)
         for (int c = 0; c < 7; ++c) {
@@ -255,7 +255,7 @@ void TF_NippouCalendar::fillGrid()
             empty->setFlags(Qt::NoItemFlags);
             sg_Calendar->setItem(r, c, empty);
         }
-    for (const CalendarDay &day : m_days) {
+    for (const CalendarDay &day : days_) {
         const QPoint at = cellOf(day.date);
         auto *item =
             new QTableWidgetItem(QString::number(day.date.day()) + QLatin1Char('\n') + calendarDayNote(day));
@@ -280,19 +280,19 @@ void TF_NippouCalendar::fillGrid()
         item->setData(Qt::AccessibleTextRole, dateWithWeekday(day.date) + QLatin1Char(' ') + calendarDayNote(day));
         sg_Calendar->setItem(at.y(), at.x(), item);
     }
-    const int missing = missingDays(m_days);
+    const int missing = missingDays(days_);
     lb_Missing->setText(QStringLiteral("この月の未入力日数：%1日").arg(missing));
 }
 
 void TF_NippouCalendar::bt_PrevMonthClick()
 {
-    const QDate d = QDate(m_year, m_month, 1).addMonths(-1);
+    const QDate d = QDate(year_, month_, 1).addMonths(-1);
     showMonth(d.year(), d.month());
 }
 
 void TF_NippouCalendar::bt_NextMonthClick()
 {
-    const QDate d = QDate(m_year, m_month, 1).addMonths(1);
+    const QDate d = QDate(year_, month_, 1).addMonths(1);
     showMonth(d.year(), d.month());
 }
 
@@ -302,11 +302,11 @@ void TF_NippouCalendar::dayActivated(int row, int column)
     if (!item || !item->data(Qt::UserRole).toDate().isValid())
         return;
     const QDate date = item->data(Qt::UserRole).toDate();
-    const CalendarDay day = m_days.value(date.day() - 1);
+    const CalendarDay day = days_.value(date.day() - 1);
     if (day.reportCount > 0) {
-        m_choice = Choice::OpenReport;
-        m_chosenId = day.nikkeiId;
-        m_chosenDate = date;
+        choice_ = Choice::OpenReport;
+        chosenId_ = day.nikkeiId;
+        chosenDate_ = date;
         accept();
         return;
     }
@@ -316,35 +316,35 @@ void TF_NippouCalendar::dayActivated(int row, int column)
                             : !day.holiday.isEmpty()      ? day.holiday
                             : day.kind == DayKind::Closed ? QStringLiteral("休業日")
                                                           : QStringLiteral("休日");
-        if (!m_prompter.question(
+        if (!prompter_.question(
                 QStringLiteral("%1は%2です。日報の追加をしますか？").arg(dateWithWeekday(date), why)))
             return;
-    } else if (!m_prompter.question(
+    } else if (!prompter_.question(
                    QStringLiteral("%1の日報はありません。日報の追加をしますか？").arg(dateWithWeekday(date)))) {
         return;
     }
-    m_choice = Choice::AddReport;
-    m_chosenDate = date;
+    choice_ = Choice::AddReport;
+    chosenDate_ = date;
     accept();
 }
 
 void TF_NippouCalendar::bt_SettingsClick()
 {
-    CalendarSettingsDialog dialog(m_settings, m_prompter, this);
+    CalendarSettingsDialog dialog(settings_, prompter_, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_settings = dialog.settings();
-    saveSettings(m_settings);
-    showMonth(m_year, m_month);
+    settings_ = dialog.settings();
+    saveSettings(settings_);
+    showMonth(year_, month_);
 }
 
 void TF_NippouCalendar::bt_PrintClick()
 {
     const printing::PaginatedReport pages =
-        printing::paginate(calendarPrintLayout(m_projectNumber, m_projectTitle, m_year, m_month, m_days));
+        printing::paginate(calendarPrintLayout(projectNumber_, projectTitle_, year_, month_, days_));
     printing::showPrintPreview(
-        this, m_prompter, pages, QStringLiteral("日報カレンダー"),
-        QStringLiteral("日報カレンダー_%1_%2年%3月.pdf").arg(m_projectNumber).arg(m_year).arg(m_month));
+        this, prompter_, pages, QStringLiteral("日報カレンダー"),
+        QStringLiteral("日報カレンダー_%1_%2年%3月.pdf").arg(projectNumber_).arg(year_).arg(month_));
 }
 
 printing::ReportLayout calendarPrintLayout(const QString &projectNumber, const QString &projectTitle, int year,

@@ -30,13 +30,13 @@ public:
                       const QString &projectTitle, const QDate &shownDay, QWidget *parent = nullptr);
     ~TF_NippouCalendar() override;
 
-    Choice choice() const { return m_choice; }
-    int chosenNikkeiId() const { return m_chosenId; }
-    QDate chosenDate() const { return m_chosenDate; }
+    Choice choice() const { return choice_; }
+    int chosenNikkeiId() const { return chosenId_; }
+    QDate chosenDate() const { return chosenDate_; }
 
-    int year() const { return m_year; }
-    int month() const { return m_month; }
-    const QVector<CalendarDay> &days() const { return m_days; }
+    int year() const { return year_; }
+    int month() const { return month_; }
+    const QVector<CalendarDay> &days() const { return days_; }
     // Shows another month (re-read).
     void showMonth(int year, int month);
     // The day cell's row and column of a date of the month shown (row 0 is the first week).
@@ -57,18 +57,18 @@ private:
     void buildWindow();
     void fillGrid();
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    QString m_projectNumber;
-    QString m_projectTitle;
-    ProjectPeriod m_period;
-    CalendarSettings m_settings;
-    int m_year = 0;
-    int m_month = 0;
-    QVector<CalendarDay> m_days;
-    Choice m_choice = Choice::None;
-    int m_chosenId = 0;
-    QDate m_chosenDate;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    QString projectNumber_;
+    QString projectTitle_;
+    ProjectPeriod period_;
+    CalendarSettings settings_;
+    int year_ = 0;
+    int month_ = 0;
+    QVector<CalendarDay> days_;
+    Choice choice_ = Choice::None;
+    int chosenId_ = 0;
+    QDate chosenDate_;
 
     QLabel *lb_Month = nullptr;
     QPushButton *bt_PrevMonth = nullptr;

@@ -33,7 +33,7 @@ enum ResultColumn { ColDate, ColNumber, ColTitle, ColAuthor, ColField, ColLine, 
 
 TF_NippouSearch::TF_NippouSearch(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
                                  const QString &projectTitle, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_projectNumber(projectNumber)
+    : QDialog(parent), db_(std::move(db)), prompter_(prompter), projectNumber_(projectNumber)
 {
     setObjectName(QStringLiteral("F_NippouSearch"));
     setWindowTitle(QStringLiteral("日報検索"));
@@ -111,20 +111,20 @@ void TF_NippouSearch::buildWindow()
         box->setObjectName(QLatin1String(names[i]));
         box->setChecked(true);
         fl->addWidget(box);
-        m_fieldBoxes << box;
+        fieldBoxes_ << box;
     }
     fl->addStretch(1);
     conditions->addWidget(fields, 3, 0, 1, 6);
     conditions->setColumnStretch(4, 1);
 
-    m_model = new QStandardItemModel(0, ColumnCount, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("工事番号"),
+    model_ = new QStandardItemModel(0, ColumnCount, this);
+    model_->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("工事番号"),
                                         QStringLiteral("工事件名"), QStringLiteral("記入者"),
                                         QStringLiteral("項目"), QStringLiteral("該当する行")});
     sg_Result = new QTableView(this);
     sg_Result->setObjectName(QStringLiteral("sg_Result"));
     sg_Result->setAccessibleName(QStringLiteral("検索結果"));
-    sg_Result->setModel(m_model);
+    sg_Result->setModel(model_);
     sg_Result->setItemDelegateForColumn(ColLine, new MatchDelegate(sg_Result));
     sg_Result->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sg_Result->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -169,11 +169,11 @@ ReportSearchQuery TF_NippouSearch::query() const
         q.to = dtp_To->date();
     }
     if (rb_SelectedProject->isChecked())
-        q.projectNumber = m_projectNumber;
+        q.projectNumber = projectNumber_;
     q.includeFinished = chk_IncludeFinished->isChecked();
     q.fields = 0;
-    for (int i = 0; i < m_fieldBoxes.size(); ++i)
-        if (m_fieldBoxes.at(i)->isChecked())
+    for (int i = 0; i < fieldBoxes_.size(); ++i)
+        if (fieldBoxes_.at(i)->isChecked())
             q.fields |= searchFields().at(i);
     return q;
 }
@@ -194,36 +194,36 @@ void TF_NippouSearch::bt_SearchClick()
 {
     const ReportSearchQuery q = query();
     if (q.text.trimmed().isEmpty()) {
-        m_prompter.information(QStringLiteral("検索する文字を入力して下さい。"));
+        prompter_.information(QStringLiteral("検索する文字を入力して下さい。"));
         e_SearchText->setFocus();
         return;
     }
     if (q.fields == 0) {
-        m_prompter.information(QStringLiteral("検索する項目を選んで下さい。"));
+        prompter_.information(QStringLiteral("検索する項目を選んで下さい。"));
         return;
     }
     if (q.from.isValid() && q.to.isValid() && q.from > q.to) {
-        m_prompter.information(QStringLiteral("期間の終わりが始まりより前です。"));
+        prompter_.information(QStringLiteral("期間の終わりが始まりより前です。"));
         dtp_To->setFocus();
         return;
     }
     try {
-        m_result = searchReports(m_db, q);
+        result_ = searchReports(db_, q);
     } catch (const DbError &e) {
-        m_result = {};
-        m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
+        result_ = {};
+        prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
     }
     showResult(0);
-    if (!m_result.hits.isEmpty())
+    if (!result_.hits.isEmpty())
         sg_Result->setFocus();
 }
 
 void TF_NippouSearch::showResult(int keepId)
 {
-    m_model->removeRows(0, m_model->rowCount());
+    model_->removeRows(0, model_->rowCount());
     int keepRow = 0;
     QList<QList<QStandardItem *>> rows;
-    for (const ReportSearchHit &h : m_result.hits) {
+    for (const ReportSearchHit &h : result_.hits) {
         QList<QStandardItem *> items;
         auto *date = new QStandardItem(dateWithWeekday(h.WorkingDate));
         date->setData(h.NikkeiID, Qt::UserRole);
@@ -238,52 +238,52 @@ void TF_NippouSearch::showResult(int keepId)
         rows << items;
     }
     for (const auto &items : rows)
-        m_model->appendRow(items);
-    if (m_result.hits.isEmpty())
+        model_->appendRow(items);
+    if (result_.hits.isEmpty())
         lb_Count->setText(QStringLiteral("該当する日報はありません。"));
-    else if (m_result.truncated)
+    else if (result_.truncated)
         lb_Count->setText(
             QStringLiteral("%L1件を超えました。新しい順に%L1件を表示しています。条件を絞って下さい。")
-                .arg(m_result.hits.size()));
+                .arg(result_.hits.size()));
     else
-        lb_Count->setText(QStringLiteral("%L1件").arg(m_result.hits.size()));
-    if (!m_result.hits.isEmpty())
-        sg_Result->setCurrentIndex(m_model->index(keepRow, 0));
+        lb_Count->setText(QStringLiteral("%L1件").arg(result_.hits.size()));
+    if (!result_.hits.isEmpty())
+        sg_Result->setCurrentIndex(model_->index(keepRow, 0));
 }
 
 void TF_NippouSearch::bt_OpenClick()
 {
     const QModelIndex current = sg_Result->currentIndex();
     if (!current.isValid()) {
-        m_prompter.information(QStringLiteral("開く日報を選択して下さい。"));
+        prompter_.information(QStringLiteral("開く日報を選択して下さい。"));
         return;
     }
-    const ReportSearchHit hit = m_result.hits.value(current.row());
+    const ReportSearchHit hit = result_.hits.value(current.row());
     try {
-        if (!reportExists(m_db, hit.NikkeiID)) {
-            m_prompter.information(
+        if (!reportExists(db_, hit.NikkeiID)) {
+            prompter_.information(
                 QStringLiteral("この日報はもうありません。別のパソコンなどで削除された可能性があります。"));
             bt_SearchClick();
             return;
         }
-        ReportList list(m_db, hit.ExecutionManagementNumber);
+        ReportList list(db_, hit.ExecutionManagementNumber);
         if (const QString message = list.NikkeiShow(QString::number(hit.NikkeiID)); !message.isEmpty())
-            m_prompter.information(message);
+            prompter_.information(message);
         if (list.currentNikkeiId() != QString::number(hit.NikkeiID))
             return;
-        TF_Nippou editor(m_db, m_prompter, list, projectCompanyName(m_db, hit.ExecutionManagementNumber), this);
+        TF_Nippou editor(db_, prompter_, list, projectCompanyName(db_, hit.ExecutionManagementNumber), this);
         editor.exec();
     } catch (const DbError &e) {
-        m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
+        prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
         return;
     }
     // Back to the results, searched again (the report may have changed), on the same report.
     const ReportSearchQuery q = query();
     try {
-        m_result = searchReports(m_db, q);
+        result_ = searchReports(db_, q);
     } catch (const DbError &e) {
-        m_result = {};
-        m_prompter.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
+        result_ = {};
+        prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
     }
     showResult(hit.NikkeiID);
     sg_Result->setFocus();

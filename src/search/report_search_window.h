@@ -29,7 +29,7 @@ public:
 
     // The query as the controls give it.
     ReportSearchQuery query() const;
-    const ReportSearchResult &result() const { return m_result; }
+    const ReportSearchResult &result() const { return result_; }
 
     void bt_SearchClick();
     // Opens the current result in the editor; the results are searched again when it closes.
@@ -42,10 +42,10 @@ private:
     void buildWindow();
     void showResult(int keepId);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    QString m_projectNumber;
-    ReportSearchResult m_result;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    QString projectNumber_;
+    ReportSearchResult result_;
 
     QLineEdit *e_SearchText = nullptr;
     QCheckBox *chk_Period = nullptr;
@@ -54,10 +54,10 @@ private:
     QRadioButton *rb_AllProjects = nullptr;
     QRadioButton *rb_SelectedProject = nullptr;
     QCheckBox *chk_IncludeFinished = nullptr;
-    QList<QCheckBox *> m_fieldBoxes;
+    QList<QCheckBox *> fieldBoxes_;
     QPushButton *bt_Search = nullptr;
     QTableView *sg_Result = nullptr;
-    QStandardItemModel *m_model = nullptr;
+    QStandardItemModel *model_ = nullptr;
     QLabel *lb_Count = nullptr;
     QPushButton *bt_Open = nullptr;
     QPushButton *bt_Close = nullptr;

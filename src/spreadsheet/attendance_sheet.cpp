@@ -19,11 +19,11 @@ class SheetFiller {
 public:
     SheetFiller(Worksheet sheet, const QSqlDatabase &db, const AttendanceRequest &request,
                 const AttendanceReadFailed &readFailed, const AttendanceProgress &progress)
-        : m_sheet(sheet), m_db(db), m_request(request), m_readFailed(readFailed), m_progress(progress)
+        : sheet_(sheet), db_(db), request_(request), readFailed_(readFailed), progress_(progress)
     {
         for (const AttendanceNode &n : request.nodes)
-            m_blocks += n.ticked ? 1 : 0;
-        m_total = 3 * m_blocks * (TotalColumn - FirstDayColumn) + 1;
+            blocks_ += n.ticked ? 1 : 0;
+        total_ = 3 * blocks_ * (TotalColumn - FirstDayColumn) + 1;
     }
 
     bool run()
@@ -36,24 +36,24 @@ public:
              {LabourRole::OwnCompanyWorker, LabourRole::Subcontractor, LabourRole::SubcontractedWorker})
             if (!fillPass(role))
                 return false;
-        m_progress(m_total, m_total);
+        progress_(total_, total_);
         return true;
     }
 
 private:
     bool step()
     {
-        ++m_done;
-        return m_progress(std::min(m_done, m_total - 1), m_total);
+        ++done_;
+        return progress_(std::min(done_, total_ - 1), total_);
     }
 
     void writeFixedCells()
     {
-        m_sheet.setText(1, 1, QStringLiteral("工事件名　") + m_request.projectTitle);
-        m_sheet.setDate(1, 16, m_request.firstDay);
-        const int days = m_request.firstDay.daysInMonth();
+        sheet_.setText(1, 1, QStringLiteral("工事件名　") + request_.projectTitle);
+        sheet_.setDate(1, 16, request_.firstDay);
+        const int days = request_.firstDay.daysInMonth();
         for (int k = 1; k <= days; ++k)
-            m_sheet.setDate(2, FirstDayColumn + k - 1, m_request.firstDay.addDays(k - 1));
+            sheet_.setDate(2, FirstDayColumn + k - 1, request_.firstDay.addDays(k - 1));
     }
 
     // One block per ticked node, in tree order. From the sixth block on, the block about to be
@@ -61,19 +61,19 @@ private:
     void writeBlocks()
     {
         int h = FirstBlockRow;
-        for (const AttendanceNode &n : m_request.nodes) {
+        for (const AttendanceNode &n : request_.nodes) {
             if (!n.ticked)
                 continue;
             if (h > FirstBlockRow + BlockRows * (CopiedBlocksBefore - 1))
-                m_sheet.insertCopiedRows(h, BlockRows, h + BlockRows);
-            m_sheet.setText(h, 1, n.text);
+                sheet_.insertCopiedRows(h, BlockRows, h + BlockRows);
+            sheet_.setText(h, 1, n.text);
             h += BlockRows;
         }
     }
 
     QString nameAt(int row) const
     {
-        const CellValue v = m_sheet.value(row, 1);
+        const CellValue v = sheet_.value(row, 1);
         if (v.kind == CellValue::Text || v.kind == CellValue::Error)
             return v.text;
         if (v.kind == CellValue::Number || v.kind == CellValue::Boolean)
@@ -84,7 +84,7 @@ private:
     // The date of a day column, as row 2 holds it; an empty cell is day zero.
     QDate dayOf(int column) const
     {
-        const CellValue v = m_sheet.value(2, column);
+        const CellValue v = sheet_.value(2, column);
         // A formula that leaves the day blank (as templates do for the days a month lacks) counts
         // as an empty cell.
         if (v.kind == CellValue::Empty || (v.kind == CellValue::Text && v.text.trimmed().isEmpty()))
@@ -99,10 +99,10 @@ private:
             }
         }
         throw WorkbookError(QStringLiteral("シート「%1」のセル %2 が日付として読めません。")
-                                .arg(m_sheet.name(), cellName(2, column)));
+                                .arg(sheet_.name(), cellName(2, column)));
     }
 
-    void colourCell(int row, int column, int colour) { m_sheet.setFillIndex(row, column, colour); }
+    void colourCell(int row, int column, int colour) { sheet_.setFillIndex(row, column, colour); }
 
     // The name cell, the label column and one day column of a block.
     void colourDay(int r, int column, int colour)
@@ -122,15 +122,15 @@ private:
 
     void showDbError()
     {
-        if (m_readFailed)
-            m_readFailed();
+        if (readFailed_)
+            readFailed_();
     }
 
     void writeDay(LabourRole role, int r, int column, const QString &name)
     {
         DayHours h;
         try {
-            h = dayLabourHours(m_db, role, m_request.projectNumber, dayOf(column), name);
+            h = dayLabourHours(db_, role, request_.projectNumber, dayOf(column), name);
         } catch (const DbError &) {
             showDbError();
             return;
@@ -138,7 +138,7 @@ private:
         const double values[4] = {h.normal, h.over, h.lateNight, h.normal + h.over + h.lateNight};
         for (int i = 0; i < 4; ++i)
             if (values[i] > 0)
-                m_sheet.setNumber(r + i, column, values[i]);
+                sheet_.setNumber(r + i, column, values[i]);
     }
 
     // One pass over the blocks for one kind of name. The first block without a name ends it.
@@ -157,12 +157,12 @@ private:
             bool vendor = false;
             int column = FirstDayColumn;
             // The walk ends at the totals column, or earlier where row 3 holds no readable value.
-            for (; column < TotalColumn && !m_sheet.value(3, column).isNull(); ++column) {
+            for (; column < TotalColumn && !sheet_.value(3, column).isNull(); ++column) {
                 if (category != 0)
                     colourDay(r, column, category);
                 if (vendorTest) {
                     try {
-                        vendor = isSubcontractorName(m_db, name);
+                        vendor = isSubcontractorName(db_, name);
                     } catch (const DbError &) {
                         showDbError();
                         vendor = false;
@@ -179,18 +179,18 @@ private:
             if (vendor)
                 colourColumn(r, column, SubcontractorColour);
             for (int i = 0; i < 4; ++i)
-                m_sheet.setFormulaR1C1(r + i, TotalColumn, kMonthSum);
+                sheet_.setFormulaR1C1(r + i, TotalColumn, kMonthSum);
         }
     }
 
-    Worksheet m_sheet;
-    QSqlDatabase m_db;
-    const AttendanceRequest &m_request;
-    const AttendanceReadFailed &m_readFailed;
-    const AttendanceProgress &m_progress;
-    int m_blocks = 0;
-    int m_total = 1;
-    int m_done = 0;
+    Worksheet sheet_;
+    QSqlDatabase db_;
+    const AttendanceRequest &request_;
+    const AttendanceReadFailed &readFailed_;
+    const AttendanceProgress &progress_;
+    int blocks_ = 0;
+    int total_ = 1;
+    int done_ = 0;
 };
 
 }  // namespace

@@ -36,13 +36,13 @@ void AttendanceTree::mouseReleaseEvent(QMouseEvent *event)
 }
 
 TF_DeduraSettei::TF_DeduraSettei(QSqlDatabase db, Prompter &prompter, AttendanceProject project, QWidget *parent)
-    : QDialog(parent), m_db(db), m_prompter(prompter), m_project(std::move(project))
+    : QDialog(parent), db_(db), prompter_(prompter), project_(std::move(project))
 {
     setObjectName(QStringLiteral("F_DeduraSettei"));
     setWindowTitle(QStringLiteral("出面表設定"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    m_openDocument = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    openDocument_ = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     buildWindow();
     MonthCalendar1->setSelectedDate(Clock::today());
     resize(640, 520);
@@ -101,7 +101,7 @@ void TF_DeduraSettei::buildWindow()
             FormShow();
     });
     connect(MonthCalendar1, &QCalendarWidget::clicked, this, [this](QDate date) {
-        if (date == m_dateAtPress)
+        if (date == dateAtPress_)
             FormShow();
     });
     // The month arrows and the month and year choosers move the chosen date along, keeping its
@@ -116,7 +116,7 @@ void TF_DeduraSettei::buildWindow()
     if (auto *days = MonthCalendar1->findChild<QTableView *>())
         days->viewport()->installEventFilter(this);
     connect(tv_Dedura, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
-        if (!m_settingChecks)
+        if (!settingChecks_)
             tickParentOf(item);
     });
     connect(tv_Dedura, &AttendanceTree::nodeReleased, this, [this](QTreeWidgetItem *item) { tickParentOf(item); });
@@ -134,7 +134,7 @@ void TF_DeduraSettei::buildWindow()
 bool TF_DeduraSettei::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress)
-        m_dateAtPress = MonthCalendar1->selectedDate();
+        dateAtPress_ = MonthCalendar1->selectedDate();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -152,10 +152,10 @@ void TF_DeduraSettei::FormShow()
     WorkDate = DispDate;
     EndOfMonth = WorkDate.addMonths(1).addDays(-1);
     try {
-        TreeViewShow(m_project.number, DispDate, EndOfMonth);
+        TreeViewShow(project_.number, DispDate, EndOfMonth);
     } catch (const DbError &e) {
         // The nodes read so far stay.
-        m_prompter.error(e.text());
+        prompter_.error(e.text());
     }
 }
 
@@ -171,7 +171,7 @@ QTreeWidgetItem *TF_DeduraSettei::addNode(QTreeWidgetItem *parent, const QString
 void TF_DeduraSettei::TreeViewShow(const QString &ExecutionManagementNumber, const QDate &StartDate,
                                    const QDate &EndDate)
 {
-    m_settingChecks = true;
+    settingChecks_ = true;
     struct Reset {
         TF_DeduraSettei *w;
         ~Reset()
@@ -182,24 +182,24 @@ void TF_DeduraSettei::TreeViewShow(const QString &ExecutionManagementNumber, con
                 last = *it;
             if (last)
                 w->tv_Dedura->setCurrentItem(last);
-            w->m_settingChecks = false;
+            w->settingChecks_ = false;
         }
     } reset{this};
     tv_Dedura->clear();
 
-    const QStringList own = ownCompanyWorkers(m_db, ExecutionManagementNumber, StartDate, EndDate);
+    const QStringList own = ownCompanyWorkers(db_, ExecutionManagementNumber, StartDate, EndDate);
     if (!own.isEmpty()) {
         QTreeWidgetItem *category = addNode(nullptr, ownLabourCategory());
         for (const QString &worker : own)
             addNode(category, worker);
     }
-    const QStringList vendors = subcontractors(m_db, ExecutionManagementNumber, StartDate, EndDate);
+    const QStringList vendors = subcontractors(db_, ExecutionManagementNumber, StartDate, EndDate);
     if (!vendors.isEmpty()) {
         QTreeWidgetItem *category = addNode(nullptr, subcontractedLabourCategory());
         for (const QString &vendor : vendors) {
             QTreeWidgetItem *node = addNode(category, vendor);
             for (const QString &worker :
-                 subcontractorWorkers(m_db, ExecutionManagementNumber, StartDate, EndDate, vendor))
+                 subcontractorWorkers(db_, ExecutionManagementNumber, StartDate, EndDate, vendor))
                 addNode(node, worker);
         }
     }
@@ -213,17 +213,17 @@ void TF_DeduraSettei::tickParentOf(QTreeWidgetItem *item)
     QTreeWidgetItem *parent = item->parent();
     if (!parent || parent->checkState(0) == Qt::Checked)
         return;
-    m_settingChecks = true;
+    settingChecks_ = true;
     parent->setCheckState(0, Qt::Checked);
-    m_settingChecks = false;
+    settingChecks_ = false;
 }
 
 void TF_DeduraSettei::setAllChecks(Qt::CheckState state)
 {
-    m_settingChecks = true;
+    settingChecks_ = true;
     for (QTreeWidgetItemIterator it(tv_Dedura); *it; ++it)
         (*it)->setCheckState(0, state);
-    m_settingChecks = false;
+    settingChecks_ = false;
 }
 
 void TF_DeduraSettei::bt_AllSelectClick()
@@ -251,24 +251,24 @@ std::vector<AttendanceNode> TF_DeduraSettei::nodes() const
 
 void TF_DeduraSettei::B_DeduraSQLClick()
 {
-    m_lastOutput.clear();
+    lastOutput_.clear();
     AttendanceRequest request;
     request.nodes = nodes();
     if (std::none_of(request.nodes.begin(), request.nodes.end(), [](const AttendanceNode &n) { return n.ticked; })) {
-        m_prompter.information(QStringLiteral("最低一つ以上の項目を選択して下さい。"));
+        prompter_.information(QStringLiteral("最低一つ以上の項目を選択して下さい。"));
         return;
     }
-    m_prompter.information(QStringLiteral("すべての描画が終わるまで、プログラム操作は行わないで下さい。"));
+    prompter_.information(QStringLiteral("すべての描画が終わるまで、プログラム操作は行わないで下さい。"));
     // The dialog starts in the folder of the template chosen last while the program runs.
     static QString lastFolder;
     const QString templatePath =
-        m_prompter.openFile(QStringLiteral("開く"), lastFolder,
+        prompter_.openFile(QStringLiteral("開く"), lastFolder,
                             QStringLiteral("Excelブック (*.xlsx);;Excelブック　97-2003 ブック (*.xls)"));
     if (templatePath.isEmpty())
         return;
     lastFolder = QFileInfo(templatePath).absolutePath();
-    request.projectNumber = m_project.selectedNumber;
-    request.projectTitle = m_project.title;
+    request.projectNumber = project_.selectedNumber;
+    request.projectTitle = project_.title;
     request.firstDay = DispDate;
 
     QProgressDialog progress(QStringLiteral("出面表を作成しています…"), QStringLiteral("中止"), 0, 1, this);
@@ -281,7 +281,7 @@ void TF_DeduraSettei::B_DeduraSQLClick()
     QString written;
     try {
         written = writeAttendanceWorkbook(
-            templatePath, m_db, request, [this] { m_prompter.information(QStringLiteral("無効な状態:\r")); },
+            templatePath, db_, request, [this] { prompter_.information(QStringLiteral("無効な状態:\r")); },
             [&progress](int done, int total) {
                 progress.setMaximum(total);
                 progress.setValue(done);
@@ -289,15 +289,15 @@ void TF_DeduraSettei::B_DeduraSQLClick()
             });
     } catch (const WorkbookError &e) {
         progress.close();
-        m_prompter.error(e.message());
+        prompter_.error(e.message());
         return;
     }
     progress.close();
     if (written.isEmpty())
         return;  // cancelled: nothing was written
-    m_lastOutput = written;
+    lastOutput_ = written;
     QString text = QStringLiteral("終了しました。\r\n出面表を次のファイルに保存しました。\r\n") + written;
-    if (!m_openDocument(written))
+    if (!openDocument_(written))
         text += QStringLiteral("\r\n（表計算ソフトで自動的に開けませんでした。このファイルを開いて下さい。）");
-    m_prompter.information(text);
+    prompter_.information(text);
 }

@@ -44,9 +44,9 @@ public:
 
     // How a finished workbook is opened; by default with the desktop's application for it.
     // Returns false when it could not be opened. Tests put their own here.
-    void setOpenDocument(std::function<bool(const QString &)> open) { m_openDocument = std::move(open); }
+    void setOpenDocument(std::function<bool(const QString &)> open) { openDocument_ = std::move(open); }
     // The file the last output wrote (empty when none was written).
-    const QString &lastOutput() const { return m_lastOutput; }
+    const QString &lastOutput() const { return lastOutput_; }
 
     // Rebuilds the tree for the project and the days from `startDate` to `endDate`.
     void TreeViewShow(const QString &ExecutionManagementNumber, const QDate &StartDate, const QDate &EndDate);
@@ -76,13 +76,13 @@ private:
     void setAllChecks(Qt::CheckState state);
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &text);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    AttendanceProject m_project;
-    std::function<bool(const QString &)> m_openDocument;
-    QString m_lastOutput;
-    bool m_settingChecks = false;
-    QDate m_dateAtPress;  // the calendar's date when the mouse was last pressed on its days
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    AttendanceProject project_;
+    std::function<bool(const QString &)> openDocument_;
+    QString lastOutput_;
+    bool settingChecks_ = false;
+    QDate dateAtPress_;  // the calendar's date when the mouse was last pressed on its days
 
     QLabel *Label2 = nullptr;
     QCalendarWidget *MonthCalendar1 = nullptr;

@@ -14,7 +14,7 @@
 #include <cstring>
 
 WorkbookError::WorkbookError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+    : std::runtime_error(message.toStdString()), message_(message)
 {
 }
 

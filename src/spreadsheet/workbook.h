@@ -15,10 +15,10 @@
 class WorkbookError : public std::runtime_error {
 public:
     explicit WorkbookError(const QString &message);
-    QString message() const { return m_message; }
+    QString message() const { return message_; }
 
 private:
-    QString m_message;
+    QString message_;
 };
 
 // What a cell holds, as a reader of the sheet sees it.
@@ -94,9 +94,9 @@ public:
 
 private:
     friend class Workbook;
-    Worksheet(Workbook *book, int index) : m_book(book), m_index(index) {}
-    Workbook *m_book;
-    int m_index;
+    Worksheet(Workbook *book, int index) : book_(book), index_(index) {}
+    Workbook *book_;
+    int index_;
 };
 
 class Workbook {

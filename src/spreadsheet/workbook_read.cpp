@@ -285,12 +285,12 @@ void Workbook::Impl::prepareSheet(pugi::xml_node root, const QString &damaged, c
 
 QString Worksheet::name() const
 {
-    return m_book->d->sheets.at(size_t(m_index)).name;
+    return book_->d->sheets.at(size_t(index_)).name;
 }
 
 CellValue Worksheet::value(int row, int column) const
 {
-    pugi::xml_node root = m_book->d->sheetRoot(m_index);
+    pugi::xml_node root = book_->d->sheetRoot(index_);
     pugi::xml_node c = findCell(findRow(root.child("sheetData"), row), column);
     CellValue v;
     if (!c)
@@ -307,7 +307,7 @@ CellValue Worksheet::value(int row, int column) const
     if (t == "s") {
         bool ok = false;
         const int index = raw.trimmed().toInt(&ok);
-        const auto &strings = m_book->d->sharedStrings;
+        const auto &strings = book_->d->sharedStrings;
         if (!ok || index < 0 || size_t(index) >= strings.size()) {
             v.kind = CellValue::Null;
             return v;
@@ -335,15 +335,15 @@ CellValue Worksheet::value(int row, int column) const
 
 QString Worksheet::formula(int row, int column) const
 {
-    pugi::xml_node root = m_book->d->sheetRoot(m_index);
+    pugi::xml_node root = book_->d->sheetRoot(index_);
     pugi::xml_node c = findCell(findRow(root.child("sheetData"), row), column);
     return qs(c.child("f").text().get());
 }
 
 int Worksheet::fillIndex(int row, int column) const
 {
-    Workbook::Impl &d = *m_book->d;
-    const int fillId = d.xf(cellStyle(d, m_index, row, column)).attribute("fillId").as_int();
+    Workbook::Impl &d = *book_->d;
+    const int fillId = d.xf(cellStyle(d, index_, row, column)).attribute("fillId").as_int();
     pugi::xml_node pattern = Workbook::Impl::nth(d.styles().child("fills"), "fill", fillId).child("patternFill");
     if (std::strcmp(pattern.attribute("patternType").value(), "solid") != 0)
         return -1;
@@ -354,32 +354,32 @@ int Worksheet::fillIndex(int row, int column) const
 
 QString Worksheet::numberFormat(int row, int column) const
 {
-    Workbook::Impl &d = *m_book->d;
-    return d.numberFormatCode(d.xf(cellStyle(d, m_index, row, column)).attribute("numFmtId").as_int());
+    Workbook::Impl &d = *book_->d;
+    return d.numberFormatCode(d.xf(cellStyle(d, index_, row, column)).attribute("numFmtId").as_int());
 }
 
 int Worksheet::fontId(int row, int column) const
 {
-    Workbook::Impl &d = *m_book->d;
-    return d.xf(cellStyle(d, m_index, row, column)).attribute("fontId").as_int();
+    Workbook::Impl &d = *book_->d;
+    return d.xf(cellStyle(d, index_, row, column)).attribute("fontId").as_int();
 }
 
 int Worksheet::borderId(int row, int column) const
 {
-    Workbook::Impl &d = *m_book->d;
-    return d.xf(cellStyle(d, m_index, row, column)).attribute("borderId").as_int();
+    Workbook::Impl &d = *book_->d;
+    return d.xf(cellStyle(d, index_, row, column)).attribute("borderId").as_int();
 }
 
 double Worksheet::rowHeight(int row) const
 {
-    pugi::xml_node r = findRow(m_book->d->sheetRoot(m_index).child("sheetData"), row);
+    pugi::xml_node r = findRow(book_->d->sheetRoot(index_).child("sheetData"), row);
     return r.attribute("ht").as_double();
 }
 
 QStringList Worksheet::mergedRanges() const
 {
     QStringList out;
-    for (pugi::xml_node m : m_book->d->sheetRoot(m_index).child("mergeCells").children("mergeCell"))
+    for (pugi::xml_node m : book_->d->sheetRoot(index_).child("mergeCells").children("mergeCell"))
         out << attr(m, "ref");
     return out;
 }

@@ -11,8 +11,8 @@ using namespace workbook_xml;
 
 void Worksheet::insertCopiedRows(int first, int count, int at)
 {
-    Workbook::Impl &d = *m_book->d;
-    pugi::xml_node root = d.writableRoot(m_index);
+    Workbook::Impl &d = *book_->d;
+    pugi::xml_node root = d.writableRoot(index_);
     pugi::xml_node sheetData = root.child("sheetData");
     const QString sheet = name();
     const int offset = at - first;
@@ -126,7 +126,7 @@ void Worksheet::insertCopiedRows(int first, int count, int at)
     // 3. Print ranges and other names that point into this sheet.
     pugi::xml_node names = d.xml(d.workbookPart).document_element().child("definedNames");
     for (pugi::xml_node n : names.children("definedName")) {
-        const bool local = n.attribute("localSheetId") && n.attribute("localSheetId").as_int() == m_index;
+        const bool local = n.attribute("localSheetId") && n.attribute("localSheetId").as_int() == index_;
         n.text().set(utf8(shiftFormulaRows(qs(n.text().get()), sheet, local, at, count)).constData());
     }
 }

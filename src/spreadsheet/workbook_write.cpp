@@ -79,14 +79,14 @@ pugi::xml_node Workbook::Impl::writableRoot(int index)
 
 void Worksheet::setNumber(int row, int column, double value)
 {
-    pugi::xml_node c = makeCell(m_book->d->writableRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(book_->d->writableRoot(index_), row, column);
     clearCellContent(c);
     c.append_child("v").text().set(utf8(QString::number(value, 'g', 17)).constData());
 }
 
 void Worksheet::setText(int row, int column, const QString &text)
 {
-    pugi::xml_node c = makeCell(m_book->d->writableRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(book_->d->writableRoot(index_), row, column);
     clearCellContent(c);
     if (text.isEmpty())
         return;
@@ -99,8 +99,8 @@ void Worksheet::setText(int row, int column, const QString &text)
 
 void Worksheet::setDate(int row, int column, const QDate &date)
 {
-    Workbook::Impl &d = *m_book->d;
-    pugi::xml_node c = makeCell(d.writableRoot(m_index), row, column);
+    Workbook::Impl &d = *book_->d;
+    pugi::xml_node c = makeCell(d.writableRoot(index_), row, column);
     const int style = c.attribute("s").as_int();
     const int numFmt = d.xf(style).attribute("numFmtId").as_int();
     if (!d.isDateFormat(numFmt)) {
@@ -116,15 +116,15 @@ void Worksheet::setDate(int row, int column, const QDate &date)
 
 void Worksheet::setFormulaR1C1(int row, int column, const QString &formula)
 {
-    pugi::xml_node c = makeCell(m_book->d->writableRoot(m_index), row, column);
+    pugi::xml_node c = makeCell(book_->d->writableRoot(index_), row, column);
     clearCellContent(c);
     c.append_child("f").text().set(utf8(formulaR1C1ToA1(formula, row, column)).constData());
 }
 
 void Worksheet::setFillIndex(int row, int column, int paletteIndex)
 {
-    Workbook::Impl &d = *m_book->d;
-    pugi::xml_node c = makeCell(d.writableRoot(m_index), row, column);
+    Workbook::Impl &d = *book_->d;
+    pugi::xml_node c = makeCell(d.writableRoot(index_), row, column);
     const int fill = d.paletteFill(paletteIndex);
     if (d.xf(c.attribute("s").as_int()).attribute("fillId").as_int() == fill)
         return;  // coloured already

@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter)
+    : QDialog(parent), db_(std::move(db)), prompter_(prompter)
 {
     setObjectName(QStringLiteral("F_RoumuSUM"));
     setWindowTitle(QStringLiteral("自社労務時数"));
@@ -108,7 +108,7 @@ TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     // its columns hold until the next run.
     connect(ckb_ByPersonal, &QCheckBox::toggled, this, [this](bool byPerson) {
         bool empty = true;
-        for (const QStringList &row : m_summary.table.rows)
+        for (const QStringList &row : summary_.table.rows)
             for (const QString &text : row)
                 empty = empty && text.isEmpty();
         if (empty)
@@ -118,22 +118,22 @@ TF_RoumuSUM::TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
 
     // Enter moves to the next control; on a button it presses the button.
-    m_enterMoves = new EnterMovesFocus(this);
+    enterMoves_ = new EnterMovesFocus(this);
     // The grid only shows results and has nothing to edit, so Enter leaves it as it leaves every
     // other control (the window-wide rule leaves grids alone, where Enter edits a cell).
     SG_Kousyu->installEventFilter(this);
 
-    m_summary = emptyLabourTable();
-    showSummary(SG_Kousyu, m_summary);
+    summary_ = emptyLabourTable();
+    showSummary(SG_Kousyu, summary_);
     maximizeFillingScreen(this, parent);
 }
 
 void TF_RoumuSUM::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous() || m_shown)
+    if (event->spontaneous() || shown_)
         return;
-    m_shown = true;
+    shown_ = true;
     FormShow();
 }
 
@@ -151,19 +151,19 @@ bool TF_RoumuSUM::eventFilter(QObject *watched, QEvent *event)
 
 void TF_RoumuSUM::FormShow()
 {
-    showSummary(SG_Kousyu, m_summary);
+    showSummary(SG_Kousyu, summary_);
     AutoSizeColumnSG(SG_Kousyu, 100);
     const QDateTime now = Clock::now();
     dtp_start->setDate(QDate(now.date().year(), now.date().month(), 1));
-    dtp_end->setDate(lastDayOfMonthTold(now, m_prompter));
+    dtp_end->setDate(lastDayOfMonthTold(now, prompter_));
 }
 
 void TF_RoumuSUM::showTable(const SummaryTable &table)
 {
-    m_summary = table;
+    summary_ = table;
     // The grid only grows: a shorter result keeps the rows the grid has, empty.
-    m_summary.padTo(SG_Kousyu->rowCount() - TStrColGrid::fixedRows);
-    showSummary(SG_Kousyu, m_summary);
+    summary_.padTo(SG_Kousyu->rowCount() - TStrColGrid::fixedRows);
+    showSummary(SG_Kousyu, summary_);
 }
 
 void TF_RoumuSUM::AllClear()
@@ -177,7 +177,7 @@ void TF_RoumuSUM::B_RomuSQLClick()
     const QDate start = dtp_start->date();
     const QDate end = dtp_end->date();
     if (!periodWithinOneYear(start, end)) {
-        m_prompter.information(QStringLiteral("検索期間は1年以内にしてください。"));
+        prompter_.information(QStringLiteral("検索期間は1年以内にしてください。"));
         return;
     }
 
@@ -186,24 +186,24 @@ void TF_RoumuSUM::B_RomuSQLClick()
         RunProgress progress(this, QStringLiteral("集計しています…"));
         // Cancelled: the grid stays empty.
         if (ckb_ByPersonal->isChecked()) {
-            const std::optional<LabourByPerson> labour = readLabourByPerson(m_db, start, end, progress.callback());
+            const std::optional<LabourByPerson> labour = readLabourByPerson(db_, start, end, progress.callback());
             if (!labour)
                 return;
             result = labourByPersonTable(*labour);
         } else {
-            const auto labour = readLabourByProject(m_db, start, end, progress.callback());
+            const auto labour = readLabourByProject(db_, start, end, progress.callback());
             if (!labour)
                 return;
             result = labourByProjectTable(*labour);
         }
     } catch (const DbError &e) {
-        m_prompter.error(e.text());
+        prompter_.error(e.text());
         return;
     }
 
     showTable(result);
     for (const QString &notice : result.notices)
-        m_prompter.information(notice);
+        prompter_.information(notice);
     if (result.complete)
         AutoSizeColumnSG(SG_Kousyu, 100);
 }
@@ -219,9 +219,9 @@ void TF_RoumuSUM::bt_PrintClick()
 {
     // What the grid holds now, with the period as the pickers show it now.
     // The preview offers printing, zoom and PDF保存.
-    const LabourReport report{printKikan(), m_summary.table, Clock::today()};
+    const LabourReport report{printKikan(), summary_.table, Clock::today()};
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    printing::showPrintPreview(this, m_prompter, printing::paginate(labourLayout(report)),
+    printing::showPrintPreview(this, prompter_, printing::paginate(labourLayout(report)),
                                QStringLiteral("自社労務時数"),
                                QDir(desktop).filePath(QStringLiteral("自社労務時数.pdf")));
 }

@@ -23,7 +23,7 @@ public:
     TF_RoumuSUM(QSqlDatabase db, Prompter &prompter, QWidget *parent = nullptr);
 
     // What the grid shows and the printout prints: the last run's rows and the grid's empty rows.
-    const SummaryTable &summary() const { return m_summary; }
+    const SummaryTable &summary() const { return summary_; }
     // The period line of the printout, from the pickers as they are now:
     // " 出 力 期 間:  yyyy/MM/dd～yyyy/MM/dd".
     QString printKikan() const;
@@ -42,11 +42,11 @@ private:
     void FormShow();
     void showTable(const SummaryTable &table);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    SummaryTable m_summary;
-    bool m_shown = false;
-    EnterMovesFocus *m_enterMoves;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    SummaryTable summary_;
+    bool shown_ = false;
+    EnterMovesFocus *enterMoves_;
 
     QWidget *pn_Top;
     QLabel *lb_Caption;

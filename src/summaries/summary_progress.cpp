@@ -20,43 +20,43 @@ void setUp(QProgressDialog &dialog, const QString &label)
 
 }  // namespace
 
-ExportProgress::ExportProgress(QWidget *parent, const QString &label) : m_dialog(parent)
+ExportProgress::ExportProgress(QWidget *parent, const QString &label) : dialog_(parent)
 {
-    m_dialog.setObjectName(QStringLiteral("dlg_ExportProgress"));
-    setUp(m_dialog, label);
-    m_dialog.setCancelButton(nullptr);
-    m_dialog.setRange(0, 0);  // busy
-    m_dialog.setMinimumDuration(0);
-    m_dialog.show();
+    dialog_.setObjectName(QStringLiteral("dlg_ExportProgress"));
+    setUp(dialog_, label);
+    dialog_.setCancelButton(nullptr);
+    dialog_.setRange(0, 0);  // busy
+    dialog_.setMinimumDuration(0);
+    dialog_.show();
     QCoreApplication::processEvents();
 }
 
 ExportProgress::~ExportProgress()
 {
-    m_dialog.hide();
+    dialog_.hide();
 }
 
-RunProgress::RunProgress(QWidget *parent, const QString &label) : m_dialog(parent)
+RunProgress::RunProgress(QWidget *parent, const QString &label) : dialog_(parent)
 {
-    m_dialog.setObjectName(QStringLiteral("dlg_RunProgress"));
-    setUp(m_dialog, label);
-    m_dialog.setCancelButtonText(QStringLiteral("キャンセル"));
-    m_dialog.setMinimumDuration(300);
+    dialog_.setObjectName(QStringLiteral("dlg_RunProgress"));
+    setUp(dialog_, label);
+    dialog_.setCancelButtonText(QStringLiteral("キャンセル"));
+    dialog_.setMinimumDuration(300);
 }
 
 RunProgress::~RunProgress()
 {
-    m_dialog.hide();
+    dialog_.hide();
 }
 
 SummaryProgress RunProgress::callback()
 {
     return [this](int step, int steps) {
-        if (m_dialog.maximum() != steps)
-            m_dialog.setMaximum(steps);
-        m_dialog.setValue(step);
+        if (dialog_.maximum() != steps)
+            dialog_.setMaximum(steps);
+        dialog_.setValue(step);
         QCoreApplication::processEvents();
-        return !m_dialog.wasCanceled();
+        return !dialog_.wasCanceled();
     };
 }
 

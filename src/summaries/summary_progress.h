@@ -18,7 +18,7 @@ public:
     ~ExportProgress();
 
 private:
-    QProgressDialog m_dialog;
+    QProgressDialog dialog_;
 };
 
 // Shown while a summary is read, when that takes longer than a moment; キャンセル stops the read.
@@ -30,7 +30,7 @@ public:
     SummaryProgress callback();
 
 private:
-    QProgressDialog m_dialog;
+    QProgressDialog dialog_;
 };
 
 enum class ExportFormat { Pdf, Xlsx };

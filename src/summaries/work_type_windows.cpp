@@ -26,8 +26,8 @@
 
 TF_KousyuPrint::TF_KousyuPrint(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
                                const QString &projectTitle, const QDate &closingDate, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_projectNumber(projectNumber),
-      m_projectTitle(projectTitle), m_closingDate(closingDate)
+    : QDialog(parent), db_(std::move(db)), prompter_(prompter), projectNumber_(projectNumber),
+      projectTitle_(projectTitle), closingDate_(closingDate)
 {
     setObjectName(QStringLiteral("F_KousyuPrint"));
     setWindowTitle(QStringLiteral("工種別一覧印刷"));
@@ -83,9 +83,9 @@ TF_KousyuPrint::TF_KousyuPrint(QSqlDatabase db, Prompter &prompter, const QStrin
     connect(bt_Close, &QPushButton::clicked, this, [this] { bt_CloseClick(); });
 
     // The titles before anything is read, so the window never shows a grid without them.
-    m_summary.table.titles = workTypeTitles();
-    m_summary.padTo(4);
-    showSummary(SG_KousyuBETU, m_summary);
+    summary_.table.titles = workTypeTitles();
+    summary_.padTo(4);
+    showSummary(SG_KousyuBETU, summary_);
 
     maximizeFillingScreen(this, parent);
     SG_KousyuBETU->setFocus();
@@ -93,22 +93,22 @@ TF_KousyuPrint::TF_KousyuPrint(QSqlDatabase db, Prompter &prompter, const QStrin
 
 bool TF_KousyuPrint::FormShow()
 {
-    if (m_filled)
-        return !m_fillFailed;
-    m_filled = true;
+    if (filled_)
+        return !fillFailed_;
+    filled_ = true;
     WorkTypeList list;
     try {
-        list = readWorkTypeList(m_db, m_projectNumber, m_closingDate);
+        list = readWorkTypeList(db_, projectNumber_, closingDate_);
     } catch (const DbError &e) {
-        m_fillFailed = true;
-        m_prompter.error(e.text());
+        fillFailed_ = true;
+        prompter_.error(e.text());
         return false;
     }
-    m_summary = workTypeTable(list);
-    showSummary(SG_KousyuBETU, m_summary);
-    for (const QString &notice : m_summary.notices)
-        m_prompter.information(notice);
-    if (m_summary.complete)
+    summary_ = workTypeTable(list);
+    showSummary(SG_KousyuBETU, summary_);
+    for (const QString &notice : summary_.notices)
+        prompter_.information(notice);
+    if (summary_.complete)
         AutoSizeColumnSG(SG_KousyuBETU, 100);
     return true;
 }
@@ -138,10 +138,10 @@ void TF_KousyuPrint::bt_CloseClick()
 void TF_KousyuPrint::exportList(Format format)
 {
     const bool pdf = format == Format::Pdf;
-    exportListFile(this, m_prompter, pdf ? ExportFormat::Pdf : ExportFormat::Xlsx, workTypeFileName(),
+    exportListFile(this, prompter_, pdf ? ExportFormat::Pdf : ExportFormat::Xlsx, workTypeFileName(),
                    [&](const QString &path, QString *error) {
                        // The list as the grid shows it, with the project's title and today's date.
-                       const WorkTypeReport report{m_projectTitle, m_summary.table, Clock::today(), m_closingDate};
+                       const WorkTypeReport report{projectTitle_, summary_.table, Clock::today(), closingDate_};
                        return pdf ? writeWorkTypePdf(report, path, error) : writeWorkTypeXlsx(report, path, error);
                    });
 }
@@ -151,8 +151,8 @@ void TF_KousyuPrint::exportList(Format format)
 
 TF_NippouRuikeiSelect::TF_NippouRuikeiSelect(QSqlDatabase db, Prompter &prompter, const QString &projectNumber,
                                              const QString &projectTitle, QWidget *parent)
-    : QDialog(parent), m_db(std::move(db)), m_prompter(prompter), m_projectNumber(projectNumber),
-      m_projectTitle(projectTitle)
+    : QDialog(parent), db_(std::move(db)), prompter_(prompter), projectNumber_(projectNumber),
+      projectTitle_(projectTitle)
 {
     setObjectName(QStringLiteral("F_NippouRuikeiSelect"));
     setWindowTitle(QStringLiteral("出力期間"));
@@ -198,18 +198,18 @@ TF_NippouRuikeiSelect::TF_NippouRuikeiSelect(QSqlDatabase db, Prompter &prompter
 
 void TF_NippouRuikeiSelect::FormCreate()
 {
-    dt_OutPut->setDate(lastDayOfMonthTold(Clock::now(), m_prompter));
+    dt_OutPut->setDate(lastDayOfMonthTold(Clock::now(), prompter_));
 }
 
 QDate TF_NippouRuikeiSelect::closingDate() const
 {
-    return lastDayOfMonthTold(QDateTime(dt_OutPut->date(), QTime(0, 0)), m_prompter);
+    return lastDayOfMonthTold(QDateTime(dt_OutPut->date(), QTime(0, 0)), prompter_);
 }
 
 void TF_NippouRuikeiSelect::OKBtnClick()
 {
     {
-        TF_KousyuPrint list(m_db, m_prompter, m_projectNumber, m_projectTitle, closingDate(), parentWidget());
+        TF_KousyuPrint list(db_, prompter_, projectNumber_, projectTitle_, closingDate(), parentWidget());
         list.exec();
     }
     accept();

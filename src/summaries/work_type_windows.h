@@ -32,7 +32,7 @@ public:
     int exec() override;
 
     // What the grid shows and the exports write.
-    const SummaryTable &summary() const { return m_summary; }
+    const SummaryTable &summary() const { return summary_; }
 
     void bt_ExcelOutClick();
     void bt_PDFOutClick();
@@ -42,14 +42,14 @@ private:
     enum class Format { Pdf, Xlsx };
     void exportList(Format format);
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    QString m_projectNumber;
-    QString m_projectTitle;
-    QDate m_closingDate;
-    SummaryTable m_summary;
-    bool m_filled = false;
-    bool m_fillFailed = false;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    QString projectNumber_;
+    QString projectTitle_;
+    QDate closingDate_;
+    SummaryTable summary_;
+    bool filled_ = false;
+    bool fillFailed_ = false;
 
     QLabel *pn_Title;
     QTabWidget *pc_Detail;
@@ -74,10 +74,10 @@ public:
 private:
     void FormCreate();
 
-    QSqlDatabase m_db;
-    Prompter &m_prompter;
-    QString m_projectNumber;
-    QString m_projectTitle;
+    QSqlDatabase db_;
+    Prompter &prompter_;
+    QString projectNumber_;
+    QString projectTitle_;
 
     QLabel *lb_OutPut;
     DateEdit *dt_OutPut;

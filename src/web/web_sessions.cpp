@@ -27,12 +27,12 @@ std::string SessionStore::create(const std::string &user, const std::string &acc
     const auto now = Clock::now();
     Session s{user, randomToken(), account, now, now};
     std::string token = randomToken();
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(mutex_);
     // Expired sessions go whenever a new one comes, so the table stays small.
-    for (auto it = m_sessions.begin(); it != m_sessions.end();)
-        it = (now - it->second.lastSeen > m_idle || now - it->second.created > m_lifetime) ? m_sessions.erase(it)
+    for (auto it = sessions_.begin(); it != sessions_.end();)
+        it = (now - it->second.lastSeen > idle_ || now - it->second.created > lifetime_) ? sessions_.erase(it)
                                                                                            : std::next(it);
-    m_sessions.emplace(token, std::move(s));
+    sessions_.emplace(token, std::move(s));
     return token;
 }
 
@@ -41,12 +41,12 @@ std::optional<Session> SessionStore::find(const std::string &token)
     if (token.empty())
         return std::nullopt;
     const auto now = Clock::now();
-    const std::lock_guard lock(m_mutex);
-    const auto it = m_sessions.find(token);
-    if (it == m_sessions.end())
+    const std::lock_guard lock(mutex_);
+    const auto it = sessions_.find(token);
+    if (it == sessions_.end())
         return std::nullopt;
-    if (now - it->second.lastSeen > m_idle || now - it->second.created > m_lifetime) {
-        m_sessions.erase(it);
+    if (now - it->second.lastSeen > idle_ || now - it->second.created > lifetime_) {
+        sessions_.erase(it);
         return std::nullopt;
     }
     it->second.lastSeen = now;
@@ -55,37 +55,37 @@ std::optional<Session> SessionStore::find(const std::string &token)
 
 void SessionStore::remove(const std::string &token)
 {
-    const std::lock_guard lock(m_mutex);
-    m_sessions.erase(token);
+    const std::lock_guard lock(mutex_);
+    sessions_.erase(token);
 }
 
 int LoginLimiter::waitSeconds(const std::string &key)
 {
-    const std::lock_guard lock(m_mutex);
-    const auto it = m_entries.find(key);
-    if (it == m_entries.end())
+    const std::lock_guard lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end())
         return 0;
     const auto passed = Clock::now() - it->second.first;
-    if (passed >= m_window) {
-        m_entries.erase(it);
+    if (passed >= window_) {
+        entries_.erase(it);
         return 0;
     }
-    if (it->second.count < m_failures)
+    if (it->second.count < failures_)
         return 0;
-    return int(std::chrono::duration_cast<std::chrono::seconds>(m_window - passed).count()) + 1;
+    return int(std::chrono::duration_cast<std::chrono::seconds>(window_ - passed).count()) + 1;
 }
 
 void LoginLimiter::failed(const std::string &key)
 {
-    const std::lock_guard lock(m_mutex);
-    Entry &e = m_entries[key];
-    if (e.count == 0 || Clock::now() - e.first >= m_window)
+    const std::lock_guard lock(mutex_);
+    Entry &e = entries_[key];
+    if (e.count == 0 || Clock::now() - e.first >= window_)
         e = {0, Clock::now()};
     ++e.count;
 }
 
 void LoginLimiter::succeeded(const std::string &key)
 {
-    const std::lock_guard lock(m_mutex);
-    m_entries.erase(key);
+    const std::lock_guard lock(mutex_);
+    entries_.erase(key);
 }

@@ -28,7 +28,7 @@ class SessionStore {
 public:
     using Clock = std::chrono::steady_clock;
     // A session ends `idle` after its last request, and `lifetime` after the login at the latest.
-    SessionStore(std::chrono::seconds idle, std::chrono::seconds lifetime) : m_idle(idle), m_lifetime(lifetime) {}
+    SessionStore(std::chrono::seconds idle, std::chrono::seconds lifetime) : idle_(idle), lifetime_(lifetime) {}
 
     // A new session for `user`, logged in against the stored hash `account`; gives its token (the
     // cookie's value).
@@ -36,12 +36,12 @@ public:
     // The session of a token, touched; nothing when there is none or it has expired (then it is gone).
     std::optional<Session> find(const std::string &token);
     void remove(const std::string &token);
-    std::chrono::seconds lifetime() const { return m_lifetime; }
+    std::chrono::seconds lifetime() const { return lifetime_; }
 
 private:
-    std::mutex m_mutex;
-    std::map<std::string, Session> m_sessions;
-    std::chrono::seconds m_idle, m_lifetime;
+    std::mutex mutex_;
+    std::map<std::string, Session> sessions_;
+    std::chrono::seconds idle_, lifetime_;
 };
 
 // After `failures` failed logins within `window` from one address or for one user name, further
@@ -49,7 +49,7 @@ private:
 class LoginLimiter {
 public:
     using Clock = std::chrono::steady_clock;
-    LoginLimiter(int failures, std::chrono::seconds window) : m_failures(failures), m_window(window) {}
+    LoginLimiter(int failures, std::chrono::seconds window) : failures_(failures), window_(window) {}
 
     // Seconds to wait before `key` may try again; 0 when it may try now.
     int waitSeconds(const std::string &key);
@@ -61,8 +61,8 @@ private:
         int count = 0;
         Clock::time_point first;
     };
-    std::mutex m_mutex;
-    std::map<std::string, Entry> m_entries;
-    int m_failures;
-    std::chrono::seconds m_window;
+    std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+    int failures_;
+    std::chrono::seconds window_;
 };

@@ -15,7 +15,7 @@ namespace {
 // Sets an environment variable for one test and puts the old value back.
 class EnvGuard {
 public:
-    EnvGuard(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    EnvGuard(const char *name, const QByteArray &value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -24,16 +24,16 @@ public:
     }
     ~EnvGuard()
     {
-        if (m_had)
-            qputenv(m_name, m_old);
+        if (had_)
+            qputenv(name_, old_);
         else
-            qunsetenv(m_name);
+            qunsetenv(name_);
     }
 
 private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
+    const char *name_;
+    bool had_;
+    QByteArray old_;
 };
 
 struct Layout {

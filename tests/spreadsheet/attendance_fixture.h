@@ -76,28 +76,28 @@ inline void writeAttendanceTemplate(const QString &path, const char *sheetName =
 // Labour rows straight into the tables.
 class LabourRows {
 public:
-    explicit LabourRows(TempDatabase &tdb) : m_tdb(tdb) {}
+    explicit LabourRows(TempDatabase &tdb) : tdb_(tdb) {}
 
     void own(const QString &project, const QDate &date, const QString &laborer, double normal,
              double over = 0, double lateNight = 0)
     {
-        m_tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, "
+        tdb_.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, "
                                   "WorkingDate, LaborType, Laborer, RomuId, NormalTime, OverTime, ShinyaTime) "
                                   "VALUES (?, ?, ?, '', ?, 1, ?, ?, ?)"),
-                   {m_next++, project, date, laborer, normal, over, lateNight});
+                   {next_++, project, date, laborer, normal, over, lateNight});
     }
 
     void sub(const QString &project, const QDate &date, const QString &vendor, const QString &laborer,
              int normal, int over = 0, int lateNight = 0)
     {
-        m_tdb.exec(QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, "
+        tdb_.exec(QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, "
                                   "WorkingDate, Outsourcing_Type, VendorName, LaborType, Laborer, RomuId, "
                                   "NormalTime, OverTime, ShinyaTime) "
                                   "VALUES (?, ?, ?, '建設業', ?, '', ?, 1, ?, ?, ?)"),
-                   {m_next++, project, date, vendor, laborer, normal, over, lateNight});
+                   {next_++, project, date, vendor, laborer, normal, over, lateNight});
     }
 
 private:
-    TempDatabase &m_tdb;
-    int m_next = 1;
+    TempDatabase &tdb_;
+    int next_ = 1;
 };

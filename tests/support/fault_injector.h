@@ -25,7 +25,7 @@ public:
     static QString message() { return QStringLiteral("injected fault"); }
 
 private:
-    QSqlDatabase m_db;
-    QString m_table;
-    int m_id;
+    QSqlDatabase db_;
+    QString table_;
+    int id_;
 };

@@ -26,12 +26,12 @@ public:
         if (::geteuid() == 0) {
             ::setfsgid(65534);
             ::setfsuid(65534);
-            m_changed = true;
+            changed_ = true;
         }
     }
     ~ActAsOrdinaryUser()
     {
-        if (m_changed) {
+        if (changed_) {
             ::setfsuid(0);
             ::setfsgid(0);
         }
@@ -40,5 +40,5 @@ public:
     ActAsOrdinaryUser &operator=(const ActAsOrdinaryUser &) = delete;
 
 private:
-    bool m_changed = false;
+    bool changed_ = false;
 };

@@ -18,34 +18,34 @@ public:
     explicit ModelChecks(QAbstractItemModel *model)
     {
         s_current = this;
-        m_previous = qInstallMessageHandler(&ModelChecks::collect);
-        m_tester = std::make_unique<QAbstractItemModelTester>(
+        previous_ = qInstallMessageHandler(&ModelChecks::collect);
+        tester_ = std::make_unique<QAbstractItemModelTester>(
             model, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
     ~ModelChecks()
     {
-        m_tester.reset();
-        qInstallMessageHandler(m_previous);
+        tester_.reset();
+        qInstallMessageHandler(previous_);
         s_current = nullptr;
     }
     ModelChecks(const ModelChecks &) = delete;
     ModelChecks &operator=(const ModelChecks &) = delete;
 
-    const QStringList &faults() const { return m_faults; }
+    const QStringList &faults() const { return faults_; }
 
 private:
     static void collect(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
         if (s_current && context.category && QLatin1String(context.category) == QLatin1String("qt.modeltest"))
-            s_current->m_faults << text;
-        else if (s_current && s_current->m_previous)
-            s_current->m_previous(type, context, text);
+            s_current->faults_ << text;
+        else if (s_current && s_current->previous_)
+            s_current->previous_(type, context, text);
         else
             std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
     }
 
     static inline ModelChecks *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_faults;
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    QtMessageHandler previous_ = nullptr;
+    QStringList faults_;
+    std::unique_ptr<QAbstractItemModelTester> tester_;
 };

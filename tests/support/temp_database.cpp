@@ -97,61 +97,61 @@ TempServerDatabase::TempServerDatabase()
 {
     const QString name = newDatabaseName();
     adminExec(QStringLiteral("CREATE DATABASE ") + name);
-    m_settings = testServerSettings(name);
+    settings_ = testServerSettings(name);
 }
 
 TempServerDatabase::~TempServerDatabase()
 {
     try {
-        adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_settings.databaseName + QStringLiteral(" WITH (FORCE)"));
+        adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + settings_.databaseName + QStringLiteral(" WITH (FORCE)"));
     } catch (...) {
     }
 }
 
 TempDatabase::TempDatabase()
 {
-    if (!m_dir.isValid())
+    if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary folder");
     if (testsOnServer()) {
         const QString name = newDatabaseName();
         adminExec(QStringLiteral("CREATE DATABASE ") + name);
-        m_settings = testServerSettings(name);
+        settings_ = testServerSettings(name);
     } else {
-        m_settings.path = m_dir.filePath(QStringLiteral("Sitelog_DB.db"));
-        m_settings.password = QStringLiteral("KTB7390");
+        settings_.path = dir_.filePath(QStringLiteral("Sitelog_DB.db"));
+        settings_.password = QStringLiteral("KTB7390");
     }
-    DataModule::createDatabase(m_settings);
+    DataModule::createDatabase(settings_);
     const QString connection = QStringLiteral("test_%1").arg(connectionCounter.fetchAndAddOrdered(1));
-    if (m_settings.engine == DbEngine::Postgres) {
+    if (settings_.engine == DbEngine::Postgres) {
         // The tables' owner made them; the program works as the office PCs do, with the role that
         // only reads and writes rows. The owner's connection stays for tests that change tables.
-        m_ownerConnection = connection + QStringLiteral("_owner");
-        QSqlDatabase owner = addConnection(m_settings, m_ownerConnection);
-        owner.setPassword(m_settings.password);
+        ownerConnection_ = connection + QStringLiteral("_owner");
+        QSqlDatabase owner = addConnection(settings_, ownerConnection_);
+        owner.setPassword(settings_.password);
         if (!owner.open())
             throw std::runtime_error("cannot reach the test server as the owner");
         const QString office = readStateFile(QStringLiteral("office_user"));
         for (const QString &statement : officeGrantStatements(office))
             runQuery(owner, statement);
-        m_settings.user = office;
-        ownerConnections().insert(connection, m_ownerConnection);
+        settings_.user = office;
+        ownerConnections().insert(connection, ownerConnection_);
     }
-    m_module = std::make_unique<DataModule>(m_settings, connection);
-    m_module->open();
+    module_ = std::make_unique<DataModule>(settings_, connection);
+    module_->open();
 }
 
 TempDatabase::~TempDatabase()
 {
-    if (m_module)
-        ownerConnections().remove(m_module->db().connectionName());
-    m_module.reset();
-    if (!m_ownerConnection.isEmpty()) {
-        QSqlDatabase::database(m_ownerConnection, false).close();
-        QSqlDatabase::removeDatabase(m_ownerConnection);
+    if (module_)
+        ownerConnections().remove(module_->db().connectionName());
+    module_.reset();
+    if (!ownerConnection_.isEmpty()) {
+        QSqlDatabase::database(ownerConnection_, false).close();
+        QSqlDatabase::removeDatabase(ownerConnection_);
     }
-    if (m_settings.engine == DbEngine::Postgres) {
+    if (settings_.engine == DbEngine::Postgres) {
         try {
-            adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_settings.databaseName + QStringLiteral(" WITH (FORCE)"));
+            adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + settings_.databaseName + QStringLiteral(" WITH (FORCE)"));
         } catch (...) {
         }
     }

@@ -26,11 +26,11 @@ public:
     TempDatabase();
     ~TempDatabase();
 
-    DataModule &dataModule() { return *m_module; }
-    QSqlDatabase db() const { return m_module->db(); }
-    QString path() const { return m_settings.path; }
-    QString folder() const { return m_dir.path(); }
-    const DbSettings &settings() const { return m_settings; }
+    DataModule &dataModule() { return *module_; }
+    QSqlDatabase db() const { return module_->db(); }
+    QString path() const { return settings_.path; }
+    QString folder() const { return dir_.path(); }
+    const DbSettings &settings() const { return settings_; }
 
     // Runs a statement with bound values (fixtures and checks); throws DbError. On the server,
     // statements that change tables (CREATE, DROP, ALTER) run as the tables' owner.
@@ -39,10 +39,10 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &values = {});
 
 private:
-    QTemporaryDir m_dir;
-    DbSettings m_settings;
-    QString m_ownerConnection;  // on the server: the tables' owner, beside the office role's module
-    std::unique_ptr<DataModule> m_module;
+    QTemporaryDir dir_;
+    DbSettings settings_;
+    QString ownerConnection_;  // on the server: the tables' owner, beside the office role's module
+    std::unique_ptr<DataModule> module_;
 };
 
 // On the server, a TempDatabase's connection works as the office PCs' role, which may only read and
@@ -55,8 +55,8 @@ class TempServerDatabase {
 public:
     TempServerDatabase();
     ~TempServerDatabase();
-    const DbSettings &settings() const { return m_settings; }
+    const DbSettings &settings() const { return settings_; }
 
 private:
-    DbSettings m_settings;
+    DbSettings settings_;
 };

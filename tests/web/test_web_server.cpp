@@ -48,15 +48,15 @@ QString text(const httplib::Result &r)
 // A phone's browser: keeps its cookies and the last form token it was given.
 class Phone {
 public:
-    explicit Phone(int port) : m_client("127.0.0.1", port)
+    explicit Phone(int port) : client_("127.0.0.1", port)
     {
-        m_client.enable_server_certificate_verification(false);
-        m_client.set_read_timeout(60, 0);
+        client_.enable_server_certificate_verification(false);
+        client_.set_read_timeout(60, 0);
     }
 
     httplib::Result get(const std::string &path)
     {
-        httplib::Result r = m_client.Get(path.c_str(), headers());
+        httplib::Result r = client_.Get(path.c_str(), headers());
         keep(r);
         return r;
     }
@@ -74,14 +74,14 @@ public:
         for (const auto &[k, v] : form)
             items.push_back({k, v, "", ""});
         items.insert(items.end(), files.begin(), files.end());
-        httplib::Result r = m_client.Post("/report", headers(), items);
+        httplib::Result r = client_.Post("/report", headers(), items);
         keep(r);
         return r;
     }
 
     httplib::Result postRaw(const std::string &path, const std::string &body, const char *type)
     {
-        httplib::Result r = m_client.Post(path.c_str(), headers(), body, type);
+        httplib::Result r = client_.Post(path.c_str(), headers(), body, type);
         keep(r);
         return r;
     }
@@ -125,7 +125,7 @@ private:
             csrf = m.captured(1).toStdString();
     }
 
-    httplib::SSLClient m_client;
+    httplib::SSLClient client_;
 };
 
 QString field(const QString &page, const char *name)
