@@ -39,19 +39,21 @@ void fail(const QString &text)
 
 bool askPasswordOnTerminal(const QString &prompt, QString *answer)
 {
-    std::fprintf(stderr, "%s", qPrintable(prompt));
-    std::fflush(stderr);
+    // Echo goes off before the prompt is shown, so whatever is typed once the prompt is there stays
+    // hidden; and the switch keeps what was typed already (no flush), so a fast typist loses nothing.
     termios saved{};
     const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (terminal) {
         termios silent = saved;
         silent.c_lflag &= ~tcflag_t(ECHO);
         silent.c_lflag |= ECHONL;
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
     }
+    std::fprintf(stderr, "%s", qPrintable(prompt));
+    std::fflush(stderr);
     const bool ok = readLine(answer);
     if (terminal)
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
     else
         std::fprintf(stderr, "\n");
     return ok;

@@ -4,17 +4,13 @@
 #include "db/data_module.h"
 #include "db/db.h"
 #include "support/temp_database.h"
+#include "support/terminal_child.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 #define NEEDS_SERVER() \
@@ -102,41 +98,20 @@ TEST(ServerCommands, CopyAsksForAMissingServerPasswordOnTheTerminalWithoutShowin
     TempServerDatabase server;
     const QByteArray address = serverAddress(server.settings()).toUtf8();
 
-    int terminal = -1;
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    TerminalChild program([&] {
         ::unsetenv("SITELOG_DB");
         ::unsetenv("SITELOG_DB_PASSWORD");
         ::unsetenv("PGPASSWORD");
         ::setenv("PGPASSFILE", "/nonexistent/pgpass", 1);
         ::execl(SITELOG_EXECUTABLE, "sitelog", "--copy-db", file.constData(), address.constData(), static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    QByteArray seen;
-    const auto waitFor = [&](const QString &text) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!QString::fromUtf8(seen).contains(text) && timer.elapsed() < 20000) {
-            pollfd p{terminal, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
-                char buffer[512];
-                const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                seen.append(buffer, n);
-            }
-        }
-    };
-    waitFor(QStringLiteral("のパスワード: "));
-    const QByteArray typed = server.settings().password.toUtf8() + '\n';
-    ASSERT_EQ(::write(terminal, typed.constData(), size_t(typed.size())), typed.size());
-    waitFor(QStringLiteral("コピーしました"));
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(terminal);
+    });
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor(QStringLiteral("のパスワード: "))) << "no password prompt; " << program.shown();
+    ASSERT_TRUE(program.type(server.settings().password.toUtf8() + '\n'));
+    EXPECT_TRUE(program.waitFor(QStringLiteral("コピーしました"))) << program.shown();
+    ASSERT_TRUE(program.waitForExit()) << "the program did not end and was killed; " << program.shown();
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen.toStdString();
-    EXPECT_FALSE(seen.contains(server.settings().password.toUtf8())) << seen.toStdString();
+    EXPECT_TRUE(program.exitedWith(0)) << program.shown();
+    EXPECT_FALSE(program.seen().contains(server.settings().password.toUtf8())) << program.shown();
     EXPECT_EQ(serverProjects(server.settings()), 1);
 }

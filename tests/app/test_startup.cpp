@@ -3,6 +3,7 @@
 #include "db/backup.h"
 #include "db/data_module.h"
 #include "db/db.h"
+#include "support/terminal_child.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,11 +13,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -161,46 +158,23 @@ TEST(Startup, ChangePasswordOnATerminalDoesNotEchoWhatIsTyped)
     QTemporaryDir dir;
     const QString path = createWithOneProject(dir);
     const QByteArray dbPath = path.toUtf8();
-    int terminal = -1;
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    TerminalChild program([&] {
         ::setenv("SITELOG_DB", dbPath.constData(), 1);
         ::unsetenv("SITELOG_DB_PASSWORD");
         ::execl(SITELOG_EXECUTABLE, "sitelog", "--change-password", static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    QByteArray seen;
-    const auto readFor = [&](int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            pollfd p{terminal, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
-                char buffer[512];
-                const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                seen.append(buffer, n);
-            }
-        }
-    };
-    const auto waitFor = [&](const QString &text) {
-        for (int i = 0; i < 100 && !QString::fromUtf8(seen).contains(text); ++i)
-            readFor(100);
-    };
-    waitFor(QStringLiteral("新しいパスワード: "));
+    });
+    ASSERT_TRUE(program.started());
     const QByteArray typed = QStringLiteral("端末-Pass 9\n").toUtf8();
-    ASSERT_EQ(::write(terminal, typed.constData(), size_t(typed.size())), typed.size());
-    waitFor(QStringLiteral("（確認）"));
-    ASSERT_EQ(::write(terminal, typed.constData(), size_t(typed.size())), typed.size());
-    waitFor(QStringLiteral("変更しました"));
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(terminal);
+    ASSERT_TRUE(program.waitFor(QStringLiteral("新しいパスワード: ")))
+        << "no password prompt; " << program.shown();
+    ASSERT_TRUE(program.type(typed));
+    ASSERT_TRUE(program.waitFor(QStringLiteral("（確認）"))) << "no second prompt; " << program.shown();
+    ASSERT_TRUE(program.type(typed));
+    EXPECT_TRUE(program.waitFor(QStringLiteral("変更しました"))) << program.shown();
+    ASSERT_TRUE(program.waitForExit()) << "the program did not end and was killed; " << program.shown();
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen.toStdString();
-    EXPECT_FALSE(seen.contains("Pass 9")) << seen.toStdString();
+    EXPECT_TRUE(program.exitedWith(0)) << program.shown();
+    EXPECT_FALSE(program.seen().contains("Pass 9")) << program.shown();
     EXPECT_EQ(projectCount(path, QStringLiteral("端末-Pass 9")), 1);
 }
 
