@@ -419,16 +419,11 @@ TF_Repetition::TF_Repetition(QSqlDatabase db, Prompter &prompter, QWidget *paren
     lb_duplicationStart = buddyLabel(QStringLiteral("～"), dtp_duplicationEnd, bv_period);
     lb_duplicationStart->setObjectName(QStringLiteral("lb_duplicationStart"));
 
-    bt_duplication = new QPushButton(QStringLiteral("重複ﾃﾞｰﾀ抽出"), this);
-    bt_duplication->setObjectName(QStringLiteral("bt_duplication"));
-    bt_close = new QPushButton(QStringLiteral("閉じる"), this);
-    bt_close->setObjectName(QStringLiteral("bt_close"));
+    bt_duplication = windowButton("bt_duplication", QStringLiteral("重複ﾃﾞｰﾀ抽出"), this, QSize(120, 0));
+    bt_close = windowButton("bt_close", QStringLiteral("閉じる"), this, QSize(120, 0));
     // No default button: Enter in a date box does not start a search or close the window.
-    for (QPushButton *b : {bt_duplication, bt_close}) {
-        b->setAutoDefault(false);
+    for (QPushButton *b : {bt_duplication, bt_close})
         b->setDefault(false);
-        b->setMinimumWidth(120);
-    }
 
     auto *dates = new QHBoxLayout;
     dates->addWidget(dtp_duplicationStart);

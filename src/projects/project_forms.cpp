@@ -109,17 +109,13 @@ ProjectFormBase::ProjectFormBase(QSqlDatabase db, Prompter &prompter, ProjectLis
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    bt_Registration = new QPushButton(QStringLiteral("登　　録"), this);
-    bt_Registration->setObjectName(QStringLiteral("bt_Registration"));
-    bt_Cancel = new QPushButton(QStringLiteral("取り消し"), this);
-    bt_Cancel->setObjectName(QStringLiteral("bt_Cancel"));
+    bt_Registration = windowButton("bt_Registration", QStringLiteral("登　　録"), this, QSize(0, 36));
+    bt_Cancel = windowButton("bt_Cancel", QStringLiteral("取り消し"), this, QSize(0, 36));
     bt_Cancel->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
     for (QPushButton *b : {bt_Registration, bt_Cancel}) {
         // Enter in a field moves to the next field and never presses a button; only a button
         // that has the focus itself takes Enter (keyPressEvent).
-        b->setAutoDefault(false);
         b->setDefault(false);
-        b->setMinimumHeight(36);
         buttons->addWidget(b);
     }
     outer->addLayout(buttons);

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/date_edit.h"
 #include "common/prompter.h"
+#include "common/window_helpers.h"
 #include "db/db.h"
 #include "reports/photo_actions.h"
 #include "reports/photo_store.h"
@@ -39,16 +40,11 @@ PhotoPeriodWindow::PhotoPeriodWindow(QSqlDatabase db, Prompter &prompter, const 
     form->addRow(QStringLiteral("終了日(&E)"), dtp_PhotoTo);
     v->addLayout(form);
     auto *h = new QHBoxLayout;
-    bt_PhotoSheet = new QPushButton(QStringLiteral("写真帳印刷"), this);
-    bt_PhotoSheet->setObjectName(QStringLiteral("bt_PhotoSheet"));
-    bt_PhotoExport = new QPushButton(QStringLiteral("フォルダへ出力"), this);
-    bt_PhotoExport->setObjectName(QStringLiteral("bt_PhotoExport"));
-    bt_Close = new QPushButton(QStringLiteral("閉じる"), this);
-    bt_Close->setObjectName(QStringLiteral("bt_Close"));
-    for (QPushButton *b : {bt_PhotoSheet, bt_PhotoExport, bt_Close}) {
-        b->setAutoDefault(false);
+    bt_PhotoSheet = windowButton("bt_PhotoSheet", QStringLiteral("写真帳印刷"), this);
+    bt_PhotoExport = windowButton("bt_PhotoExport", QStringLiteral("フォルダへ出力"), this);
+    bt_Close = windowButton("bt_Close", QStringLiteral("閉じる"), this);
+    for (QPushButton *b : {bt_PhotoSheet, bt_PhotoExport, bt_Close})
         h->addWidget(b);
-    }
     v->addLayout(h);
     connect(bt_PhotoSheet, &QPushButton::clicked, this, [this] { bt_SheetClick(); });
     connect(bt_PhotoExport, &QPushButton::clicked, this, [this] { bt_ExportClick(); });

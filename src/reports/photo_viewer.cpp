@@ -1,5 +1,7 @@
 #include "reports/photo_viewer.h"
 
+#include "common/window_helpers.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,14 +27,9 @@ PhotoViewer::PhotoViewer(int count, int current, std::function<QImage(int)> imag
     lb_Caption->setWordWrap(true);
     v->addWidget(lb_Caption);
     auto *h = new QHBoxLayout;
-    bt_Previous = new QPushButton(QStringLiteral("前へ"), this);
-    bt_Previous->setObjectName(QStringLiteral("bt_Previous"));
-    bt_Next = new QPushButton(QStringLiteral("次へ"), this);
-    bt_Next->setObjectName(QStringLiteral("bt_Next"));
-    bt_Close = new QPushButton(QStringLiteral("閉じる"), this);
-    bt_Close->setObjectName(QStringLiteral("bt_Close"));
-    for (QPushButton *b : {bt_Previous, bt_Next, bt_Close})
-        b->setAutoDefault(false);
+    bt_Previous = windowButton("bt_Previous", QStringLiteral("前へ"), this);
+    bt_Next = windowButton("bt_Next", QStringLiteral("次へ"), this);
+    bt_Close = windowButton("bt_Close", QStringLiteral("閉じる"), this);
     h->addWidget(bt_Previous);
     h->addWidget(bt_Next);
     h->addStretch(1);

@@ -65,15 +65,10 @@ TF_NippouCOPY::TF_NippouCOPY(QSqlDatabase db, Prompter &prompter, const QString 
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    bt_Copy = new QPushButton(QStringLiteral("複　写"), this);
-    bt_Copy->setObjectName(QStringLiteral("bt_Copy"));
-    BitBtn2 = new QPushButton(QStringLiteral("取り消し"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton *b : {bt_Copy, BitBtn2}) {
-        b->setAutoDefault(false);
-        b->setMinimumSize(120, 36);
+    bt_Copy = windowButton("bt_Copy", QStringLiteral("複　写"), this, QSize(120, 36));
+    BitBtn2 = windowButton("BitBtn2", QStringLiteral("取り消し"), this, QSize(120, 36));
+    for (QPushButton *b : {bt_Copy, BitBtn2})
         buttons->addWidget(b);
-    }
     // Enter on the list copies as well.
     giveShortcut(bt_Copy, keys::confirm());
     nameKeyInTooltip(bt_Copy, QKeySequence(Qt::Key_Return));

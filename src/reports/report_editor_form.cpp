@@ -447,11 +447,8 @@ QWidget *TF_Nippou::buildButtons()
     auto *h = new QHBoxLayout(bottom);
     h->setContentsMargins(0, 4, 0, 0);
     auto button = [&](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, bottom);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
+        auto *b = windowButton(name, caption, bottom, QSize(120, 40));
         b->setFocusPolicy(Qt::ClickFocus);
-        b->setMinimumSize(120, 40);
         h->addWidget(b);
         return b;
     };

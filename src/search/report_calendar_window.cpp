@@ -202,13 +202,10 @@ void TF_NippouCalendar::buildWindow()
     auto *bottom = new QHBoxLayout;
     lb_Missing = new QLabel(this);
     lb_Missing->setObjectName(QStringLiteral("lb_Missing"));
-    bt_Settings = new QPushButton(QStringLiteral("休業日設定(&S)"), this);
-    bt_Settings->setObjectName(QStringLiteral("bt_Settings"));
-    bt_Print = new QPushButton(QStringLiteral("印刷(&R)"), this);
-    bt_Print->setObjectName(QStringLiteral("bt_Print"));
-    bt_Close = new QPushButton(QStringLiteral("閉じる"), this);
-    bt_Close->setObjectName(QStringLiteral("bt_Close"));
-    for (QPushButton *b : {bt_PrevMonth, bt_NextMonth, bt_Settings, bt_Print, bt_Close})
+    bt_Settings = windowButton("bt_Settings", QStringLiteral("休業日設定(&S)"), this);
+    bt_Print = windowButton("bt_Print", QStringLiteral("印刷(&R)"), this);
+    bt_Close = windowButton("bt_Close", QStringLiteral("閉じる"), this);
+    for (QPushButton *b : {bt_PrevMonth, bt_NextMonth})
         b->setAutoDefault(false);
     bottom->addWidget(lb_Missing, 1);
     bottom->addWidget(bt_Settings);

@@ -142,12 +142,8 @@ void TF_NippouSearch::buildWindow()
     auto *bottom = new QHBoxLayout;
     lb_Count = new QLabel(this);
     lb_Count->setObjectName(QStringLiteral("lb_Count"));
-    bt_Open = new QPushButton(QStringLiteral("日報を開く(&O)"), this);
-    bt_Open->setObjectName(QStringLiteral("bt_Open"));
-    bt_Open->setAutoDefault(false);
-    bt_Close = new QPushButton(QStringLiteral("閉じる"), this);
-    bt_Close->setObjectName(QStringLiteral("bt_Close"));
-    bt_Close->setAutoDefault(false);
+    bt_Open = windowButton("bt_Open", QStringLiteral("日報を開く(&O)"), this);
+    bt_Close = windowButton("bt_Close", QStringLiteral("閉じる"), this);
     bottom->addWidget(lb_Count, 1);
     bottom->addWidget(bt_Open);
     bottom->addWidget(bt_Close);
