@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/backup_command.h"
+#include "app/database_upgrade.h"
 #include "app/demo_command.h"
 #include "app/password_change.h"
 #include "app/print_test_command.h"
@@ -82,27 +83,11 @@ int upgradeDatabase(const QStringList &)
         if (!completeServerPassword(settings))
             return 1;
         DataModule module(settings, QStringLiteral("upgrade"));
-        // Each step as it begins: adding the indexes to a large database takes minutes.
-        const UpgradeProgress steps = [](const QString &step, int number, int count) {
-            out(QStringLiteral("[%1/%2] %3\n").arg(number).arg(count).arg(step));
-        };
-        module.setSchemaUpgrade([&steps](const QSqlDatabase &db) { upgradeSchema(db, steps); });
-        module.open();  // adds the indexes of this version where it may
-        if (!module.notice().isEmpty())
-            throw DbError(module.notice());
-        upgradeSchema(module.db(), steps);  // again, so that a refusal is told here
-        int written = 0;
-        int shownTenth = -1;
-        const auto searchProgress = [&shownTenth](int done, int total) {
-            const int tenth = total > 0 ? int(qint64(done) * 10 / total) : 10;
-            if (tenth != shownTenth) {
-                shownTenth = tenth;
-                out(QStringLiteral("日報検索の索引を作成しています… %1%\n").arg(tenth * 10));
-            }
-            return true;
-        };
-        if (!buildSearchIndex(module.db(), searchProgress, &written))
-            throw DbError(QStringLiteral("日報検索の索引を作成できませんでした。"));
+        // The steps are told by the routine below, which also says why a database cannot take them.
+        module.setSchemaUpgrade([](const QSqlDatabase &) {});
+        module.open();
+        const int written =
+            upgradeOpenDatabase(module, [](const QString &line) { out(line + QLatin1Char('\n')); });
         out(QStringLiteral("データベースをこのバージョンの形にしました（日報検索の索引に %1 件を追加）: %2\n")
                 .arg(written)
                 .arg(settings.engine == DbEngine::SqlCipher ? QDir::toNativeSeparators(settings.path) : settings.displayName()));
@@ -145,6 +130,22 @@ int copyDb(const QStringList &arguments)
                 err(QStringLiteral("\r\033[K%1: %2 行…").arg(table).arg(rows));
         });
         out(QStringLiteral("コピーしました: %1 → %2\n").arg(from.displayName(), to.displayName()));
+        // The report search's index is not copied: the copy gets it (and, on a server database
+        // that had older tables, the tables of this version) now, so its searches and the phone
+        // page's saves work at once.
+        DataModule target(to, QStringLiteral("copy_target"));
+        target.setSchemaUpgrade([](const QSqlDatabase &) {});
+        target.open();
+        if (databaseUpgradeNeeded(target.db())) {
+            try {
+                upgradeOpenDatabase(target, [](const QString &line) { err(line + QLatin1Char('\n')); });
+            } catch (const DbError &e) {
+                err(QStringLiteral("コピー先の日報検索の索引を作成できませんでした（コピーした行はそのままです）。"
+                                   "コピー先の表の所有者で sitelog --upgrade-db を実行してください。\n")
+                    + e.text() + QLatin1Char('\n'));
+                return 1;
+            }
+        }
         return 0;
     } catch (const DbError &e) {
         err(e.text() + QLatin1Char('\n'));

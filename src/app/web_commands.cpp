@@ -1,6 +1,7 @@
 #include "app/web_commands.h"
 
 #include "app/command_line.h"
+#include "app/database_upgrade.h"
 #include "app/password_change.h"
 #include "db/data_module.h"
 #include "db/db.h"
@@ -109,7 +110,22 @@ int serveOption(const QStringList &arguments)
         return 2;
     }
 
-    DataModule module(settingsInUse(), QStringLiteral("web_check"));
+    DbSettings settings;
+    try {
+        settings = settingsInUse();
+    } catch (const DbError &e) {
+        err(e.text() + QLatin1Char('\n'));
+        return 1;
+    }
+    // A database of an earlier version lacks the report search's tables, which every save of a
+    // report writes: it is brought up to date first, or the server does not start.
+    QString refusal;
+    if (!prepareDatabaseForServing(
+            settings, [](const QString &line) { out(line + QLatin1Char('\n')); }, &refusal)) {
+        err(refusal + QLatin1Char('\n'));
+        return 1;
+    }
+    DataModule module(settings, QStringLiteral("web_check"));
     if (!openDatabase(module, true))
         return 1;
     try {
