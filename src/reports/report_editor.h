@@ -73,6 +73,14 @@ struct OpenReport {
 
 class TF_Nippou : public QDialog {
     Q_OBJECT
+    // The detail lists in the order of the editor's pages and grids.
+    static constexpr DetailFamily kFamilies[] = {DetailFamily::Mrk, DetailFamily::Outsourcing,
+                                                 DetailFamily::ExistsQualification,
+                                                 DetailFamily::UsingHeavyMachine};
+    // The lines of a memo: none for an empty memo, and a final line break starts no further line.
+    static QStringList memoLines(const QPlainTextEdit *memo);
+    static void setMemoLines(QPlainTextEdit *memo, const QStringList &lines);
+
 public:
     // `list` is the report list shared with the list window; the editor opens on its current row.
     // `companyName` captions the own-company labour tab.
