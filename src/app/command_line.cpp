@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/terminal_output.h"
 #include "app/backup_command.h"
 #include "app/database_upgrade.h"
 #include "app/demo_command.h"
@@ -27,17 +28,8 @@
 
 namespace {
 
-void out(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-void err(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fflush(stderr);
-}
+using terminal::err;
+using terminal::out;
 
 // A server that wants a password none of the settings gives: asked on the terminal without echo.
 // False (after saying so) when it cannot be asked.

@@ -1,5 +1,6 @@
 #include "app/web_commands.h"
 
+#include "app/terminal_output.h"
 #include "app/command_line.h"
 #include "app/database_upgrade.h"
 #include "app/password_change.h"
@@ -28,17 +29,8 @@
 
 namespace {
 
-void out(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-void err(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fflush(stderr);
-}
+using terminal::err;
+using terminal::out;
 
 // Opens the configured database for an account command; writes need a writable one.
 bool openDatabase(DataModule &module, bool writing)
