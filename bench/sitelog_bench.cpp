@@ -663,7 +663,8 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs, bool editorOnly =
         QStringLiteral("closing %1").arg(LastDay.toString(QStringLiteral("yyyy-MM"))));
 
     // 出面出力: the busiest month of the largest project, every name ticked, the statements the
-    // sheet runs block by block and day by day (the workbook itself is not written).
+    // tree and the sheet run: the names, the month's hours of both tables and the vendor test of
+    // all blocks, then every block, day and pass looked up (the workbook itself is not written).
     if (wanted(QStringLiteral("出面出力, busiest month of the largest project (its queries)"))) {
         const QString month =
             b.scalar(
@@ -678,19 +679,29 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs, bool editorOnly =
             QStringList names{ownLabourCategory()};
             names << ownCompanyWorkers(db, project, first, last);
             names << subcontractedLabourCategory();
-            for (const QString &vendor : subcontractors(db, project, first, last)) {
-                names << vendor;
-                names << subcontractorWorkers(db, project, first, last, vendor);
+            for (const SubcontractorWorkers &vendor : subcontractorsWithWorkers(db, project, first, last)) {
+                names << vendor.vendor;
+                names << vendor.workers;
             }
             blocks = int(names.size());
+            QList<QDate> days;
+            for (QDate d = first; d <= last; d = d.addDays(1))
+                days << d;
+            const LabourMonth own = LabourMonth::read(db, false, project, days);
+            const LabourMonth subcontracted = LabourMonth::read(db, true, project, days);
+            QStringList vendorTest = names;
+            vendorTest.removeAll(subcontractedLabourCategory());
+            const QSet<QString> vendors = subcontractorNamesAmong(db, vendorTest);
+            double sum = 0;
             for (LabourRole role :
                  {LabourRole::OwnCompanyWorker, LabourRole::Subcontractor, LabourRole::SubcontractedWorker})
                 for (const QString &name : names)
-                    for (QDate d = first; d <= last; d = d.addDays(1)) {
-                        if (role == LabourRole::Subcontractor && name != subcontractedLabourCategory())
-                            isSubcontractorName(db, name);
-                        dayLabourHours(db, role, project, d, name);
+                    for (const QDate &d : days) {
+                        const DayHours h =
+                            (role == LabourRole::OwnCompanyWorker ? own : subcontracted).hours(role, d, name);
+                        sum += h.normal + h.over + h.lateNight + (vendors.contains(name) ? 1 : 0);
                     }
+            n = int(sum);
         };
         fill();
         b.op(QStringLiteral("出面出力, busiest month of the largest project (its queries)"), fill,

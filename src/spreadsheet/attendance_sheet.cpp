@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -126,15 +127,74 @@ private:
             readFailed_();
     }
 
+    // The dates of the day columns a walk visits, as far as they read as dates (a column that
+    // does not stops the output when its day is handled).
+    QList<QDate> walkedDays() const
+    {
+        QList<QDate> days;
+        for (int column = FirstDayColumn; column < TotalColumn && !sheet_.value(3, column).isNull(); ++column) {
+            try {
+                days << dayOf(column);
+            } catch (const WorkbookError &) {
+            }
+        }
+        return days;
+    }
+
+    // The names of the blocks a pass walks: up to the first empty one.
+    QStringList blockNames() const
+    {
+        QStringList names;
+        for (int r = FirstBlockRow;; r += BlockRows) {
+            const QString name = nameAt(r);
+            if (name.isEmpty())
+                return names;
+            names << name;
+        }
+    }
+
+    // The month's hours of the role's table, read at the first day that needs them: one statement
+    // for all blocks, days and passes. A failed read is told for the day that needed it and tried
+    // again at the next day, as every day once had a query of its own.
+    const LabourMonth *labourFor(LabourRole role)
+    {
+        std::optional<LabourMonth> &month = role == LabourRole::OwnCompanyWorker ? own_ : subcontracted_;
+        if (!month) {
+            try {
+                month = LabourMonth::read(db_, role != LabourRole::OwnCompanyWorker, request_.projectNumber,
+                                          walkedDays());
+            } catch (const DbError &) {
+                return nullptr;
+            }
+        }
+        return &*month;
+    }
+
+    // Whether a block's name is a vendor's, asked for all blocks at once.
+    bool isVendor(const QString &name)
+    {
+        if (!vendors_) {
+            QStringList names = blockNames();
+            names.removeAll(subcontractedLabourCategory());
+            try {
+                vendors_ = subcontractorNamesAmong(db_, names);
+            } catch (const DbError &) {
+                showDbError();
+                return false;
+            }
+        }
+        return vendors_->contains(name);
+    }
+
     void writeDay(LabourRole role, int r, int column, const QString &name)
     {
-        DayHours h;
-        try {
-            h = dayLabourHours(db_, role, request_.projectNumber, dayOf(column), name);
-        } catch (const DbError &) {
+        const QDate day = dayOf(column);
+        const LabourMonth *month = labourFor(role);
+        if (!month) {
             showDbError();
             return;
         }
+        const DayHours h = month->hours(role, day, name);
         const double values[4] = {h.normal, h.over, h.lateNight, h.normal + h.over + h.lateNight};
         for (int i = 0; i < 4; ++i)
             if (values[i] > 0)
@@ -161,12 +221,7 @@ private:
                 if (category != 0)
                     colourDay(r, column, category);
                 if (vendorTest) {
-                    try {
-                        vendor = isSubcontractorName(db_, name);
-                    } catch (const DbError &) {
-                        showDbError();
-                        vendor = false;
-                    }
+                    vendor = isVendor(name);
                     if (vendor)
                         colourDay(r, column, SubcontractorColour);
                 }
@@ -188,6 +243,9 @@ private:
     const AttendanceRequest &request_;
     const AttendanceReadFailed &readFailed_;
     const AttendanceProgress &progress_;
+    std::optional<LabourMonth> own_;
+    std::optional<LabourMonth> subcontracted_;
+    std::optional<QSet<QString>> vendors_;
     int blocks_ = 0;
     int total_ = 1;
     int done_ = 0;

@@ -3,15 +3,19 @@
 #include "db/db.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 
-QStringList firstColumn(QSqlQuery q)
+// The key under which a name is looked up: the labour tables compare names ignoring the letter
+// case of ASCII letters only (NOCASE in the file, citext with the "C" collation on a server).
+QString foldedName(const QString &name)
 {
-    QStringList values;
-    while (q.next())
-        values << readText(q.value(0));
-    return values;
+    QString folded = name;
+    for (QChar &c : folded)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return folded;
 }
 
 }  // namespace
@@ -29,67 +33,129 @@ QString subcontractedLabourCategory()
 QStringList ownCompanyWorkers(const QSqlDatabase &db, const QString &project, const QDate &start,
                               const QDate &end)
 {
-    return firstColumn(runQuery(db,
-                                QStringLiteral("SELECT Laborer FROM T_MrkLaborer "
-                                               "WHERE WorkingDate BETWEEN ? AND ? "
-                                               "AND ExecutionManagementNumber = ? "
-                                               "GROUP BY Laborer ORDER BY Laborer"),
-                                {start, end, project}));
+    // Rebuilt at every click on the calendar: kept prepared.
+    KeptQuery q(db,
+                QStringLiteral("SELECT Laborer FROM T_MrkLaborer "
+                               "WHERE WorkingDate BETWEEN ? AND ? "
+                               "AND ExecutionManagementNumber = ? "
+                               "GROUP BY Laborer ORDER BY Laborer"),
+                {start, end, project});
+    QStringList workers;
+    while (q.next())
+        workers << readText(q.value(0));
+    return workers;
 }
 
-QStringList subcontractors(const QSqlDatabase &db, const QString &project, const QDate &start,
-                           const QDate &end)
+std::vector<SubcontractorWorkers> subcontractorsWithWorkers(const QSqlDatabase &db, const QString &project,
+                                                            const QDate &start, const QDate &end)
 {
-    return firstColumn(runQuery(db,
-                                QStringLiteral("SELECT VendorName FROM T_OutsourcingLaborer "
-                                               "WHERE WorkingDate BETWEEN ? AND ? "
-                                               "AND ExecutionManagementNumber = ? "
-                                               "GROUP BY VendorName"),
-                                {start, end, project}));
+    // Rebuilt at every click on the calendar: kept prepared.
+    KeptQuery q(db,
+                QStringLiteral("SELECT VendorName, Laborer FROM T_OutsourcingLaborer "
+                               "WHERE WorkingDate BETWEEN ? AND ? AND ExecutionManagementNumber = ? "
+                               "GROUP BY VendorName, Laborer ORDER BY VendorName, Laborer"),
+                {start, end, project});
+    std::vector<SubcontractorWorkers> vendors;
+    // A vendor's rows stay together in that order, but each group may spell the vendor in its own
+    // letter case: the vendor is the first spelling, as the tables see them all as one.
+    bool lastNull = false;
+    QString lastKey;
+    while (q.next()) {
+        const bool null = q.value(0).isNull();
+        const QString vendor = readText(q.value(0));
+        const QString key = foldedName(vendor);
+        if (vendors.empty() || null != lastNull || key != lastKey)
+            vendors.push_back({vendor, {}});
+        lastNull = null;
+        lastKey = key;
+        // A vendor left blank matches no worker by name.
+        if (!null)
+            vendors.back().workers << readText(q.value(1));
+    }
+    return vendors;
 }
 
-QStringList subcontractorWorkers(const QSqlDatabase &db, const QString &project, const QDate &start,
-                                 const QDate &end, const QString &vendor)
+LabourMonth LabourMonth::read(const QSqlDatabase &db, bool subcontracted, const QString &project,
+                              const QList<QDate> &days)
 {
-    return firstColumn(runQuery(db,
-                                QStringLiteral("SELECT Laborer FROM T_OutsourcingLaborer "
-                                               "WHERE WorkingDate BETWEEN ? AND ? "
-                                               "AND ExecutionManagementNumber = ? AND VendorName = ? "
-                                               "GROUP BY Laborer"),
-                                {start, end, project, vendor}));
+    // The days go in as a list of fixed length, so that one text serves every month and is kept
+    // prepared; repeats fill the rest.
+    constexpr int Slots = 31;
+    QList<QDate> list = days;
+    if (list.isEmpty())
+        return {};
+    while (list.size() % Slots != 0)
+        list << list.last();
+    QStringList marks;
+    for (int i = 0; i < list.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString table = subcontracted ? QStringLiteral("T_OutsourcingLaborer") : QStringLiteral("T_MrkLaborer");
+    const QString where = QStringLiteral(" FROM %1 WHERE ExecutionManagementNumber = ? AND WorkingDate IN (%2) ")
+                              .arg(table, marks.join(QStringLiteral(", ")));
+    const QString sums = QStringLiteral(", SUM(NormalTime), SUM(OverTime), SUM(ShinyaTime)");
+    // The day totals of the whole table, then by worker and (subcontracted) by vendor, each summed
+    // by the engine as the rows of that one day and name were summed one query at a time.
+    QStringList parts{QStringLiteral("SELECT 0, WorkingDate, NULL") + sums + where + QStringLiteral("GROUP BY WorkingDate"),
+                      QStringLiteral("SELECT 1, WorkingDate, Laborer") + sums + where +
+                          QStringLiteral("GROUP BY WorkingDate, Laborer")};
+    if (subcontracted)
+        parts << QStringLiteral("SELECT 2, WorkingDate, VendorName") + sums + where +
+                     QStringLiteral("GROUP BY WorkingDate, VendorName");
+    QVariantList values;
+    for (int p = 0; p < parts.size(); ++p) {
+        values << project;
+        for (const QDate &d : list)
+            values << d;
+    }
+    KeptQuery q(db, parts.join(QStringLiteral(" UNION ALL ")), values);
+    LabourMonth month;
+    while (q.next()) {
+        const DayHours h{readDouble(q.value(3)), readDouble(q.value(4)), readDouble(q.value(5))};
+        const QDate day = readDate(q.value(1));
+        const int kind = readInt(q.value(0));
+        if (kind == 0) {
+            month.all_.insert(day, h);
+        } else if (!q.value(2).isNull()) {  // a name left blank matches no block
+            (kind == 1 ? month.byWorker_ : month.byVendor_).insert({day, foldedName(readText(q.value(2)))}, h);
+        }
+    }
+    return month;
 }
 
-DayHours dayLabourHours(const QSqlDatabase &db, LabourRole role, const QString &project,
-                        const QDate &day, const QString &name)
+DayHours LabourMonth::hours(LabourRole role, const QDate &day, const QString &name) const
 {
     const bool own = role == LabourRole::OwnCompanyWorker;
-    const QString table = own ? QStringLiteral("T_MrkLaborer") : QStringLiteral("T_OutsourcingLaborer");
-    const QString category = own ? ownLabourCategory() : subcontractedLabourCategory();
-    QString sql = QStringLiteral("SELECT SUM(NormalTime) AS NSUM, SUM(OverTime) AS OSUM, "
-                                 "SUM(ShinyaTime) AS SSUM FROM %1 "
-                                 "WHERE ExecutionManagementNumber = ? AND WorkingDate = ?")
-                      .arg(table);
-    QVariantList values{project, day};
-    if (name != category) {
-        sql += role == LabourRole::Subcontractor ? QStringLiteral(" AND VendorName = ?")
-                                                 : QStringLiteral(" AND Laborer = ?");
-        values << name;
-    }
-    QSqlQuery q = runQuery(db, sql, values);
-    DayHours hours;
-    while (q.next()) {
-        hours.normal += readDouble(q.value(0));
-        hours.over += readDouble(q.value(1));
-        hours.lateNight += readDouble(q.value(2));
-    }
-    return hours;
+    if (name == (own ? ownLabourCategory() : subcontractedLabourCategory()))
+        return all_.value(day);
+    const auto &byName = role == LabourRole::Subcontractor ? byVendor_ : byWorker_;
+    return byName.value({day, foldedName(name)});
 }
 
-bool isSubcontractorName(const QSqlDatabase &db, const QString &name)
+QSet<QString> subcontractorNamesAmong(const QSqlDatabase &db, const QStringList &names)
 {
-    QSqlQuery q = runQuery(
-        db,
-        // One row answers the question; a vendor of many years has thousands.
-        QStringLiteral("SELECT VendorName FROM T_OutsourcingLaborer WHERE VendorName = ? LIMIT 1"), {name});
-    return q.next();
+    // One existence test per name, each answered from the vendor index alone, in a statement whose
+    // length is a power of two so that few texts are kept prepared; at most 256 tests a statement
+    // (the file's engine allows 500 parts in a UNION).
+    constexpr int MostNames = 256;
+    QStringList distinct = names;
+    distinct.removeDuplicates();
+    QSet<QString> found;
+    for (qsizetype from = 0; from < distinct.size(); from += MostNames) {
+        const QStringList chunk = distinct.mid(from, MostNames);
+        int size = 8;
+        while (size < chunk.size())
+            size *= 2;
+        QStringList parts;
+        QVariantList values;
+        for (int i = 0; i < size; ++i) {
+            parts << QStringLiteral("SELECT %1 WHERE EXISTS "
+                                    "(SELECT 1 FROM T_OutsourcingLaborer WHERE VendorName = ?)")
+                         .arg(i);
+            values << chunk.at(std::min<qsizetype>(i, chunk.size() - 1));
+        }
+        KeptQuery q(db, parts.join(QStringLiteral(" UNION ALL ")), values);
+        while (q.next())
+            found.insert(chunk.at(std::min<qsizetype>(readInt(q.value(0)), chunk.size() - 1)));
+    }
+    return found;
 }

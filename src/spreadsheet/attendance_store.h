@@ -1,11 +1,17 @@
 #pragma once
 // What the attendance sheet reads from the labour tables: the people of a project who worked in
-// a month (for the chooser's tree) and the hours of one day (for the sheet's cells).
+// a month (for the chooser's tree) and the hours of its days (for the sheet's cells), each with a
+// fixed number of statements however many people, days and blocks there are.
 
 #include <QDate>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // The two category names of the tree and of the sheet's blocks.
 QString ownLabourCategory();            // "自社労務"
@@ -15,13 +21,14 @@ QString subcontractedLabourCategory();  // "外注労務"
 // included), each once, in ascending order. Throws DbError.
 QStringList ownCompanyWorkers(const QSqlDatabase &db, const QString &project, const QDate &start,
                               const QDate &end);
-// Subcontractors with labour rows in the same period, each once, in the order the grouped query
-// gives them. Throws DbError.
-QStringList subcontractors(const QSqlDatabase &db, const QString &project, const QDate &start,
-                           const QDate &end);
-// The workers of one subcontractor in the period, each once. Throws DbError.
-QStringList subcontractorWorkers(const QSqlDatabase &db, const QString &project, const QDate &start,
-                                 const QDate &end, const QString &vendor);
+// Subcontractors with labour rows in the same period, each once, ascending, each with its workers
+// in the period, each once, ascending: one statement. Throws DbError.
+struct SubcontractorWorkers {
+    QString vendor;
+    QStringList workers;
+};
+std::vector<SubcontractorWorkers> subcontractorsWithWorkers(const QSqlDatabase &db, const QString &project,
+                                                            const QDate &start, const QDate &end);
 
 // The three kinds of name a block of the sheet may carry, one per filling pass.
 enum class LabourRole {
@@ -37,12 +44,28 @@ struct DayHours {
     double lateNight = 0;
 };
 
-// The hours of the project on `day` for the block named `name` in the given role: all labour of
-// the table when the name is that table's category, else the rows of that worker or vendor.
-// Null sums count as 0. Throws DbError.
-DayHours dayLabourHours(const QSqlDatabase &db, LabourRole role, const QString &project,
-                        const QDate &day, const QString &name);
+// The hours of one labour table of a project on a few days, read with one statement and looked up
+// by block afterwards: the sheet asks for every block, day and pass, and on a server every
+// statement is a round trip.
+class LabourMonth {
+public:
+    // Reads the own-company table (`subcontracted` false) or the subcontracted one for `days`
+    // (any number, repeats allowed; the sheet's day columns are at most 31). Throws DbError.
+    static LabourMonth read(const QSqlDatabase &db, bool subcontracted, const QString &project,
+                            const QList<QDate> &days);
 
-// True when `name` is the vendor of any subcontracted labour row (any project, any date).
-// Throws DbError.
-bool isSubcontractorName(const QSqlDatabase &db, const QString &name);
+    // The hours of `day` for the block named `name` in the given role (its table must be this
+    // one's): all labour of the table when the name is that table's category, else the rows of
+    // that worker or vendor, its name compared as the tables compare it (ASCII letters in any case).
+    // Nothing found gives zeros, as do days that were not read.
+    DayHours hours(LabourRole role, const QDate &day, const QString &name) const;
+
+private:
+    QHash<QDate, DayHours> all_;
+    QHash<QPair<QDate, QString>, DayHours> byWorker_;
+    QHash<QPair<QDate, QString>, DayHours> byVendor_;
+};
+
+// Which of `names` are the vendor of any subcontracted labour row (any project, any date): one
+// statement for up to 256 names. The answer holds the names found, as given. Throws DbError.
+QSet<QString> subcontractorNamesAmong(const QSqlDatabase &db, const QStringList &names);

@@ -193,13 +193,13 @@ void TF_DeduraSettei::TreeViewShow(const QString &ExecutionManagementNumber, con
         for (const QString &worker : own)
             addNode(category, worker);
     }
-    const QStringList vendors = subcontractors(db_, ExecutionManagementNumber, StartDate, EndDate);
-    if (!vendors.isEmpty()) {
+    const std::vector<SubcontractorWorkers> vendors =
+        subcontractorsWithWorkers(db_, ExecutionManagementNumber, StartDate, EndDate);
+    if (!vendors.empty()) {
         QTreeWidgetItem *category = addNode(nullptr, subcontractedLabourCategory());
-        for (const QString &vendor : vendors) {
-            QTreeWidgetItem *node = addNode(category, vendor);
-            for (const QString &worker :
-                 subcontractorWorkers(db_, ExecutionManagementNumber, StartDate, EndDate, vendor))
+        for (const SubcontractorWorkers &vendor : vendors) {
+            QTreeWidgetItem *node = addNode(category, vendor.vendor);
+            for (const QString &worker : vendor.workers)
                 addNode(node, worker);
         }
     }

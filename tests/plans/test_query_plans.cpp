@@ -317,19 +317,16 @@ void QueryPlans::checkEveryRoutine()
         {"attendance sheet: names of the month",
          [&] {
              ownCompanyWorkers(d, project, monthStart, monthEnd);
-             subcontractors(d, project, monthStart, monthEnd);
-             subcontractorWorkers(d, project, monthStart, monthEnd, vendor);
+             subcontractorsWithWorkers(d, project, monthStart, monthEnd);
          },
          ix({"ix_mrk_project_date", "ix_outsourcing_project_date"})},
-        {"attendance sheet: a day's hours",
+        {"attendance sheet: a month's hours",
          [&] {
-             dayLabourHours(d, LabourRole::OwnCompanyWorker, project, day, worker);
-             dayLabourHours(d, LabourRole::OwnCompanyWorker, project, day, ownLabourCategory());
-             dayLabourHours(d, LabourRole::Subcontractor, project, day, vendor);
-             dayLabourHours(d, LabourRole::SubcontractedWorker, project, day, worker);
+             LabourMonth::read(d, false, project, {monthStart, day, monthEnd});
+             LabourMonth::read(d, true, project, {monthStart, day, monthEnd});
          },
          ix({"ix_mrk_project_date", "ix_outsourcing_project_date"})},
-        {"attendance sheet: the vendor test", [&] { isSubcontractorName(d, vendor); },
+        {"attendance sheet: the vendor test", [&] { subcontractorNamesAmong(d, {vendor, worker}); },
          ix({"ix_outsourcing_vendor"})},
         {"duplicate check, a month", [&] { findDuplicateLabour(d, monthStart, monthEnd); },
          ix({"ix_mrk_date_laborer", "ix_outsourcing_date_worker"})},
