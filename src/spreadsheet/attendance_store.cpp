@@ -95,12 +95,13 @@ LabourMonth LabourMonth::read(const QSqlDatabase &db, bool subcontracted, const 
     const QString sums = QStringLiteral(", SUM(NormalTime), SUM(OverTime), SUM(ShinyaTime)");
     // The day totals of the whole table, then by worker and (subcontracted) by vendor, each summed
     // by the engine as the rows of that one day and name were summed one query at a time.
-    QStringList parts{QStringLiteral("SELECT 0, WorkingDate, NULL") + sums + where + QStringLiteral("GROUP BY WorkingDate"),
-                      QStringLiteral("SELECT 1, WorkingDate, Laborer") + sums + where +
-                          QStringLiteral("GROUP BY WorkingDate, Laborer")};
+    QStringList parts{QStringLiteral("SELECT 0, WorkingDate, NULL") + sums + where
+                          + QStringLiteral("GROUP BY WorkingDate"),
+                      QStringLiteral("SELECT 1, WorkingDate, Laborer") + sums + where
+                          + QStringLiteral("GROUP BY WorkingDate, Laborer")};
     if (subcontracted)
-        parts << QStringLiteral("SELECT 2, WorkingDate, VendorName") + sums + where +
-                     QStringLiteral("GROUP BY WorkingDate, VendorName");
+        parts << QStringLiteral("SELECT 2, WorkingDate, VendorName") + sums + where
+                     + QStringLiteral("GROUP BY WorkingDate, VendorName");
     QVariantList values;
     for (int p = 0; p < parts.size(); ++p) {
         values << project;

@@ -326,7 +326,10 @@ void QueryPlans::checkEveryRoutine()
              LabourMonth::read(d, true, project, {monthStart, day, monthEnd});
          },
          ix({"ix_mrk_project_date", "ix_outsourcing_project_date"})},
-        {"attendance sheet: the vendor test", [&] { subcontractorNamesAmong(d, {vendor, worker}); },
+        {"attendance sheet: the vendor test",
+         [&] {
+             subcontractorNamesAmong(d, {vendor, worker});
+         },
          ix({"ix_outsourcing_vendor"})},
         {"duplicate check, a month", [&] { findDuplicateLabour(d, monthStart, monthEnd); },
          ix({"ix_mrk_date_laborer", "ix_outsourcing_date_worker"})},

@@ -74,7 +74,8 @@ protected:
 
     bool isVendorAnywhere(const QString &name)
     {
-        return runQuery(tdb.db(), QStringLiteral("SELECT 1 FROM T_OutsourcingLaborer WHERE VendorName = ?"), {name})
+        return runQuery(tdb.db(), QStringLiteral("SELECT 1 FROM T_OutsourcingLaborer WHERE VendorName = ?"),
+                        {name})
             .next();
     }
 };
@@ -100,7 +101,7 @@ TEST_F(AttendanceMonth, EveryCellIsWhatTheDayByDayQueriesGive)
     labour.own(p1, june(10), QStringLiteral("田中"), 8, 1);
     labour.own(p1, june(12), QStringLiteral("別業者"), 5);
     labour.own(p1, june(30), QStringLiteral("佐藤"), 4);
-    labour.own(p1, QDate(2024, 7, 1), QStringLiteral("佐藤"), 6);  // the template's 31st column
+    labour.own(p1, QDate(2024, 7, 1), QStringLiteral("佐藤"), 6);   // the template's 31st column
     labour.own(p1, QDate(2024, 5, 31), QStringLiteral("佐藤"), 9);  // the month before
     labour.own(QStringLiteral("P2"), june(3), QStringLiteral("山田"), 100);
     tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, Laborer, "
@@ -150,9 +151,9 @@ TEST_F(AttendanceMonth, EveryCellIsWhatTheDayByDayQueriesGive)
             }
         }
         const int colour = name != subcontractedLabourCategory() && isVendorAnywhere(name) ? SubcontractorColour
-                           : name == subcontractedLabourCategory()                         ? SubcontractedLabourColour
-                           : name == ownLabourCategory()                                   ? OwnLabourColour
-                                                                                           : -1;
+                           : name == subcontractedLabourCategory() ? SubcontractedLabourColour
+                           : name == ownLabourCategory()           ? OwnLabourColour
+                                                                   : -1;
         EXPECT_EQ(s.fillIndex(r, 1), colour) << name.toStdString();
         EXPECT_EQ(s.fillIndex(r + 4, 33), colour) << name.toStdString();
         EXPECT_EQ(s.formula(r + 3, 34), QStringLiteral("SUM(C%1:AG%1)").arg(r + 3));
