@@ -10,7 +10,8 @@
 // once into a database of its own on that server (sitelog_bench_<years>y_<sites>s, created through
 // the given database) and timed there. With --only, just the operations whose names contain one
 // of the given parts are timed. With --delay-ms as well as --server, the editor's operations are
-// timed once more with that much added to every round trip to the server. Every operation's row
+// timed once more with that much added to every round trip to the server (with --only, the
+// operations it names instead). Every operation's row
 // also gives the statements one more run sent the engine: counted, not timed.
 
 #include "app/startup.h"
@@ -909,7 +910,8 @@ int main(int argc, char **argv)
                 module.open();
                 BareServer bare(delayed);
                 Bench b(module.db(), bare, runs);
-                runOperations(b, module.db(), runs, true);
+                // The editor's operations, or with --only the operations it names.
+                runOperations(b, module.db(), runs, onlyParts.isEmpty());
                 printTable(QStringLiteral("PostgreSQL server, %1 ms added to every round trip (%2), ")
                                    .arg(delayMs)
                                    .arg(delayedAddress.isEmpty() ? QStringLiteral("the benchmark's relay")
