@@ -155,7 +155,7 @@ private:
 
     // The month's hours of the role's table, read at the first day that needs them: one statement
     // for all blocks, days and passes. A failed read is told for the day that needed it and tried
-    // again at the next day, as every day once had a query of its own.
+    // again at the next day, so a failure of a moment leaves only that day empty.
     const LabourMonth *labourFor(LabourRole role)
     {
         std::optional<LabourMonth> &month = role == LabourRole::OwnCompanyWorker ? own_ : subcontracted_;
