@@ -68,7 +68,7 @@ std::vector<SubcontractorWorkers> subcontractorsWithWorkers(const QSqlDatabase &
             vendors.push_back({vendor, {}});
         lastNull = null;
         lastKey = key;
-        // A vendor left blank matches no worker by name.
+        // A vendor not filled in (null) gets a node but no workers: no row matches it by name.
         if (!null)
             vendors.back().workers << readText(q.value(1));
     }
