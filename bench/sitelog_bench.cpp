@@ -659,6 +659,11 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs, bool editorOnly =
         QStringLiteral("%1 to %2")
             .arg(LastDay.addYears(-1).addDays(1).toString(Qt::ISODate), LastDay.toString(Qt::ISODate)));
     b.op(
+        QStringLiteral("自社労務時数 by worker (個人別集計), one year"),
+        [&] { n = int(readLabourByPerson(db, LastDay.addYears(-1).addDays(1), LastDay, {})->workers.size()); },
+        QStringLiteral("%1 to %2")
+            .arg(LastDay.addYears(-1).addDays(1).toString(Qt::ISODate), LastDay.toString(Qt::ISODate)));
+    b.op(
         QStringLiteral("実工数量出力 of the largest project"), [&] { readWorkTypeList(db, project, LastDay); },
         QStringLiteral("closing %1").arg(LastDay.toString(QStringLiteral("yyyy-MM"))));
 
@@ -898,7 +903,8 @@ int main(int argc, char **argv)
                 module.open();
                 BareServer bare(delayed);
                 Bench b(module.db(), bare, runs);
-                runOperations(b, module.db(), runs, true);
+                // The editor's operations, or with --only every operation it names.
+                runOperations(b, module.db(), runs, onlyParts.isEmpty());
                 printTable(QStringLiteral("PostgreSQL server, %1 ms added to every round trip (%2), ")
                                    .arg(delayMs)
                                    .arg(delayedAddress.isEmpty() ? QStringLiteral("the benchmark's relay")
