@@ -65,29 +65,59 @@ LabourHours hoursAt(const KeptQuery &q, int first)
 
 // The project's reports up to the closing date, joined with the labour rows of table `labour`.
 // `groupBy` lists the labour columns (prefixed m.) to group by after the work type.
-QString labourOfWorkTypes(const char *labour, const QString &groupBy)
+// `part`: a column to put first (a part of a UNION, which has no order of its own); without it the
+// rows come in ascending order of the groups.
+QString labourOfWorkTypes(const char *labour, const QString &groupBy, const QString &part = QString())
 {
     const QString extra = groupBy.isEmpty() ? QString() : QStringLiteral(", ") + groupBy;
-    return QStringLiteral("SELECT s.Kousyu, s.Syubetu, s.Saibetu%1, "
-                          "SUM(m.NormalTime) AS NormalTimeSUM, SUM(m.OverTime) AS OverTimeSUM, "
-                          "SUM(m.ShinyaTime) AS ShinyaTimeSUM "
-                          "FROM T_ConstructionSitelog s, %2 m "
-                          "WHERE m.NikkeiID = s.NikkeiID AND s.ExecutionManagementNumber = ? "
-                          "AND s.WorkingDate <= ? "
-                          "GROUP BY s.Kousyu, s.Syubetu, s.Saibetu%1 "
-                          "ORDER BY s.Kousyu, s.Syubetu, s.Saibetu%1")
-        .arg(extra, QString::fromLatin1(labour));
+    QString sql =
+        QStringLiteral("SELECT %3s.Kousyu, s.Syubetu, s.Saibetu%1, "
+                       "SUM(m.NormalTime) AS NormalTimeSUM, SUM(m.OverTime) AS OverTimeSUM, "
+                       "SUM(m.ShinyaTime) AS ShinyaTimeSUM "
+                       "FROM T_ConstructionSitelog s, %2 m "
+                       "WHERE m.NikkeiID = s.NikkeiID AND s.ExecutionManagementNumber = ? "
+                       "AND s.WorkingDate <= ? "
+                       "GROUP BY s.Kousyu, s.Syubetu, s.Saibetu%1")
+            .arg(extra, QString::fromLatin1(labour), part.isEmpty() ? part : part + QStringLiteral(", "));
+    if (part.isEmpty())
+        sql += QStringLiteral(" ORDER BY s.Kousyu, s.Syubetu, s.Saibetu%1").arg(extra);
+    return sql;
 }
 
-// Totals of a labour table per work type.
-QHash<QString, LabourHours> labourTotals(const QSqlDatabase &db, const char *labour,
-                                         const QString &project, const QDate &closing)
+// The totals per work type that the list cannot do without, read together: the own-company and the
+// subcontracted labour up to the closing date, and the quantity of every report whatever its date.
+// Each is a group sum of its own, exactly as when read alone.
+struct WorkTypeTotals {
+    QHash<QString, LabourHours> own, outsourcing;
+    QHash<QString, double> quantities;
+};
+
+WorkTypeTotals workTypeTotals(const QSqlDatabase &db, const QString &project, const QDate &closing)
 {
-    KeptQuery q(db, labourOfWorkTypes(labour, QString()), {project, closing});
-    QHash<QString, LabourHours> out;
-    while (q.next())
-        if (const auto key = keyOf({q.value(0), q.value(1), q.value(2)}))
-            out.insert(*key, hoursAt(q, 3));
+    KeptQuery q(db,
+                QStringLiteral("%1 UNION ALL %2 UNION ALL "
+                               "SELECT 2 AS Part, Kousyu, Syubetu, Saibetu, SUM(Suryou) AS SuryouSUM, NULL, NULL "
+                               "FROM T_ConstructionSitelog WHERE ExecutionManagementNumber = ? "
+                               "GROUP BY Kousyu, Syubetu, Saibetu")
+                    .arg(labourOfWorkTypes("T_MrkLaborer", QString(), QStringLiteral("0 AS Part")),
+                         labourOfWorkTypes("T_OutsourcingLaborer", QString(), QStringLiteral("1 AS Part"))),
+                {project, closing, project, closing, project});
+    WorkTypeTotals out;
+    while (q.next()) {
+        const auto key = keyOf({q.value(1), q.value(2), q.value(3)});
+        if (!key)
+            continue;
+        switch (readInt(q.value(0))) {
+        case 0:
+            out.own.insert(*key, hoursAt(q, 4));
+            break;
+        case 1:
+            out.outsourcing.insert(*key, hoursAt(q, 4));
+            break;
+        default:
+            out.quantities.insert(*key, readDouble(q.value(4)));
+        }
+    }
     return out;
 }
 
@@ -159,8 +189,7 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
     if (list.blocks.empty())
         return list;
 
-    const QHash<QString, LabourHours> ownTotals =
-        labourTotals(db, "T_MrkLaborer", projectNumber, closingDate);
+    const WorkTypeTotals totals = workTypeTotals(db, projectNumber, closingDate);
     QHash<QString, std::vector<NamedHours>> ownTypes;
     bool ownTypesFailed = false;
     try {
@@ -169,8 +198,6 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
         ownTypesFailed = true;
     }
 
-    const QHash<QString, LabourHours> outTotals =
-        labourTotals(db, "T_OutsourcingLaborer", projectNumber, closingDate);
     QHash<QString, std::vector<NamedHours>> vendors;
     bool vendorsFailed = false;
     try {
@@ -189,20 +216,7 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
         }
     }
 
-    // Quantities count every report of the work type, whatever its date; the unit is that of
-    // the work type's first report.
-    QHash<QString, double> quantities;
-    {
-        KeptQuery q(db,
-                    QStringLiteral("SELECT Kousyu, Syubetu, Saibetu, SUM(Suryou) AS SuryouSUM "
-                                   "FROM T_ConstructionSitelog "
-                                   "WHERE ExecutionManagementNumber = ? "
-                                   "GROUP BY Kousyu, Syubetu, Saibetu"),
-                    {projectNumber});
-        while (q.next())
-            if (const auto key = keyOf({q.value(0), q.value(1), q.value(2)}))
-                quantities.insert(*key, readDouble(q.value(3)));
-    }
+    // The unit is that of the work type's first report.
     QHash<QString, QString> units;
     {
         KeptQuery q(db,
@@ -219,10 +233,10 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
     for (size_t i = 0; i < list.blocks.size(); ++i) {
         WorkTypeBlock &block = list.blocks[i];
         const QString &key = *keys[i];
-        block.own = ownTotals.value(key);
+        block.own = totals.own.value(key);
         block.ownTypesFailed = ownTypesFailed;
         block.ownTypes = ownTypes.value(key);
-        block.outsourcing = outTotals.value(key);
+        block.outsourcing = totals.outsourcing.value(key);
         block.vendorsFailed = vendorsFailed;
         for (const NamedHours &v : vendors.value(key)) {
             VendorHours vendor{v.name, v.hours, {}, vendorTypesFailed};
@@ -231,7 +245,7 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
                     vendor.laborTypes = vendorTypes.value(*vendorKey);
             block.vendors.push_back(std::move(vendor));
         }
-        block.quantity = quantities.value(key);
+        block.quantity = totals.quantities.value(key);
         block.unit = units.value(key);
     }
     return list;

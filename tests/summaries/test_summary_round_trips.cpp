@@ -102,7 +102,7 @@ TEST_F(SummaryRoundTrips, EachOperationTakesAsManyStatementsForLittleDataAsForMu
          [&](const Scope &s) { EXPECT_FALSE(readLabourByProject(db(), s.from, s.to)->empty()); }},
         {"labour hours by worker", 3,
          [&](const Scope &s) { EXPECT_FALSE(readLabourByPerson(db(), s.from, s.to)->workers.empty()); }},
-        {"work-type quantity list", 8,
+        {"work-type quantity list", 6,
          [&](const Scope &s) { EXPECT_FALSE(readWorkTypeList(db(), s.project, s.to).blocks.empty()); }},
     };
 
