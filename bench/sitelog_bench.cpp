@@ -654,8 +654,8 @@ int main(int argc, char **argv)
     const int runs = std::max(1, option(QStringLiteral("--runs"), QStringLiteral("5")).toInt());
     const QString dir = option(QStringLiteral("--dir"), QStringLiteral("."));
     const QString server = option(QStringLiteral("--server"), QString());
-    // With a server: the editor's operations (or those --only names) once more through a relay that adds this much
-    // to every round trip (0: not).
+    // With a server: the editor's operations (or those --only names) once more through a relay
+    // that adds this much to every round trip (0: not).
     const int delayMs = option(QStringLiteral("--delay-ms"), QStringLiteral("0")).toInt();
     // HOST:PORT where the same server is reached through a network that adds --delay-ms itself.
     const QString delayedAddress = option(QStringLiteral("--delayed-address"), QString());
