@@ -11,8 +11,8 @@
 // the given database) and timed there. With --only, just the operations whose names contain one
 // of the given parts are timed. With --delay-ms as well as --server, the editor's operations (with
 // --only, the operations it names) are timed once more with that much added to every round trip
-// to the server. Every operation's row
-// also gives the statements one more run sent the engine: counted, not timed.
+// to the server. Every operation's row also gives the statements one more run sent the engine:
+// counted, not timed.
 
 #include "app/startup.h"
 #include "common/prompter.h"
