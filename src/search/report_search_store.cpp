@@ -51,19 +51,6 @@ QString pairsQuery(const QStringList &pairs, bool prefix)
     return terms.join(QStringLiteral(" & "));
 }
 
-// The value of a server array of these items, each quoted as the array syntax asks: one bound
-// value however many items, so that the statement's text stays the same and is kept prepared.
-QString serverArray(const QStringList &items)
-{
-    QStringList quoted;
-    for (QString item : items)
-        quoted << QLatin1Char('"')
-                      + item.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                            .replace(QLatin1Char('"'), QStringLiteral("\\\""))
-                      + QLatin1Char('"');
-    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
 // Runs `select`, whose %1 stands for a condition that each of `columns` (the same id in each
 // table of a join) is one of `ids`, and hands each row to `row`. On the server the ids go as one
 // array, one statement kept prepared (a round trip each), the condition on every table's key so
@@ -79,7 +66,7 @@ void forEachOfIds(const QSqlDatabase &db, const QString &select, const QStringLi
         QStringList items;
         for (const int id : ids)
             items << QString::number(id);
-        const QString array = QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
+        const QString array = serverArrayValue(items);
         QStringList conditions;
         QVariantList values;
         for (const QString &column : columns) {
@@ -235,7 +222,7 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
             if (open.isEmpty())
                 return result;
             where += QStringLiteral(" AND p.ExecutionManagementNumber = ANY(CAST(? AS CITEXT[]))");
-            narrowing << serverArray(open);
+            narrowing << serverArrayValue(open);
         }
         // The text is looked for in each candidate's row, read by key: a lateral subquery, which
         // the server may not turn into a pass over the whole text table.
