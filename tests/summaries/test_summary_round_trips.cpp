@@ -3,10 +3,16 @@
 // network every statement is a round trip to the server.
 
 #include "printing/daily_report_printout.h"
+#include "summaries/labour_summary_window.h"
 #include "summaries/summary_store.h"
+#include "summaries/work_type_windows.h"
 
 #include "summary_fixture.h"
+#include "support/widgets.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
 #include <functional>
 
 namespace {
@@ -104,6 +110,22 @@ TEST_F(SummaryRoundTrips, EachOperationTakesAsManyStatementsForLittleDataAsForMu
          [&](const Scope &s) { EXPECT_FALSE(readLabourByPerson(db(), s.from, s.to)->workers.empty()); }},
         {"work-type quantity list", 6,
          [&](const Scope &s) { EXPECT_FALSE(readWorkTypeList(db(), s.project, s.to).blocks.empty()); }},
+        // The windows read nothing else.
+        {"自社労務時数 window, 集計 by project and by worker", 5,
+         [&](const Scope &s) {
+             TF_RoumuSUM w(db(), prompter);
+             child<QDateEdit>(&w, "dtp_start")->setDate(s.from);
+             child<QDateEdit>(&w, "dtp_end")->setDate(s.to);
+             for (const bool byPerson : {false, true}) {
+                 child<QCheckBox>(&w, "ckb_ByPersonal")->setChecked(byPerson);
+                 child<QPushButton>(&w, "B_RomuSQL")->click();
+             }
+         }},
+        {"工種別一覧印刷 window filled", 6,
+         [&](const Scope &s) {
+             TF_KousyuPrint w(db(), prompter, s.project, QStringLiteral("工事"), s.to);
+             EXPECT_TRUE(w.FormShow());
+         }},
     };
 
     for (const Operation &op : operations) {
