@@ -58,9 +58,11 @@ QVector<ReportPhoto> readReportPhotos(const QSqlDatabase &db, int nikkeiId)
 
 QByteArray readPhotoBytes(const QSqlDatabase &db, int nikkeiId, const QString &hash)
 {
-    QSqlQuery q = runQuery(
-        db, QStringLiteral("SELECT ImageData FROM %1 WHERE NikkeiID = ? AND ContentHash = ?").arg(PhotoTable),
-        {nikkeiId, hash});
+    // Read photo by photo (a photo sheet of the period holds one photo's bytes at a time), so kept
+    // prepared: one round trip to a server per photo.
+    KeptQuery q(db,
+                QStringLiteral("SELECT ImageData FROM %1 WHERE NikkeiID = ? AND ContentHash = ?").arg(PhotoTable),
+                {nikkeiId, hash});
     return q.next() ? q.value(0).toByteArray() : QByteArray();
 }
 
