@@ -1,10 +1,11 @@
 // Times the report search on a large database, on either engine, and what keeping its index costs
 // a save.
 //
-//   sitelog_search_bench --db PATH|postgresql://... [--runs R] [--rebuild]
+//   sitelog_search_bench --db PATH|postgresql://... [--runs R] [--rebuild] [--delay-ms MS]
 //
 // --rebuild marks the index as of an older form first, so that it is made anew (timed) as at the
-// first start on a file of an earlier version.
+// first start on a file of an earlier version. --delay-ms (a server only) times the searches once
+// more through a relay that adds that much to every round trip, as an office network would.
 // The database must exist (sitelog --demo-db --years 8 --sites 60, or --copy-db onto a server).
 // A database without the index gets it first, and that build is timed too.
 
@@ -16,6 +17,8 @@
 #include "reports/report_store.h"
 #include "search/report_search_store.h"
 #include "search/search_index_store.h"
+
+#include "delay_relay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,6 +55,7 @@ int main(int argc, char **argv)
     };
     const QString location = option(QStringLiteral("--db"), QString());
     const int runs = std::max(1, option(QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+    const int delayMs = option(QStringLiteral("--delay-ms"), QStringLiteral("0")).toInt();
     if (location.isEmpty()) {
         std::fprintf(stderr, "usage: sitelog_search_bench --db PATH|postgresql://... [--runs R]\n");
         return 2;
@@ -139,22 +143,44 @@ int main(int argc, char **argv)
             q.to = last;
         });
         // Each search first on a connection of its own, just opened (nothing of the file is held
-        // decrypted in memory yet, as after the program's start), then repeated.
-        out << "| search | first after open, ms | ms (fastest of " << runs << ") | hits |\n|---|---:|---:|---:|\n";
-        for (const Case &c : cases) {
-            double first = 0;
-            {
-                DataModule fresh(settings, QStringLiteral("first"));
-                fresh.open();
-                QElapsedTimer t;
-                t.start();
-                searchReports(fresh.db(), c.query);
-                first = t.nsecsElapsed() / 1e6;
+        // decrypted in memory yet, as after the program's start), then repeated. The statements
+        // of a repeated search: on a server each is a round trip over the office network.
+        out << "| search | first after open, ms | ms (fastest of " << runs
+            << ") | statements | hits |\n|---|---:|---:|---:|---:|\n";
+        auto timeSearches = [&](const DbSettings &where, const QSqlDatabase &repeatedOn) {
+            for (const Case &c : cases) {
+                double first = 0;
+                {
+                    DataModule fresh(where, QStringLiteral("first"));
+                    fresh.open();
+                    QElapsedTimer t;
+                    t.start();
+                    searchReports(fresh.db(), c.query);
+                    first = t.nsecsElapsed() / 1e6;
+                }
+                ReportSearchResult r;
+                const double ms = fastest(runs, [&] { r = searchReports(repeatedOn, c.query); });
+                const StatementCounts before = statementCounts(repeatedOn);
+                searchReports(repeatedOn, c.query);
+                const StatementCounts used = statementCounts(repeatedOn) - before;
+                out << "| " << c.name << " | " << QString::number(first, 'f', 1) << " | "
+                    << QString::number(ms, 'f', 1) << " | " << used.roundTrips() << " | " << r.hits.size()
+                    << (r.truncated ? "+" : "") << " |\n";
             }
-            ReportSearchResult r;
-            const double ms = fastest(runs, [&] { r = searchReports(db, c.query); });
-            out << "| " << c.name << " | " << QString::number(first, 'f', 1) << " | "
-                << QString::number(ms, 'f', 1) << " | " << r.hits.size() << (r.truncated ? "+" : "") << " |\n";
+        };
+        timeSearches(settings, db);
+        if (server && delayMs > 0) {
+            // The same searches with every round trip to the server delayed, half each way.
+            DelayRelay relay(settings, delayMs / 2);
+            DbSettings delayed = settings;
+            delayed.host = QStringLiteral("127.0.0.1");
+            delayed.port = relay.port();
+            DataModule slow(delayed, QStringLiteral("delayed"));
+            slow.open();
+            out << "\nThrough a relay adding " << delayMs << " ms to every round trip:\n\n"
+                << "| search | first after open, ms | ms (fastest of " << runs
+                << ") | statements | hits |\n|---|---:|---:|---:|---:|\n";
+            timeSearches(delayed, slow.db());
         }
         out.flush();
 

@@ -250,6 +250,17 @@ qint64 insertReturningId(const QSqlDatabase &db, const QString &insertSql, const
     return id.toLongLong();
 }
 
+QString serverArrayValue(const QStringList &items)
+{
+    QStringList quoted;
+    for (QString item : items)
+        quoted << QLatin1Char('"')
+                      + item.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                            .replace(QLatin1Char('"'), QStringLiteral("\\\""))
+                      + QLatin1Char('"');
+    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
 qint64 highestIssuedReportId(const QSqlDatabase &db)
 {
     if (engineOf(db) == DbEngine::Postgres) {

@@ -44,6 +44,11 @@ bool hasProgramTables(const QSqlDatabase &db);
 QString groupRowsJoin(DbEngine engine, const QString &groups, const QString &table, const QString &alias,
                       const QStringList &keys, const QString &condition);
 
+// A list as one bound value of a server array (`CAST(? AS TEXT[])`, `= ANY(CAST(? AS INTEGER[]))`),
+// each element quoted as the array syntax asks: one value however long the list, so that the
+// statement's text stays the same and can be kept prepared.
+QString serverArrayValue(const QStringList &items);
+
 // Runs an INSERT and gives the id the database assigned to `idColumn` of the new row.
 // Throws DbError.
 qint64 insertReturningId(const QSqlDatabase &db, const QString &insertSql, const QVariantList &values,

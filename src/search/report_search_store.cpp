@@ -6,7 +6,6 @@
 #include "search/search_index_store.h"
 
 #include <QHash>
-#include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -52,6 +51,75 @@ QString pairsQuery(const QStringList &pairs, bool prefix)
     return terms.join(QStringLiteral(" & "));
 }
 
+// Runs `select`, whose %1 stands for a condition that each of `columns` (the same id in each
+// table of a join) is one of `ids`, and hands each row to `row`. On the server the ids go as one
+// array, one statement kept prepared (a round trip each), the condition on every table's key so
+// that each is read by key; on the file, where a statement costs no trip, in batches of bound
+// values.
+template <class Row>
+void forEachOfIds(const QSqlDatabase &db, const QString &select, const QStringList &columns,
+                  const QVector<int> &ids, Row &&row)
+{
+    if (ids.isEmpty())
+        return;
+    if (engineOf(db) == DbEngine::Postgres) {
+        QStringList items;
+        for (const int id : ids)
+            items << QString::number(id);
+        const QString array = serverArrayValue(items);
+        QStringList conditions;
+        QVariantList values;
+        for (const QString &column : columns) {
+            conditions << column + QStringLiteral(" = ANY(CAST(? AS INTEGER[]))");
+            values << array;
+        }
+        KeptQuery q(db, select.arg(conditions.join(QStringLiteral(" AND "))), values);
+        while (q.next())
+            row(q);
+        return;
+    }
+    constexpr int Batch = 200;  // well under the file engine's limit on bound values
+    for (int first = 0; first < ids.size(); first += Batch) {
+        QVariantList values;
+        QStringList marks;
+        for (int i = first; i < std::min<int>(int(ids.size()), first + Batch); ++i) {
+            values << ids.at(i);
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery q = runQuery(db,
+                               select.arg(columns.first() + QStringLiteral(" IN (") + marks.join(QLatin1Char(','))
+                                          + QLatin1Char(')')),
+                               values);
+        while (q.next())
+            row(q);
+    }
+}
+
+// While it lives, the server plans each run of a kept statement for that run's values. A statement
+// kept prepared is otherwise planned once for any values after a few runs; the search's period
+// statement has no such plan: a rare text is best found through the pairs' index, a common one by
+// walking the newest days (a plan for all read a whole table for a text found nowhere).
+class PlanForEachRun {
+public:
+    explicit PlanForEachRun(const QSqlDatabase &db) : db_(db)
+    {
+        runQuery(db_, QStringLiteral("SET plan_cache_mode = force_custom_plan"));
+    }
+    ~PlanForEachRun()
+    {
+        try {
+            runQuery(db_, QStringLiteral("RESET plan_cache_mode"));
+        } catch (const DbError &) {
+            // A connection lost meanwhile: a new session has the server's default anyway.
+        }
+    }
+    PlanForEachRun(const PlanForEachRun &) = delete;
+    PlanForEachRun &operator=(const PlanForEachRun &) = delete;
+
+private:
+    QSqlDatabase db_;
+};
+
 struct FieldColumn {
     SearchField field;
     const char *column;
@@ -67,25 +135,15 @@ QHash<int, QStringList> detailLines(const QSqlDatabase &db, const QString &selec
                                     bool vendor)
 {
     QHash<int, QStringList> lines;
-    constexpr int Batch = 200;  // well under the engines' limits on bound values
-    for (int first = 0; first < ids.size(); first += Batch) {
-        QVariantList values;
-        QStringList marks;
-        for (int i = first; i < std::min<int>(int(ids.size()), first + Batch); ++i) {
-            values << ids.at(i);
-            marks << QStringLiteral("?");
+    forEachOfIds(db, select, {QStringLiteral("NikkeiID")}, ids, [&](const auto &q) {
+        const QString a = readText(q.value(1)).trimmed();
+        if (!vendor) {
+            lines[q.value(0).toInt()] << a;
+            return;
         }
-        QSqlQuery q = runQuery(db, select.arg(marks.join(QLatin1Char(','))), values);
-        while (q.next()) {
-            const QString a = readText(q.value(1)).trimmed();
-            if (!vendor) {
-                lines[q.value(0).toInt()] << a;
-                continue;
-            }
-            const QString b = readText(q.value(2)).trimmed();
-            lines[q.value(0).toInt()] << (a.isEmpty() || b.isEmpty() ? a + b : a + QStringLiteral("　") + b);
-        }
-    }
+        const QString b = readText(q.value(2)).trimmed();
+        lines[q.value(0).toInt()] << (a.isEmpty() || b.isEmpty() ? a + b : a + QStringLiteral("　") + b);
+    });
     return lines;
 }
 
@@ -130,15 +188,15 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
     QVariantList values;
     QVector<int> ids;
     if (server) {
-        // The candidates, newest first, from the narrow table of pairs; the text itself is then
-        // looked for in them, a batch at a time. A period at a time, from the newest: a day's
-        // rows lie together, so a search with many hits reads the pages of the last weeks only,
-        // one with few reads few pages anyway. Each period is twice as long as the one before.
+        // A period at a time, from the newest, each period twice as long as the one before: the
+        // reports that hold every pair of the text (the pairs' index) and the text itself, newest
+        // first, as many as are still wanted. A day's rows lie together, so a search with many
+        // hits reads the pages of the last weeks only, one with few reads few pages anyway. One
+        // statement per period, kept prepared: over an office network each is a round trip.
         QDate low = query.from;
         QDate high = query.to;
         if (!low.isValid() || !high.isValid()) {
-            QSqlQuery q =
-                runQuery(db, QStringLiteral("SELECT min(WorkingDate), max(WorkingDate) FROM T_ReportSearchPairs"));
+            KeptQuery q(db, QStringLiteral("SELECT min(WorkingDate), max(WorkingDate) FROM T_ReportSearchPairs"));
             if (!q.next() || q.value(0).isNull())
                 return result;
             if (!low.isValid())
@@ -147,49 +205,53 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
                 high = readDate(q.value(1));
         }
         QString where = QStringLiteral(" WHERE p.Pairs @@ CAST(? AS TSQUERY) AND p.WorkingDate BETWEEN ? AND ?");
-        if (!query.projectNumber.isEmpty())
+        QVariantList narrowing;
+        if (!query.projectNumber.isEmpty()) {
             where += QStringLiteral(" AND p.ExecutionManagementNumber = ?");
-        if (!query.includeFinished)
-            where += QStringLiteral(" AND p.ExecutionManagementNumber IN (SELECT ExecutionManagementNumber"
-                                    " FROM T_ConstructionInformation WHERE KojiEnd = 0)");
-        sql = QStringLiteral("SELECT p.NikkeiID FROM T_ReportSearchPairs p") + where
-              + QStringLiteral(" ORDER BY p.WorkingDate DESC, p.NikkeiID DESC");
+            narrowing << query.projectNumber;
+        }
+        if (!query.includeFinished) {
+            // The projects in progress named in the statement: the server then meets the pairs'
+            // index with the projects' index and reads only their rows. Through a subquery it
+            // reads every candidate's row, of finished projects too, to test its project.
+            QStringList open;
+            KeptQuery q(db, QStringLiteral("SELECT ExecutionManagementNumber FROM T_ConstructionInformation"
+                                           " WHERE KojiEnd = 0"));
+            while (q.next())
+                open << readText(q.value(0));
+            if (open.isEmpty())
+                return result;
+            where += QStringLiteral(" AND p.ExecutionManagementNumber = ANY(CAST(? AS CITEXT[]))");
+            narrowing << serverArrayValue(open);
+        }
+        // The text is looked for in each candidate's row, read by key: a lateral subquery, which
+        // the server may not turn into a pass over the whole text table.
+        sql = QStringLiteral("SELECT p.NikkeiID FROM T_ReportSearchPairs p CROSS JOIN LATERAL"
+                             " (SELECT s.NikkeiID FROM T_ReportSearch s WHERE s.NikkeiID = p.NikkeiID AND ")
+              + test + QStringLiteral(" OFFSET 0) s") + where
+              + QStringLiteral(" ORDER BY p.WorkingDate DESC, p.NikkeiID DESC LIMIT ?");
         const QString words = pairsQuery(pairs, prefix);
+        const PlanForEachRun plans(db);
         qint64 span = 31;
-        for (QDate end = high; end >= low && ids.size() <= query.limit; span *= 2) {
+        for (QDate end = high; end >= low && ids.size() <= query.limit;) {
             const QDate start = std::max(low, end.addDays(1 - span));
-            values = {words, start, end};
-            if (!query.projectNumber.isEmpty())
-                values << query.projectNumber;
-            QVector<int> candidates;
+            values = testValues + QVariantList{words, start, end} + narrowing;
+            values << query.limit + 1 - int(ids.size());
+            const qint64 before = ids.size();
             {
-                QSqlQuery q = runForwardQuery(db, sql, values);
-                while (nextRow(q))
-                    candidates << q.value(0).toInt();
+                KeptQuery q(db, sql, values);
+                while (q.next())
+                    ids << q.value(0).toInt();
             }
             end = start.addDays(-1);
-            int batch = 500;
-            for (int first = 0; first < candidates.size() && ids.size() <= query.limit;
-                 first += batch, batch = std::min(batch * 2, 8000)) {
-                const int last = std::min<int>(int(candidates.size()), first + batch);
-                QVariantList v = testValues;
-                QStringList marks;
-                for (int i = first; i < last; ++i) {
-                    v << candidates.at(i);
-                    marks << QStringLiteral("?");
-                }
-                QSet<int> holding;
-                QSqlQuery q = runQuery(
-                    db,
-                    QStringLiteral("SELECT s.NikkeiID FROM T_ReportSearch s WHERE %1 AND s.NikkeiID IN (%2)")
-                        .arg(test, marks.join(QLatin1Char(','))),
-                    v);
-                while (q.next())
-                    holding << q.value(0).toInt();
-                for (int i = first; i < last && ids.size() <= query.limit; ++i)
-                    if (holding.contains(candidates.at(i)))
-                        ids << candidates.at(i);
-            }
+            // The next period from what this one found: long enough to hold the hits still
+            // wanted at this one's rate, with half as much again to spare; the whole rest when it
+            // found none (a rare text, which the pairs' index finds anywhere at once: every
+            // further statement would read its pairs' lists again).
+            const qint64 found = ids.size() - before;
+            const qint64 wanted = query.limit + 1 - ids.size();
+            const qint64 rest = low.daysTo(end) + 1;
+            span = found == 0 ? rest : std::min(rest, span * wanted * 3 / (2 * found) + 1);
         }
         if (ids.size() > query.limit) {
             ids.resize(query.limit);
@@ -238,28 +300,16 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
     result.hits.resize(ids.size());
     QVector<bool> found(ids.size(), false);
     QVector<int> ownIds, vendorIds;
-    constexpr int Batch = 200;  // well under the engines' limits on bound values
-    for (int first = 0; first < ids.size(); first += Batch) {
-        QVariantList batch;
-        QStringList marks;
-        for (int i = first; i < std::min<int>(int(ids.size()), first + Batch); ++i) {
-            batch << ids.at(i);
-            marks << QStringLiteral("?");
-        }
-        QSqlQuery q = runQuery(
-            db,
-            QStringLiteral(
-                "SELECT s.NikkeiID, s.ExecutionManagementNumber, s.WorkingDate, p.ConstructionSubject, r.InputMan,"
-                " r.WorkDetail, r.NextWorkSchedule, r.Kousyu, r.Syubetu, r.Saibetu,"
-                " s.WorkText, s.PlanText, s.KindText, s.AuthorText, s.OwnText, s.VendorText"
-                " FROM T_ReportSearch s"
-                " JOIN T_ConstructionSitelog r ON r.NikkeiID = s.NikkeiID"
-                " LEFT JOIN T_ConstructionInformation p ON p.ExecutionManagementNumber = "
-                "s.ExecutionManagementNumber"
-                " WHERE s.NikkeiID IN (%1)")
-                .arg(marks.join(QLatin1Char(','))),
-            batch);
-        while (q.next()) {
+    const QString hitsSelect = QStringLiteral(
+        "SELECT s.NikkeiID, s.ExecutionManagementNumber, s.WorkingDate, p.ConstructionSubject, r.InputMan,"
+        " r.WorkDetail, r.NextWorkSchedule, r.Kousyu, r.Syubetu, r.Saibetu,"
+        " s.WorkText, s.PlanText, s.KindText, s.AuthorText, s.OwnText, s.VendorText"
+        " FROM T_ReportSearch s"
+        " JOIN T_ConstructionSitelog r ON r.NikkeiID = s.NikkeiID"
+        " LEFT JOIN T_ConstructionInformation p ON p.ExecutionManagementNumber = s.ExecutionManagementNumber"
+        " WHERE %1");
+    forEachOfIds(
+        db, hitsSelect, {QStringLiteral("s.NikkeiID"), QStringLiteral("r.NikkeiID")}, ids, [&](const auto &q) {
             ReportSearchHit hit;
             hit.NikkeiID = q.value(0).toInt();
             hit.ExecutionManagementNumber = readText(q.value(1));
@@ -302,8 +352,7 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
                 result.hits[at] = hit;
                 found[at] = true;
             }
-        }
-    }
+        });
     // A report deleted between the two reads is left out.
     QVector<ReportSearchHit> kept;
     for (int i = 0; i < result.hits.size(); ++i)
@@ -313,15 +362,13 @@ ReportSearchResult searchReports(const QSqlDatabase &db, const ReportSearchQuery
 
     if (!ownIds.isEmpty() || !vendorIds.isEmpty()) {
         const QHash<int, QStringList> own = detailLines(
-            db,
-            QStringLiteral(
-                "SELECT NikkeiID, Laborer FROM T_MrkLaborer WHERE NikkeiID IN (%1) ORDER BY NikkeiID, RomuId"),
+            db, QStringLiteral("SELECT NikkeiID, Laborer FROM T_MrkLaborer WHERE %1 ORDER BY NikkeiID, RomuId"),
             ownIds, false);
-        const QHash<int, QStringList> vendors = detailLines(
-            db,
-            QStringLiteral("SELECT NikkeiID, VendorName, Laborer FROM T_OutsourcingLaborer WHERE NikkeiID IN (%1)"
-                           " ORDER BY NikkeiID, RomuId"),
-            vendorIds, true);
+        const QHash<int, QStringList> vendors =
+            detailLines(db,
+                        QStringLiteral("SELECT NikkeiID, VendorName, Laborer FROM T_OutsourcingLaborer WHERE %1"
+                                       " ORDER BY NikkeiID, RomuId"),
+                        vendorIds, true);
         for (ReportSearchHit &hit : result.hits) {
             if (hit.field == FieldOwnWorkers)
                 hit.match = findMatchingLine(joinSearchLines(own.value(hit.NikkeiID)), needle);

@@ -70,18 +70,6 @@ Folded folded(const Pending &p)
              foldForSearch(joinSearchLines(p.own)), foldForSearch(joinSearchLines(p.vendors))}};
 }
 
-// The server's text array literal of the pairs: each element quoted.
-QString pairsArray(const QStringList &pairs)
-{
-    QStringList quoted;
-    for (QString p : pairs)
-        quoted << QLatin1Char('"')
-                      + p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                            .replace(QLatin1Char('"'), QStringLiteral("\\\""))
-                      + QLatin1Char('"');
-    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
 QVariantList rowValues(int id, const Pending &p, const Folded &f)
 {
     QVariantList values = {id, p.project, p.date};
@@ -92,7 +80,7 @@ QVariantList rowValues(int id, const Pending &p, const Folded &f)
 
 QVariantList pairValues(int id, const Pending &p, const Folded &f)
 {
-    return {id, p.project, p.date, pairsArray(searchPairs(f.texts.join(QLatin1Char('\n'))))};
+    return {id, p.project, p.date, serverArrayValue(searchPairs(f.texts.join(QLatin1Char('\n'))))};
 }
 
 std::optional<Folded> storedRow(const QSqlDatabase &db, int nikkeiId)

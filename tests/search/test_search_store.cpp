@@ -190,6 +190,67 @@ TEST(ReportSearch, HitsNewestFirstWithTheMatchingLineAndLimit)
     EXPECT_TRUE(r.truncated);
 }
 
+// Hits spread over years come newest first across the periods the search reads, the limit cut at
+// the right report, the projects in progress found whatever characters their numbers hold; and a
+// search sends a few statements however many reports it finds (on a server each is a round trip).
+TEST(ReportSearch, HitsOverYearsNewestFirstInAFewStatements)
+{
+    TempDatabase t;
+    const QString open = QStringLiteral("K\"1,{2}\\");  // characters with a meaning in an array's syntax
+    addProject(t, open, 0);
+    addProject(t, QStringLiteral("K2"), 1);
+    QVector<int> forms, formsOpen;  // newest first
+    int rare = 0;
+    for (int i = 0; i < 90; ++i) {
+        const QString project = i % 3 == 0 ? QStringLiteral("K2") : open;
+        const bool form = i % 2 == 0;
+        const int id = storeReport(t, project, QDate(2023, 1, 2).addDays(i * 11),
+                                   {form ? QStringLiteral("型枠組立") : QStringLiteral("鉄筋加工"),
+                                    i == 7 ? QStringLiteral("φ150 ヒューム管") : QString()});
+        if (i == 7)
+            rare = id;
+        if (form) {
+            forms.prepend(id);
+            if (project == open)
+                formsOpen.prepend(id);
+        }
+    }
+    auto ids = [](const ReportSearchResult &r) {
+        QVector<int> v;
+        for (const ReportSearchHit &h : r.hits)
+            v << h.NikkeiID;
+        return v;
+    };
+    ReportSearchQuery q;
+    q.text = QStringLiteral("型枠");
+    q.limit = 25;
+    ReportSearchResult r = searchReports(t.db(), q);
+    EXPECT_EQ(ids(r), forms.mid(0, 25));
+    EXPECT_TRUE(r.truncated);
+    q.limit = 1000;
+    r = searchReports(t.db(), q);
+    EXPECT_EQ(ids(r), forms);
+    EXPECT_FALSE(r.truncated);
+    q.includeFinished = false;
+    EXPECT_EQ(ids(searchReports(t.db(), q)), formsOpen);
+    q.projectNumber = open;
+    EXPECT_EQ(ids(searchReports(t.db(), q)), formsOpen);
+
+    for (const QString &text : {QStringLiteral("φ150"), QStringLiteral("型枠"), QStringLiteral("加工")}) {
+        SCOPED_TRACE(text.toStdString());
+        ReportSearchQuery each;
+        each.text = text;
+        const StatementCounts before = statementCounts(t.db());
+        r = searchReports(t.db(), each);
+        const StatementCounts used = statementCounts(t.db()) - before;
+        EXPECT_FALSE(r.hits.isEmpty());
+        EXPECT_LE(used.roundTrips(), 8);
+    }
+    q = {};
+    q.text = QStringLiteral("ヒューム管");
+    EXPECT_EQ(ids(searchReports(t.db(), q)), QVector<int>{rare});
+}
+
 TEST(SearchIndex, KeptCurrentThroughSaveCopyDeleteAndProjectDeletion)
 {
     TempDatabase t;
