@@ -9,10 +9,10 @@
 // database is made once in DIR and kept for later runs. With --server, each size is also copied
 // once into a database of its own on that server (sitelog_bench_<years>y_<sites>s, created through
 // the given database) and timed there. With --only, just the operations whose names contain one
-// of the given parts are timed. With --delay-ms as well as --server, the editor's operations are
-// timed once more with that much added to every round trip to the server (with --only, the
-// operations it names instead). Every operation's row
-// also gives the statements one more run sent the engine: counted, not timed.
+// of the given parts are timed. With --delay-ms as well as --server, the editor's operations (with
+// --only, the operations it names) are timed once more with that much added to every round trip
+// to the server. Every operation's row also gives the statements one more run sent the engine:
+// counted, not timed.
 
 #include "app/startup.h"
 #include "common/prompter.h"
@@ -525,6 +525,11 @@ void runOperations(Bench &b, const QSqlDatabase &db, int runs, bool editorOnly =
         QStringLiteral("%1 to %2")
             .arg(LastDay.addYears(-1).addDays(1).toString(Qt::ISODate), LastDay.toString(Qt::ISODate)));
     b.op(
+        QStringLiteral("自社労務時数 by worker (個人別集計), one year"),
+        [&] { n = int(readLabourByPerson(db, LastDay.addYears(-1).addDays(1), LastDay, {})->workers.size()); },
+        QStringLiteral("%1 to %2")
+            .arg(LastDay.addYears(-1).addDays(1).toString(Qt::ISODate), LastDay.toString(Qt::ISODate)));
+    b.op(
         QStringLiteral("実工数量出力 of the largest project"), [&] { readWorkTypeList(db, project, LastDay); },
         QStringLiteral("closing %1").arg(LastDay.toString(QStringLiteral("yyyy-MM"))));
 
@@ -660,8 +665,8 @@ int main(int argc, char **argv)
     const int runs = std::max(1, option(QStringLiteral("--runs"), QStringLiteral("5")).toInt());
     const QString dir = option(QStringLiteral("--dir"), QStringLiteral("."));
     const QString server = option(QStringLiteral("--server"), QString());
-    // With a server: the editor's operations once more through a relay that adds this much to
-    // every round trip (0: not).
+    // With a server: the editor's operations (or those --only names) once more through a relay
+    // that adds this much to every round trip (0: not).
     const int delayMs = option(QStringLiteral("--delay-ms"), QStringLiteral("0")).toInt();
     // HOST:PORT where the same server is reached through a network that adds --delay-ms itself.
     const QString delayedAddress = option(QStringLiteral("--delayed-address"), QString());
@@ -775,7 +780,7 @@ int main(int argc, char **argv)
                 module.open();
                 BareServer bare(delayed);
                 Bench b(module.db(), bare, runs);
-                // The editor's operations, or with --only the operations it names.
+                // The editor's operations, or with --only every operation it names.
                 runOperations(b, module.db(), runs, onlyParts.isEmpty());
                 printTable(QStringLiteral("PostgreSQL server, %1 ms added to every round trip (%2), ")
                                    .arg(delayMs)

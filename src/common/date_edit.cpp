@@ -139,8 +139,7 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
     }
 
     const QString text = event->text();
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (plain && text.size() == 1 && (text.at(0).isDigit() || isSeparator(text.at(0)))) {
+    if (plainKey(event) && text.size() == 1 && (text.at(0).isDigit() || isSeparator(text.at(0)))) {
         event->accept();
         const QChar c = text.at(0);
         if (!typing_ && isSeparator(c)) {
@@ -154,38 +153,10 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
 
-    if (typing_) {
-        switch (event->key()) {
-        case Qt::Key_Backspace:
-            event->accept();
-            typed_.chop(1);
-            keys_ = typed_;
-            if (typed_.isEmpty())
-                cancelTyped();
-            else
-                showTyped();
-            return;
-        case Qt::Key_Escape:
-            event->accept();
-            cancelTyped();
-            return;
-        default:
-            // Enter, arrows, Tab: what was typed becomes the date first. A refused text stays
-            // in front of the user; the key does nothing more.
-            if (!commitTyped()) {
-                event->accept();
-                return;
-            }
-            if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-                // As the spin box does with Enter: editing is finished and the key goes on to
-                // the dialog (its default button), without a second dateChanged.
-                emit editingFinished();
-                event->ignore();
-                return;
-            }
-            break;
-        }
-    } else if (event->key() == Qt::Key_Escape && refusedTextShown()) {
+    const bool wasTyping = typing_;
+    if (typingKey(event))
+        return;
+    if (!wasTyping && event->key() == Qt::Key_Escape && refusedTextShown()) {
         // Escape puts the box back to its date; a second Escape reaches the dialog.
         event->accept();
         lineEdit()->setText(shownText());
@@ -280,6 +251,16 @@ bool DateEdit::commitTyped()
     if (lineEdit()->text() != shownText())
         lineEdit()->setText(shownText());
     return true;
+}
+
+void DateEdit::eraseTyped()
+{
+    typed_.chop(1);
+    keys_ = typed_;
+    if (typed_.isEmpty())
+        cancelTyped();
+    else
+        showTyped();
 }
 
 void DateEdit::cancelTyped()

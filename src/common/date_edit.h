@@ -43,6 +43,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Takes what was typed (or pasted) as the date. False when it was refused.
     bool commitTyped() override;
+    void cancelTyped() override;
+    void eraseTyped() override;
 
 private:
     void startTyping();
@@ -50,7 +52,6 @@ private:
     QString composed() const;
     void showTyped();
     void selectSection(int index);
-    void cancelTyped();
     void refuse(const QString &text, int state);
 
     int startSection_ = 0;  // the section typing began in

@@ -91,42 +91,13 @@ void TimeEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QString text = halfWidthNumberText(event->text());
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (plain && text.size() == 1 && isTimeKey(text.at(0))) {
+    if (plainKey(event) && text.size() == 1 && isTimeKey(text.at(0))) {
         event->accept();
         type(text);
         return;
     }
-    if (typing_) {
-        switch (event->key()) {
-        case Qt::Key_Backspace:
-            event->accept();
-            keys_.chop(1);
-            if (keys_.isEmpty()) {
-                cancelTyped();
-            } else {
-                const QSignalBlocker quiet(lineEdit());
-                lineEdit()->setText(keys_);
-            }
-            return;
-        case Qt::Key_Escape:
-            event->accept();
-            cancelTyped();
-            return;
-        default:
-            // Enter, Tab, arrows: what was typed becomes the time first; a refused text stays.
-            if (!commitTyped()) {
-                event->accept();
-                return;
-            }
-            if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-                emit editingFinished();
-                event->ignore();
-                return;
-            }
-            break;
-        }
-    }
+    if (typingKey(event))
+        return;
     QTimeEdit::keyPressEvent(event);
 }
 
@@ -157,6 +128,17 @@ bool TimeEdit::commitTyped()
     if (lineEdit()->text() != shownText())
         lineEdit()->setText(shownText());
     return true;
+}
+
+void TimeEdit::eraseTyped()
+{
+    keys_.chop(1);
+    if (keys_.isEmpty()) {
+        cancelTyped();
+        return;
+    }
+    const QSignalBlocker quiet(lineEdit());
+    lineEdit()->setText(keys_);
 }
 
 void TimeEdit::cancelTyped()

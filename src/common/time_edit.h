@@ -36,10 +36,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     bool commitTyped() override;
+    void cancelTyped() override;
+    void eraseTyped() override;
 
 private:
     void type(const QString &keys);
-    void cancelTyped();
     void refuse(const QString &text, TypedTime::State state);
 
     bool minutes_ = false;  // typing began in the minutes

@@ -30,6 +30,49 @@ protected:
 
     // Takes what was typed as the value; false (and the text refused) when it cannot be one.
     virtual bool commitTyped() = 0;
+    // Drops what was typed: the box shows its value again.
+    virtual void cancelTyped() = 0;
+    // Takes back the last key typed; with nothing left, as cancelTyped.
+    virtual void eraseTyped() = 0;
+
+    // A key without Ctrl, Alt or Meta: one that types, not one that runs a command.
+    static bool plainKey(const QKeyEvent *event)
+    {
+        return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+
+    // The keys while a value is being typed, alike in both boxes: Backspace takes back a key,
+    // Escape drops what was typed (a second Escape reaches the window), and any other key (Enter,
+    // Tab, arrows) first takes what was typed; a refused text stays in front of the user and the
+    // key does nothing more. After Enter, editing is finished and the key goes on to the window
+    // (its default button) as the spin box does, without a second change of the value. True when
+    // the key was dealt with here; false leaves it to the box (not typing, or typing just ended).
+    bool typingKey(QKeyEvent *event)
+    {
+        if (!typing_)
+            return false;
+        switch (event->key()) {
+        case Qt::Key_Backspace:
+            event->accept();
+            eraseTyped();
+            return true;
+        case Qt::Key_Escape:
+            event->accept();
+            cancelTyped();
+            return true;
+        default:
+            if (!commitTyped()) {
+                event->accept();
+                return true;
+            }
+            if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+                emit this->editingFinished();
+                event->ignore();
+                return true;
+            }
+            return false;
+        }
+    }
 
     QString shownText() const { return this->textFromDateTime(this->dateTime()); }
     bool refusedTextShown() const { return isRefused() && this->lineEdit()->text() != shownText(); }
@@ -79,8 +122,7 @@ protected:
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::ShortcutOverride && (typing_ || refusedTextShown())) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            if (!plainKey(static_cast<QKeyEvent *>(event))) {
                 if (!finishTyping()) {
                     event->accept();
                     return true;

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -444,6 +445,9 @@ struct KeptCache {
     // the new session does not know (an error that ends a transaction), so they are kept until the
     // driver goes, which frees them without a word to the server.
     std::vector<std::shared_ptr<KeptStatement>> ended;
+    // Tables found in this session (names in lower case): a table is never dropped while the
+    // program works on a database, so asking again needs no statement.
+    QSet<QString> tables;
 };
 
 // Enough for every statement of opening and saving a report, with room for the multi-row inserts
@@ -485,6 +489,7 @@ void endSession(KeptCache &cache, bool server, std::vector<std::shared_ptr<KeptS
     }
     cache.statements.clear();
     cache.recent.clear();
+    cache.tables.clear();
     cache.session = nullptr;
 }
 
@@ -514,6 +519,37 @@ void forgetKeptStatements(const QSqlDatabase &db)
     auto it = keptCaches().find(db.driver());
     if (it != keptCaches().end())
         endSession(*it, engineOf(db) == DbEngine::Postgres, release);
+}
+
+bool hasTable(const QSqlDatabase &db, const QString &name)
+{
+    const QString lower = name.toLower();
+    if (db.driver()) {
+        const QMutexLocker locker(&keptLock());
+        const auto it = keptCaches().constFind(db.driver());
+        if (it != keptCaches().constEnd() && it->session == sessionOf(db) && it->tables.contains(lower))
+            return true;
+    }
+    bool found = false;
+    {
+        KeptQuery q(db,
+                    engineOf(db) == DbEngine::Postgres
+                        ? QStringLiteral("SELECT count(*) FROM information_schema.tables"
+                                         " WHERE table_schema = current_schema() AND lower(table_name) = ?")
+                        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                         " AND lower(name) = ?"),
+                    {lower});
+        found = q.next() && q.value(0).toInt() > 0;
+    }
+    // A table made inside a transaction that may still be rolled back is not remembered; the
+    // statement above has tied the cache to the connection's current session.
+    if (found && !inTransaction(db)) {
+        const QMutexLocker locker(&keptLock());
+        KeptCache &cache = cacheOf(db.driver());
+        if (cache.session == sessionOf(db))
+            cache.tables.insert(lower);
+    }
+    return found;
 }
 
 KeptQuery::KeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)

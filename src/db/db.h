@@ -108,6 +108,12 @@ private:
     QSqlQuery *query_ = nullptr;
 };
 
+// Whether the connection's database has the table `name` (any case; on a server, in the current
+// schema). A table found is remembered for the connection's session, so that asking again sends
+// nothing; a table not found is looked for again at every call (the database's owner, or a save
+// on the file, may make it meanwhile). Throws DbError.
+bool hasTable(const QSqlDatabase &db, const QString &name);
+
 // Releases the statements kept for this connection: before it is closed and opened again, whose
 // prepared statements a new session would not know. Reconnecting does this itself, and a session
 // found replaced is noticed by its handle; a connection removed takes its statements with it.

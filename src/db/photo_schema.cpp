@@ -27,13 +27,7 @@ QStringList photoSchemaStatements(DbEngine engine)
 
 bool photoTableExists(const QSqlDatabase &db)
 {
-    KeptQuery q(
-        db, engineOf(db) == DbEngine::Postgres
-                ? QStringLiteral("SELECT count(*) FROM information_schema.tables"
-                                 " WHERE table_schema = current_schema() AND lower(table_name) = 't_reportphoto'")
-                : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                                 " AND lower(name) = 't_reportphoto'"));
-    return q.next() && q.value(0).toInt() > 0;
+    return hasTable(db, PhotoTable);
 }
 
 void ensurePhotoTable(const QSqlDatabase &db)

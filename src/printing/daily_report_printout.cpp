@@ -16,15 +16,17 @@ DailyReportContent collectDailyReport(const QSqlDatabase &db, const DailyReportP
     const QString labourProject = input.listProjectNumber.isEmpty() ? input.projectNumber : input.listProjectNumber;
 
     try {
-        c.project = printProjectHeader(db, input.projectNumber);
-        c.workType = printWorkType(db, input.reportId);
+        PrintHeading heading = printHeading(db, input.projectNumber, input.reportId);
+        c.project = std::move(heading.project);
+        c.workType = std::move(heading.workType);
     } catch (const DbError &) {
         c.failures << dbInvalidMessage();
     }
 
     try {
-        c.workDetail = dayWorkDetailLines(db, input.projectNumber, input.workingDate).join(QLatin1Char('\n'));
-        const QDate planDate = dayPlannedDate(db, input.projectNumber, input.workingDate);
+        const PrintDay day = printDay(db, input.projectNumber, input.workingDate);
+        c.workDetail = day.workDetailLines.join(QLatin1Char('\n'));
+        const QDate planDate = day.plannedDate;
         // Without a stored report of the day (or without its planned date) there is nothing planned
         // to gather: the planned-work block prints empty.
         if (planDate.isValid()) {

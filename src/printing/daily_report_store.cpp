@@ -3,87 +3,75 @@
 #include "common/comma_text.h"
 #include "db/db.h"
 
-#include <QSqlQuery>
-
-QStringList dayWorkDetailLines(const QSqlDatabase &db, const QString &projectNumber, const QDate &day)
+PrintHeading printHeading(const QSqlDatabase &db, const QString &projectNumber, int nikkeiId)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT WorkDetail FROM T_ConstructionSitelog"
-                                          " WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"
-                                          " ORDER BY NikkeiID"),
-                           {day, projectNumber});
-    QStringList lines;
-    while (q.next())
-        lines << commaTextToLines(readText(q.value(0)));
-    return lines;
-}
-
-QDate dayPlannedDate(const QSqlDatabase &db, const QString &projectNumber, const QDate &day)
-{
-    // The first of the day's planned dates with a missing one first: no date when any report of
-    // the day lacks one, else the earliest. As one aggregate (no ordering), the engine finds the
-    // day's reports by day and project instead of walking the project's reports in date order.
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT CASE WHEN count(*) > count(WorkingPlanDate) THEN NULL"
-                                          " ELSE min(WorkingPlanDate) END FROM T_ConstructionSitelog"
-                                          " WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"),
-                           {day, projectNumber});
-    return q.next() ? readDate(q.value(0)) : QDate();
-}
-
-QStringList plannedWorkLines(const QSqlDatabase &db, const QString &projectNumber, const QDate &planDate)
-{
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT NextWorkSchedule FROM T_ConstructionSitelog"
-                                          " WHERE WorkingPlanDate = ? AND ExecutionManagementNumber = ?"
-                                          " ORDER BY NikkeiID"),
-                           {planDate, projectNumber});
-    QStringList lines;
-    while (q.next())
-        lines << commaTextToLines(readText(q.value(0)));
-    return lines;
-}
-
-PrintProjectHeader printProjectHeader(const QSqlDatabase &db, const QString &projectNumber)
-{
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT ConstructionSubject, ClientName, DeliveryDestination, FieldAgent,"
-                                          " Start, \"End\" FROM T_ConstructionInformation"
-                                          " WHERE ExecutionManagementNumber = ?"),
-                           {projectNumber});
-    PrintProjectHeader h;
+    // Both looked up by key from a row of its own, so either may be missing without hiding the other.
+    KeptQuery q(db,
+                QStringLiteral("SELECT c.ConstructionSubject, c.ClientName, c.DeliveryDestination, c.FieldAgent,"
+                               " c.Start, c.\"End\", s.Kousyu, s.Syubetu, s.Saibetu, s.Suryou, s.Tani"
+                               " FROM (SELECT 1 AS One) o"
+                               " LEFT JOIN T_ConstructionInformation c ON c.ExecutionManagementNumber = ?"
+                               " LEFT JOIN T_ConstructionSitelog s ON s.NikkeiID = ?"),
+                {projectNumber, nikkeiId});
+    PrintHeading h;
     if (q.next()) {
-        h.constructionSubject = readText(q.value(0));
-        h.clientName = readText(q.value(1));
-        h.deliveryDestination = readText(q.value(2));
-        h.fieldAgent = readText(q.value(3));
-        h.start = readDate(q.value(4));
-        h.end = readDate(q.value(5));
+        h.project.constructionSubject = readText(q.value(0));
+        h.project.clientName = readText(q.value(1));
+        h.project.deliveryDestination = readText(q.value(2));
+        h.project.fieldAgent = readText(q.value(3));
+        h.project.start = readDate(q.value(4));
+        h.project.end = readDate(q.value(5));
+        h.workType.kousyu = readText(q.value(6));
+        h.workType.syubetu = readText(q.value(7));
+        h.workType.saibetu = readText(q.value(8));
+        h.workType.hasSuryou = !q.value(9).isNull();
+        h.workType.suryou = readDouble(q.value(9));
+        h.workType.tani = readText(q.value(10));
     }
     return h;
 }
 
-PrintWorkType printWorkType(const QSqlDatabase &db, int nikkeiId)
+PrintDay printDay(const QSqlDatabase &db, const QString &projectNumber, const QDate &day)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT Kousyu, Syubetu, Saibetu, Suryou, Tani FROM T_ConstructionSitelog"
-                                          " WHERE NikkeiID = ?"),
-                           {nikkeiId});
-    PrintWorkType w;
-    if (q.next()) {
-        w.kousyu = readText(q.value(0));
-        w.syubetu = readText(q.value(1));
-        w.saibetu = readText(q.value(2));
-        w.hasSuryou = !q.value(3).isNull();
-        w.suryou = readDouble(q.value(3));
-        w.tani = readText(q.value(4));
+    // The planned date is the first of the day's planned dates with a missing one first: no date
+    // when any report of the day lacks one, else the earliest. It is one aggregate of its own (no
+    // ordering), so the engine finds the day's reports by day and project for it too instead of
+    // walking the project's reports in date order; the engine works it out once for all the rows.
+    KeptQuery q(db,
+                QStringLiteral("SELECT WorkDetail, (SELECT CASE WHEN count(*) > count(p.WorkingPlanDate) THEN NULL"
+                               " ELSE min(p.WorkingPlanDate) END FROM T_ConstructionSitelog p"
+                               " WHERE p.WorkingDate = ? AND p.ExecutionManagementNumber = ?) AS PlanDate"
+                               " FROM T_ConstructionSitelog"
+                               " WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"
+                               " ORDER BY NikkeiID"),
+                {day, projectNumber, day, projectNumber});
+    PrintDay d;
+    bool first = true;
+    while (q.next()) {
+        d.workDetailLines << commaTextToLines(readText(q.value(0)));
+        if (first)
+            d.plannedDate = readDate(q.value(1));
+        first = false;
     }
-    return w;
+    return d;
+}
+
+QStringList plannedWorkLines(const QSqlDatabase &db, const QString &projectNumber, const QDate &planDate)
+{
+    KeptQuery q(db,
+                QStringLiteral("SELECT NextWorkSchedule FROM T_ConstructionSitelog"
+                               " WHERE WorkingPlanDate = ? AND ExecutionManagementNumber = ?"
+                               " ORDER BY NikkeiID"),
+                {planDate, projectNumber});
+    QStringList lines;
+    while (q.next())
+        lines << commaTextToLines(readText(q.value(0)));
+    return lines;
 }
 
 namespace {
 
-void readSums(const QSqlQuery &q, int first, PrintLabourRow &row)
+void readSums(const KeptQuery &q, int first, PrintLabourRow &row)
 {
     row.start = readTime(q.value(first));
     row.end = readTime(q.value(first + 1));
@@ -96,13 +84,13 @@ void readSums(const QSqlQuery &q, int first, PrintLabourRow &row)
 
 QVector<PrintLabourRow> ownLabourOfDay(const QSqlDatabase &db, const QString &projectNumber, const QDate &day)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT LaborType, Laborer, MIN(StartTime) AS Start, MAX(EndTime) AS \"End\","
-                                          " SUM(NormalTime) AS NormalTimeSUM, SUM(OverTime) AS OverTimeSUM,"
-                                          " SUM(ShinyaTime) AS ShinyaTimeSUM"
-                                          " FROM T_MrkLaborer WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"
-                                          " GROUP BY LaborType, Laborer ORDER BY LaborType, Laborer"),
-                           {day, projectNumber});
+    KeptQuery q(db,
+                QStringLiteral("SELECT LaborType, Laborer, MIN(StartTime) AS Start, MAX(EndTime) AS \"End\","
+                               " SUM(NormalTime) AS NormalTimeSUM, SUM(OverTime) AS OverTimeSUM,"
+                               " SUM(ShinyaTime) AS ShinyaTimeSUM"
+                               " FROM T_MrkLaborer WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"
+                               " GROUP BY LaborType, Laborer ORDER BY LaborType, Laborer"),
+                {day, projectNumber});
     QVector<PrintLabourRow> rows;
     while (q.next()) {
         PrintLabourRow row;
@@ -117,14 +105,14 @@ QVector<PrintLabourRow> ownLabourOfDay(const QSqlDatabase &db, const QString &pr
 QVector<PrintLabourRow> outsourcedLabourOfDay(const QSqlDatabase &db, const QString &projectNumber,
                                               const QDate &day)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT NikkeiID, VendorName, LaborType, Laborer, MIN(StartTime) AS Start,"
-                                          " MAX(EndTime) AS \"End\", SUM(NormalTime) AS NormalTimeSUM,"
-                                          " SUM(OverTime) AS OverTimeSUM, SUM(ShinyaTime) AS ShinyaTimeSUM"
-                                          " FROM T_OutsourcingLaborer WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"
-                                          " GROUP BY NikkeiID, VendorName, LaborType, Laborer"
-                                          " ORDER BY NikkeiID, VendorName, LaborType, Laborer"),
-                           {day, projectNumber});
+    KeptQuery q(db,
+                QStringLiteral("SELECT NikkeiID, VendorName, LaborType, Laborer, MIN(StartTime) AS Start,"
+                               " MAX(EndTime) AS \"End\", SUM(NormalTime) AS NormalTimeSUM,"
+                               " SUM(OverTime) AS OverTimeSUM, SUM(ShinyaTime) AS ShinyaTimeSUM"
+                               " FROM T_OutsourcingLaborer WHERE WorkingDate = ? AND ExecutionManagementNumber = ?"
+                               " GROUP BY NikkeiID, VendorName, LaborType, Laborer"
+                               " ORDER BY NikkeiID, VendorName, LaborType, Laborer"),
+                {day, projectNumber});
     QVector<PrintLabourRow> rows;
     while (q.next()) {
         PrintLabourRow row;

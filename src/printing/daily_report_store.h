@@ -2,6 +2,9 @@
 // What the daily report printout reads from the database: the stored work texts of a day, the
 // planned work of the day's planned date, the project header, the work type of the report the editor
 // opened, and the day's labour grouped by worker. Every routine throws DbError on failure.
+//
+// A printout is one statement per table and question, whatever the number of reports and workers
+// of the day, each kept prepared on its connection: on a server a printout is five round trips.
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -41,24 +44,26 @@ struct PrintLabourRow {
     double shinyaTime = 0;
 };
 
-// The lines of the stored work texts of every report of the project dated `day`, report after
-// report in ascending NikkeiID.
-QStringList dayWorkDetailLines(const QSqlDatabase &db, const QString &projectNumber, const QDate &day);
+// The heading of the printout: the project's header fields (empty when the project is not found)
+// and the work type and quantity of the report the editor opened (empty when it is not found).
+struct PrintHeading {
+    PrintProjectHeader project;
+    PrintWorkType workType;
+};
+PrintHeading printHeading(const QSqlDatabase &db, const QString &projectNumber, int nikkeiId);
 
-// The planned date of the day's reports: the earliest WorkingPlanDate of the project's reports dated
-// `day` (a report without one comes first). Invalid when there is no report that day or its planned
-// date is empty.
-QDate dayPlannedDate(const QSqlDatabase &db, const QString &projectNumber, const QDate &day);
+// The stored work texts of every report of the project dated `day` and the day's planned date.
+struct PrintDay {
+    QStringList workDetailLines;  // report after report in ascending NikkeiID
+    // The earliest WorkingPlanDate of the day's reports (a report without one comes first).
+    // Invalid when there is no report that day or its planned date is empty.
+    QDate plannedDate;
+};
+PrintDay printDay(const QSqlDatabase &db, const QString &projectNumber, const QDate &day);
 
 // The lines of the stored next-work texts of every report of the project planned for `planDate`,
 // in ascending NikkeiID.
 QStringList plannedWorkLines(const QSqlDatabase &db, const QString &projectNumber, const QDate &planDate);
-
-// The project's header fields; empty when the project is not found.
-PrintProjectHeader printProjectHeader(const QSqlDatabase &db, const QString &projectNumber);
-
-// The work type and quantity of a stored report; empty when it is not found.
-PrintWorkType printWorkType(const QSqlDatabase &db, int nikkeiId);
 
 // Own-company labour of the project on `day`, one row per labour type and worker, in that order.
 QVector<PrintLabourRow> ownLabourOfDay(const QSqlDatabase &db, const QString &projectNumber, const QDate &day);

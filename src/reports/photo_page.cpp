@@ -143,8 +143,9 @@ void PhotoPage::load(int nikkeiId)
     changed_ = false;
     try {
         available_ = photoTableExists(db_);
-        for (const ReportPhoto &p : readReportPhotos(db_, nikkeiId))
-            addItem(p);
+        if (available_)
+            for (const ReportPhoto &p : readReportPhotos(db_, nikkeiId))
+                addItem(p);
     } catch (const DbError &e) {
         prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
     }

@@ -4,6 +4,9 @@
 #include "db/photo_schema.h"
 
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 template <typename Query> ReportPhoto photoFromRow(const Query &q, int first)
@@ -58,11 +61,32 @@ QVector<ReportPhoto> readReportPhotos(const QSqlDatabase &db, int nikkeiId)
 
 QByteArray readPhotoBytes(const QSqlDatabase &db, int nikkeiId, const QString &hash)
 {
-    QSqlQuery q = runQuery(
-        db, QStringLiteral("SELECT ImageData FROM %1 WHERE NikkeiID = ? AND ContentHash = ?").arg(PhotoTable),
-        {nikkeiId, hash});
+    // Read photo by photo (a photo sheet of the period holds one photo's bytes at a time), so kept
+    // prepared: one round trip to a server per photo.
+    KeptQuery q(db,
+                QStringLiteral("SELECT ImageData FROM %1 WHERE NikkeiID = ? AND ContentHash = ?").arg(PhotoTable),
+                {nikkeiId, hash});
     return q.next() ? q.value(0).toByteArray() : QByteArray();
 }
+
+namespace {
+// The photo bytes one INSERT carries at most (a photo larger than this goes alone). A server is
+// sent a prepared statement's values as text: every byte becomes two hexadecimal digits, and the
+// whole statement is built in memory first (twice over as Qt text), so twenty 30 MB photos in one
+// statement would take gigabytes and pass the server's limit of 1 GB per message. At 32 MiB a
+// save of a dozen phone photos (2–5 MB each) is still one or two statements.
+constexpr qint64 MaxInsertBytes = 32LL * 1024 * 1024;
+
+// "?, ?, ?" with n marks.
+QString marks(qsizetype n)
+{
+    QStringList m;
+    m.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+}  // namespace
 
 void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVector<ReportPhoto> &photos)
 {
@@ -73,37 +97,104 @@ void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVecto
         while (q.next())
             stored.insert(readText(q.value(0)));
     }
-    for (const ReportPhoto &p : photos)
-        if (p.removed)
-            runQuery(db, QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ? AND ContentHash = ?").arg(PhotoTable),
-                     {report.NikkeiID, p.hash});
+    // What each photo needs: deleted, its order and caption updated, or inserted with its bytes.
+    QStringList removed;
+    struct Placed {
+        int order;
+        const ReportPhoto *photo;
+    };
+    QVector<Placed> updated, inserted;
     int order = 0;
     for (const ReportPhoto &p : photos) {
-        if (p.removed)
+        if (p.removed) {
+            removed << p.hash;
             continue;
+        }
         ++order;
         if (stored.contains(p.hash)) {
-            runQuery(
-                db,
-                QStringLiteral(
-                    "UPDATE %1 SET SortOrder = ?, Caption = ?, WorkingDate = ?, ExecutionManagementNumber = ?"
-                    " WHERE NikkeiID = ? AND ContentHash = ?")
-                    .arg(PhotoTable),
-                {order, p.caption, report.WorkingDate, report.ExecutionManagementNumber, report.NikkeiID, p.hash});
+            updated.push_back({order, &p});
             continue;
         }
         if (p.bytes.isEmpty())
             throw DbError(QStringLiteral("写真「%1」のデータがありません。").arg(p.fileName));
-        runQuery(db,
-                 QStringLiteral(
-                     "INSERT INTO %1 (NikkeiID, ExecutionManagementNumber, WorkingDate, SortOrder, Caption,"
-                     " TakenAt, TakenFromFile, FileName, ImageFormat, FileSize, ContentHash, Thumbnail, ImageData)"
-                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     .arg(PhotoTable),
-                 {report.NikkeiID, report.ExecutionManagementNumber, report.WorkingDate, order, p.caption,
-                  p.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), p.takenFromFile ? 1 : 0, p.fileName,
-                  photoExtension(p.format), qint64(p.bytes.size()), p.hash, p.thumbnail, p.bytes});
+        inserted.push_back({order, &p});
     }
+    // Each kind is written with as few statements as the engine's limit of bound values allows:
+    // a save sends the same few statements for two photos as for two hundred.
+    const int limit = maxBoundValues(db);
+
+    const int deletePer = std::max(1, limit - 1);
+    for (qsizetype from = 0; from < removed.size(); from += deletePer) {
+        const QStringList part = removed.mid(from, deletePer);
+        QVariantList values{report.NikkeiID};
+        for (const QString &hash : part)
+            values << hash;
+        KeptQuery deletion(db,
+                           QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ? AND ContentHash IN (%2)")
+                               .arg(PhotoTable, marks(part.size())),
+                           values);
+    }
+
+    // Every stored photo named gets its place, caption and the report's day and project: five
+    // values per photo (its hash three times), three for the statement.
+    const int updatePer = std::max(1, (limit - 3) / 5);
+    for (qsizetype from = 0; from < updated.size(); from += updatePer) {
+        const QVector<Placed> part = updated.mid(from, updatePer);
+        QString orders, captions;
+        QVariantList orderValues, captionValues, hashes;
+        for (const Placed &u : part) {
+            orders += QStringLiteral(" WHEN ? THEN CAST(? AS INTEGER)");
+            captions += QStringLiteral(" WHEN ? THEN ?");
+            orderValues << u.photo->hash << u.order;
+            captionValues << u.photo->hash << u.photo->caption;
+            hashes << u.photo->hash;
+        }
+        KeptQuery update(db,
+                         QStringLiteral("UPDATE %1 SET SortOrder = CASE ContentHash%2 END,"
+                                        " Caption = CASE ContentHash%3 END,"
+                                        " WorkingDate = ?, ExecutionManagementNumber = ?"
+                                        " WHERE NikkeiID = ? AND ContentHash IN (%4)")
+                             .arg(PhotoTable, orders, captions, marks(part.size())),
+                         orderValues + captionValues
+                             + QVariantList{report.WorkingDate, report.ExecutionManagementNumber, report.NikkeiID}
+                             + hashes);
+    }
+
+    // New photos, several per statement, by count and by bytes (MaxInsertBytes). Run once and
+    // released, not kept: a kept statement would hold on to the photos' bytes it was given.
+    const QString head =
+        QStringLiteral("INSERT INTO %1 (NikkeiID, ExecutionManagementNumber, WorkingDate, SortOrder, Caption,"
+                       " TakenAt, TakenFromFile, FileName, ImageFormat, FileSize, ContentHash, Thumbnail,"
+                       " ImageData) VALUES ")
+            .arg(PhotoTable);
+    const QString row = QStringLiteral("(%1)").arg(marks(13));
+    const int insertPer = std::max(1, limit / 13);
+    QVariantList values;
+    int pending = 0;
+    qint64 pendingBytes = 0;
+    const auto write = [&] {
+        if (pending == 0)
+            return;
+        QStringList rows;
+        for (int i = 0; i < pending; ++i)
+            rows << row;
+        runQuery(db, head + rows.join(QStringLiteral(", ")), values);
+        values.clear();
+        pending = 0;
+        pendingBytes = 0;
+    };
+    for (const Placed &n : inserted) {
+        const ReportPhoto &p = *n.photo;
+        if (pending == insertPer || (pending > 0 && pendingBytes + p.bytes.size() > MaxInsertBytes))
+            write();
+        values << report.NikkeiID << report.ExecutionManagementNumber << report.WorkingDate << n.order << p.caption
+               << p.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << (p.takenFromFile ? 1 : 0)
+               << p.fileName << photoExtension(p.format) << qint64(p.bytes.size()) << p.hash << p.thumbnail
+               << p.bytes;
+        ++pending;
+        pendingBytes += p.bytes.size();
+    }
+    write();
 }
 
 int countReportPhotos(const QSqlDatabase &db, int nikkeiId)

@@ -176,21 +176,13 @@ void TF_Nippou::loadDetails()
 {
     const int id = open_.nikkeiId;
     for (int i = 0; i < 4; ++i) {
-        // The list of a family is read only when the report has rows there.
-        bool present = false;
-        try {
-            present = detailRowsExist(db_, kFamilies[i], id);
-        } catch (const DbError &) {
-            // The message names the NikkeiID of the query's current row; a failed query has none.
-            prompter_.information(dbInvalidMessage() + QStringLiteral("\n"));
-        }
-        if (!present)
-            continue;
+        // One statement per list: a list without rows simply shows none.
         try {
             showDetailRowsInGrid(grids_[i], kFamilies[i],
                                  selectDetailRows(db_, kFamilies[i], id, open_.projectNumber));
         } catch (const DbError &) {
-            prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + nikkeiId());
+            // The message names the NikkeiID of the query's current row; a failed query has none.
+            prompter_.information(dbInvalidMessage() + QStringLiteral("\n"));
         }
     }
 }

@@ -13,13 +13,7 @@ QString viaText(SaveVia via)
 
 bool hasRecordTable(const QSqlDatabase &db)
 {
-    KeptQuery q(db, engineOf(db) == DbEngine::Postgres
-                        ? QStringLiteral("SELECT count(*) FROM information_schema.tables"
-                                         " WHERE table_schema = current_schema()"
-                                         " AND lower(table_name) = 't_reportsaverecord'")
-                        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                                         " AND lower(name) = 't_reportsaverecord'"));
-    return q.next() && q.value(0).toInt() > 0;
+    return hasTable(db, QStringLiteral("T_ReportSaveRecord"));
 }
 }  // namespace
 

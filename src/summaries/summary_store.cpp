@@ -3,14 +3,16 @@
 #include "db/db.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <QVariant>
 #include <optional>
 
-// Each summary reads a few grouped queries for the whole run instead of one query per row, and
-// puts the groups together here. Groups are matched on their texts folded the way the database
-// compares them (ASCII letters without case), so a group of the database is one group here too.
-// A missing (null) text is never equal to anything, as in the database: it matches no group.
+// Each summary reads a few grouped queries for the whole run instead of one query per row (their
+// number does not depend on the number of projects, work types, workers or days), and puts the
+// groups together here. The queries are kept prepared on the connection: a summary run again, for
+// another period or project, sends each of them as one round trip to a server. Groups are matched
+// on their texts folded the way the database compares them (ASCII letters without case), so a
+// group of the database is one group here too. A missing (null) text is never equal to anything,
+// as in the database: it matches no group.
 
 namespace {
 
@@ -54,7 +56,7 @@ QString nullsFirst(std::initializer_list<const char *> columns)
     return parts.join(QStringLiteral(", "));
 }
 
-LabourHours hoursAt(const QSqlQuery &q, int first)
+LabourHours hoursAt(const KeptQuery &q, int first)
 {
     return {readDouble(q.value(first)), readDouble(q.value(first + 1)), readDouble(q.value(first + 2))};
 }
@@ -63,29 +65,59 @@ LabourHours hoursAt(const QSqlQuery &q, int first)
 
 // The project's reports up to the closing date, joined with the labour rows of table `labour`.
 // `groupBy` lists the labour columns (prefixed m.) to group by after the work type.
-QString labourOfWorkTypes(const char *labour, const QString &groupBy)
+// `part`: a column to put first (a part of a UNION, which has no order of its own); without it the
+// rows come in ascending order of the groups.
+QString labourOfWorkTypes(const char *labour, const QString &groupBy, const QString &part = QString())
 {
     const QString extra = groupBy.isEmpty() ? QString() : QStringLiteral(", ") + groupBy;
-    return QStringLiteral("SELECT s.Kousyu, s.Syubetu, s.Saibetu%1, "
-                          "SUM(m.NormalTime) AS NormalTimeSUM, SUM(m.OverTime) AS OverTimeSUM, "
-                          "SUM(m.ShinyaTime) AS ShinyaTimeSUM "
-                          "FROM T_ConstructionSitelog s, %2 m "
-                          "WHERE m.NikkeiID = s.NikkeiID AND s.ExecutionManagementNumber = ? "
-                          "AND s.WorkingDate <= ? "
-                          "GROUP BY s.Kousyu, s.Syubetu, s.Saibetu%1 "
-                          "ORDER BY s.Kousyu, s.Syubetu, s.Saibetu%1")
-        .arg(extra, QString::fromLatin1(labour));
+    QString sql =
+        QStringLiteral("SELECT %3s.Kousyu, s.Syubetu, s.Saibetu%1, "
+                       "SUM(m.NormalTime) AS NormalTimeSUM, SUM(m.OverTime) AS OverTimeSUM, "
+                       "SUM(m.ShinyaTime) AS ShinyaTimeSUM "
+                       "FROM T_ConstructionSitelog s, %2 m "
+                       "WHERE m.NikkeiID = s.NikkeiID AND s.ExecutionManagementNumber = ? "
+                       "AND s.WorkingDate <= ? "
+                       "GROUP BY s.Kousyu, s.Syubetu, s.Saibetu%1")
+            .arg(extra, QString::fromLatin1(labour), part.isEmpty() ? part : part + QStringLiteral(", "));
+    if (part.isEmpty())
+        sql += QStringLiteral(" ORDER BY s.Kousyu, s.Syubetu, s.Saibetu%1").arg(extra);
+    return sql;
 }
 
-// Totals of a labour table per work type.
-QHash<QString, LabourHours> labourTotals(const QSqlDatabase &db, const char *labour,
-                                         const QString &project, const QDate &closing)
+// The totals per work type that the list cannot do without, read together: the own-company and the
+// subcontracted labour up to the closing date, and the quantity of every report whatever its date.
+// Each is a group sum of its own, exactly as when read alone.
+struct WorkTypeTotals {
+    QHash<QString, LabourHours> own, outsourcing;
+    QHash<QString, double> quantities;
+};
+
+WorkTypeTotals workTypeTotals(const QSqlDatabase &db, const QString &project, const QDate &closing)
 {
-    QSqlQuery q = runQuery(db, labourOfWorkTypes(labour, QString()), {project, closing});
-    QHash<QString, LabourHours> out;
-    while (q.next())
-        if (const auto key = keyOf({q.value(0), q.value(1), q.value(2)}))
-            out.insert(*key, hoursAt(q, 3));
+    KeptQuery q(db,
+                QStringLiteral("%1 UNION ALL %2 UNION ALL "
+                               "SELECT 2 AS Part, Kousyu, Syubetu, Saibetu, SUM(Suryou) AS SuryouSUM, NULL, NULL "
+                               "FROM T_ConstructionSitelog WHERE ExecutionManagementNumber = ? "
+                               "GROUP BY Kousyu, Syubetu, Saibetu")
+                    .arg(labourOfWorkTypes("T_MrkLaborer", QString(), QStringLiteral("0 AS Part")),
+                         labourOfWorkTypes("T_OutsourcingLaborer", QString(), QStringLiteral("1 AS Part"))),
+                {project, closing, project, closing, project});
+    WorkTypeTotals out;
+    while (q.next()) {
+        const auto key = keyOf({q.value(1), q.value(2), q.value(3)});
+        if (!key)
+            continue;
+        switch (readInt(q.value(0))) {
+        case 0:
+            out.own.insert(*key, hoursAt(q, 4));
+            break;
+        case 1:
+            out.outsourcing.insert(*key, hoursAt(q, 4));
+            break;
+        default:
+            out.quantities.insert(*key, readDouble(q.value(4)));
+        }
+    }
     return out;
 }
 
@@ -95,7 +127,7 @@ QHash<QString, std::vector<NamedHours>> labourByColumn(const QSqlDatabase &db, c
                                                        const QString &column, const QString &project,
                                                        const QDate &closing)
 {
-    QSqlQuery q = runQuery(db, labourOfWorkTypes(labour, column), {project, closing});
+    KeptQuery q(db, labourOfWorkTypes(labour, column), {project, closing});
     QHash<QString, std::vector<NamedHours>> out;
     while (q.next()) {
         const auto key = keyOf({q.value(0), q.value(1), q.value(2)});
@@ -110,8 +142,8 @@ QHash<QString, std::vector<NamedHours>> labourByColumn(const QSqlDatabase &db, c
 QHash<QString, std::vector<NamedHours>> vendorLaborTypes(const QSqlDatabase &db, const QString &project,
                                                          const QDate &closing)
 {
-    QSqlQuery q = runQuery(db, labourOfWorkTypes("T_OutsourcingLaborer", QStringLiteral("m.VendorName, m.LaborType")),
-                           {project, closing});
+    KeptQuery q(db, labourOfWorkTypes("T_OutsourcingLaborer", QStringLiteral("m.VendorName, m.LaborType")),
+                {project, closing});
     QHash<QString, std::vector<NamedHours>> out;
     while (q.next()) {
         const auto key = keyOf({q.value(0), q.value(1), q.value(2), q.value(3)});
@@ -132,13 +164,13 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
     // The work types used up to the closing date.
     std::vector<std::optional<QString>> keys;
     {
-        QSqlQuery q = runQuery(db,
-                               QStringLiteral("SELECT Kousyu, Syubetu, Saibetu "
-                                              "FROM T_ConstructionSitelog "
-                                              "WHERE WorkingDate <= ? AND ExecutionManagementNumber = ? "
-                                              "GROUP BY Kousyu, Syubetu, Saibetu ORDER BY ") +
-                                   nullsFirst({"Kousyu", "Syubetu", "Saibetu"}),
-                               {closingDate, projectNumber});
+        KeptQuery q(db,
+                    QStringLiteral("SELECT Kousyu, Syubetu, Saibetu "
+                                   "FROM T_ConstructionSitelog "
+                                   "WHERE WorkingDate <= ? AND ExecutionManagementNumber = ? "
+                                   "GROUP BY Kousyu, Syubetu, Saibetu ORDER BY ")
+                        + nullsFirst({"Kousyu", "Syubetu", "Saibetu"}),
+                    {closingDate, projectNumber});
         while (q.next()) {
             const auto key = keyOf({q.value(0), q.value(1), q.value(2)});
             keys.push_back(key);
@@ -157,8 +189,7 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
     if (list.blocks.empty())
         return list;
 
-    const QHash<QString, LabourHours> ownTotals =
-        labourTotals(db, "T_MrkLaborer", projectNumber, closingDate);
+    const WorkTypeTotals totals = workTypeTotals(db, projectNumber, closingDate);
     QHash<QString, std::vector<NamedHours>> ownTypes;
     bool ownTypesFailed = false;
     try {
@@ -167,8 +198,6 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
         ownTypesFailed = true;
     }
 
-    const QHash<QString, LabourHours> outTotals =
-        labourTotals(db, "T_OutsourcingLaborer", projectNumber, closingDate);
     QHash<QString, std::vector<NamedHours>> vendors;
     bool vendorsFailed = false;
     try {
@@ -187,28 +216,15 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
         }
     }
 
-    // Quantities count every report of the work type, whatever its date; the unit is that of
-    // the work type's first report.
-    QHash<QString, double> quantities;
-    {
-        QSqlQuery q = runQuery(db,
-                               QStringLiteral("SELECT Kousyu, Syubetu, Saibetu, SUM(Suryou) AS SuryouSUM "
-                                              "FROM T_ConstructionSitelog "
-                                              "WHERE ExecutionManagementNumber = ? "
-                                              "GROUP BY Kousyu, Syubetu, Saibetu"),
-                               {projectNumber});
-        while (q.next())
-            if (const auto key = keyOf({q.value(0), q.value(1), q.value(2)}))
-                quantities.insert(*key, readDouble(q.value(3)));
-    }
+    // The unit is that of the work type's first report.
     QHash<QString, QString> units;
     {
-        QSqlQuery q = runQuery(db,
-                               QStringLiteral("SELECT Kousyu, Syubetu, Saibetu, Tani "
-                                              "FROM T_ConstructionSitelog "
-                                              "WHERE ExecutionManagementNumber = ? "
-                                              "ORDER BY NikkeiID"),
-                               {projectNumber});
+        KeptQuery q(db,
+                    QStringLiteral("SELECT Kousyu, Syubetu, Saibetu, Tani "
+                                   "FROM T_ConstructionSitelog "
+                                   "WHERE ExecutionManagementNumber = ? "
+                                   "ORDER BY NikkeiID"),
+                    {projectNumber});
         while (q.next())
             if (const auto key = keyOf({q.value(0), q.value(1), q.value(2)}); key && !units.contains(*key))
                 units.insert(*key, readText(q.value(3)));
@@ -217,10 +233,10 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
     for (size_t i = 0; i < list.blocks.size(); ++i) {
         WorkTypeBlock &block = list.blocks[i];
         const QString &key = *keys[i];
-        block.own = ownTotals.value(key);
+        block.own = totals.own.value(key);
         block.ownTypesFailed = ownTypesFailed;
         block.ownTypes = ownTypes.value(key);
-        block.outsourcing = outTotals.value(key);
+        block.outsourcing = totals.outsourcing.value(key);
         block.vendorsFailed = vendorsFailed;
         for (const NamedHours &v : vendors.value(key)) {
             VendorHours vendor{v.name, v.hours, {}, vendorTypesFailed};
@@ -229,7 +245,7 @@ WorkTypeList readWorkTypeList(const QSqlDatabase &db, const QString &projectNumb
                     vendor.laborTypes = vendorTypes.value(*vendorKey);
             block.vendors.push_back(std::move(vendor));
         }
-        block.quantity = quantities.value(key);
+        block.quantity = totals.quantities.value(key);
         block.unit = units.value(key);
     }
     return list;
@@ -253,16 +269,16 @@ struct RunProject {
 // The projects with reports in the period, ascending, with their titles.
 std::vector<RunProject> projectsOfPeriod(const QSqlDatabase &db, const QDate &start, const QDate &end)
 {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT s.ExecutionManagementNumber, "
-                                          "(SELECT c.ConstructionSubject FROM T_ConstructionInformation c "
-                                          "WHERE c.ExecutionManagementNumber = s.ExecutionManagementNumber) "
-                                          "AS ConstructionSubject "
-                                          "FROM T_ConstructionSitelog s "
-                                          "WHERE s.WorkingDate BETWEEN ? AND ? "
-                                          "GROUP BY s.ExecutionManagementNumber ORDER BY ") +
-                               nullsFirst({"s.ExecutionManagementNumber"}),
-                           {start, end});
+    KeptQuery q(db,
+                QStringLiteral("SELECT s.ExecutionManagementNumber, "
+                               "(SELECT c.ConstructionSubject FROM T_ConstructionInformation c "
+                               "WHERE c.ExecutionManagementNumber = s.ExecutionManagementNumber) "
+                               "AS ConstructionSubject "
+                               "FROM T_ConstructionSitelog s "
+                               "WHERE s.WorkingDate BETWEEN ? AND ? "
+                               "GROUP BY s.ExecutionManagementNumber ORDER BY ")
+                    + nullsFirst({"s.ExecutionManagementNumber"}),
+                {start, end});
     std::vector<RunProject> out;
     while (q.next())
         out.push_back({q.value(0), readText(q.value(1))});
@@ -285,18 +301,18 @@ std::optional<std::vector<ProjectLabour>> readLabourByProject(const QSqlDatabase
     QHash<QString, std::vector<NamedHours>> workers;
     QHash<QString, LabourHours> totals;
     {
-        QSqlQuery q = runQuery(db,
-                               QStringLiteral("SELECT m.ExecutionManagementNumber, m.Laborer, "
-                                              "SUM(m.NormalTime) AS NormalTimeSUM, SUM(m.OverTime) AS OverTimeSUM, "
-                                              "SUM(m.ShinyaTime) AS ShinyaTimeSUM "
-                                              "FROM T_MrkLaborer m, T_ConstructionSitelog s "
-                                              "WHERE m.NikkeiID = s.NikkeiID "
-                                              "AND m.ExecutionManagementNumber = s.ExecutionManagementNumber "
-                                              "AND s.WorkingDate BETWEEN ? AND ? "
-                                              "GROUP BY m.ExecutionManagementNumber, m.Laborer "
-                                              "ORDER BY m.ExecutionManagementNumber, ") +
-                                   nullsFirst({"m.Laborer"}),
-                               {start, end});
+        KeptQuery q(db,
+                    QStringLiteral("SELECT m.ExecutionManagementNumber, m.Laborer, "
+                                   "SUM(m.NormalTime) AS NormalTimeSUM, SUM(m.OverTime) AS OverTimeSUM, "
+                                   "SUM(m.ShinyaTime) AS ShinyaTimeSUM "
+                                   "FROM T_MrkLaborer m, T_ConstructionSitelog s "
+                                   "WHERE m.NikkeiID = s.NikkeiID "
+                                   "AND m.ExecutionManagementNumber = s.ExecutionManagementNumber "
+                                   "AND s.WorkingDate BETWEEN ? AND ? "
+                                   "GROUP BY m.ExecutionManagementNumber, m.Laborer "
+                                   "ORDER BY m.ExecutionManagementNumber, ")
+                        + nullsFirst({"m.Laborer"}),
+                    {start, end});
         while (q.next()) {
             const auto key = keyOf(q.value(0));
             if (!key)
@@ -344,14 +360,14 @@ std::optional<LabourByPerson> readLabourByPerson(const QSqlDatabase &db, const Q
 
     // Workers of the period's projects, whatever the date of their rows.
     {
-        QSqlQuery q = runQuery(db,
-                               QStringLiteral("SELECT Laborer FROM T_MrkLaborer "
-                                              "WHERE ExecutionManagementNumber IN "
-                                              "(SELECT ExecutionManagementNumber FROM T_ConstructionSitelog "
-                                              "WHERE WorkingDate BETWEEN ? AND ?) "
-                                              "GROUP BY Laborer ORDER BY ") +
-                                   nullsFirst({"Laborer"}),
-                               {start, end});
+        KeptQuery q(db,
+                    QStringLiteral("SELECT Laborer FROM T_MrkLaborer "
+                                   "WHERE ExecutionManagementNumber IN "
+                                   "(SELECT ExecutionManagementNumber FROM T_ConstructionSitelog "
+                                   "WHERE WorkingDate BETWEEN ? AND ?) "
+                                   "GROUP BY Laborer ORDER BY ")
+                        + nullsFirst({"Laborer"}),
+                    {start, end});
         while (q.next())
             names.push_back(q.value(0));
         for (const QVariant &n : names)
@@ -369,13 +385,13 @@ std::optional<LabourByPerson> readLabourByPerson(const QSqlDatabase &db, const Q
     QHash<QString, LabourHours> shares;
     QHash<QString, LabourHours> totals;
     {
-        QSqlQuery q = runQuery(db,
-                               QStringLiteral("SELECT Laborer, ExecutionManagementNumber, "
-                                              "SUM(NormalTime) AS NormalSUM, SUM(OverTime) AS OverSUM, "
-                                              "SUM(ShinyaTime) AS ShinyaSUM "
-                                              "FROM T_MrkLaborer WHERE WorkingDate BETWEEN ? AND ? "
-                                              "GROUP BY Laborer, ExecutionManagementNumber"),
-                               {start, end});
+        KeptQuery q(db,
+                    QStringLiteral("SELECT Laborer, ExecutionManagementNumber, "
+                                   "SUM(NormalTime) AS NormalSUM, SUM(OverTime) AS OverSUM, "
+                                   "SUM(ShinyaTime) AS ShinyaSUM "
+                                   "FROM T_MrkLaborer WHERE WorkingDate BETWEEN ? AND ? "
+                                   "GROUP BY Laborer, ExecutionManagementNumber"),
+                    {start, end});
         while (q.next()) {
             const auto workerKey = keyOf(q.value(0));
             if (!workerKey)

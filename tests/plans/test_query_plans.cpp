@@ -296,9 +296,8 @@ void QueryPlans::checkEveryRoutine()
          ix({"ix_mrk_project_date", "ix_outsourcing_project_date"})},
         {"printout: the day's work and plans",
          [&] {
-             dayWorkDetailLines(d, project, day);
-             dayPlannedDate(d, project, day);
-             printWorkType(d, reportId);
+             printDay(d, project, day);
+             printHeading(d, project, reportId);
          },
          ix({"ix_sitelog_project_date|ix_sitelog_date", "!ix_sitelog_project_plandate"})},
         {"printout: planned work", [&] { plannedWorkLines(d, project, day.addDays(1)); },

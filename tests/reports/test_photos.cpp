@@ -277,6 +277,8 @@ TEST_F(PhotoStoreTest, APeriodListsItsReportsPhotosByDayAndExportKeepsTheBytes)
 TEST_F(PhotoStoreTest, AnOlderDatabaseGetsThePhotoTableWhenOpened)
 {
     tdb.exec(QStringLiteral("DROP TABLE T_ReportPhoto"));
+    // As a database of an earlier version opened afresh: the connection forgets the tables it found.
+    forgetKeptStatements(db());
     ASSERT_FALSE(photoTableExists(db()));
     EXPECT_TRUE(readReportPhotos(db(), 1).isEmpty()) << "without the table a report simply has no photos";
     EXPECT_EQ(countProjectPhotos(db(), QStringLiteral("P1")), 0);
