@@ -9,6 +9,7 @@
 #include "db/db.h"
 #include "reports/photo_store.h"
 #include "reports/report_save_store.h"
+#include "support/statement_counts.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -111,16 +112,6 @@ protected:
         return c;
     }
 };
-
-std::string describe(const StatementCounts &c)
-{
-    return QStringLiteral("%1 run, %2 prepared, %3 released, %4 begin/commit")
-        .arg(c.run)
-        .arg(c.prepared)
-        .arg(c.released)
-        .arg(c.transactions)
-        .toStdString();
-}
 
 TEST_F(RoundTrips, OpeningSavingAndMovingTakeAsManyStatementsForFewRowsAndPhotosAsForMany)
 {

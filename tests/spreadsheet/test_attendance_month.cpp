@@ -6,6 +6,7 @@
 #include "db/db.h"
 #include "spreadsheet/attendance_sheet.h"
 #include "spreadsheet/attendance_store.h"
+#include "support/statement_counts.h"
 
 #include <QSqlQuery>
 #include <cstdio>
@@ -193,14 +194,6 @@ TEST_F(AttendanceMonth, FillingAMonthTakesAsManyStatementsForFewNamesAndDaysAsFo
                        QStringLiteral("職人%1").arg(w), 7, 0, w % 2);
         }
     const StatementCounts many = countsOf(QDate(2024, 6, 1));
-    auto describe = [](const StatementCounts &c) {
-        return QStringLiteral("%1 run, %2 prepared, %3 released, %4 begin/commit")
-            .arg(c.run)
-            .arg(c.prepared)
-            .arg(c.released)
-            .arg(c.transactions)
-            .toStdString();
-    };
     std::printf("one month: %s\n", describe(few).c_str());
     EXPECT_EQ(few, many) << describe(few) << " / " << describe(many);
     // The names of the tree, the hours of the two tables and the vendor test: one statement each,

@@ -9,6 +9,7 @@
 
 #include "summary_fixture.h"
 #include "support/widgets.h"
+#include "support/statement_counts.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -74,16 +75,6 @@ protected:
         return {QStringLiteral("L-1"), first, QDate(2024, 6, 2), QDate(2024, 6, 1), QDate(2024, 6, 30)};
     }
 };
-
-std::string describe(const StatementCounts &c)
-{
-    return QStringLiteral("%1 run, %2 prepared, %3 released, %4 begin/commit")
-        .arg(c.run)
-        .arg(c.prepared)
-        .arg(c.released)
-        .arg(c.transactions)
-        .toStdString();
-}
 
 TEST_F(SummaryRoundTrips, EachOperationTakesAsManyStatementsForLittleDataAsForMuch)
 {
