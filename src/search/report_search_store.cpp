@@ -12,6 +12,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -101,12 +102,17 @@ void forEachOfIds(const QSqlDatabase &db, const QString &select, const QStringLi
 // walking the newest days (a plan for all read a whole table for a text found nowhere).
 class PlanForEachRun {
 public:
-    explicit PlanForEachRun(const QSqlDatabase &db) : db_(db)
+    explicit PlanForEachRun(const QSqlDatabase &db) : db_(db), failing_(std::uncaught_exceptions())
     {
         runQuery(db_, QStringLiteral("SET plan_cache_mode = force_custom_plan"));
     }
     ~PlanForEachRun()
     {
+        // A search that failed (a lost connection, most likely) leaves the setting: the session is
+        // gone or it only plans each run, and trying to reach a lost server again here would
+        // keep the user waiting twice.
+        if (std::uncaught_exceptions() > failing_)
+            return;
         try {
             runQuery(db_, QStringLiteral("RESET plan_cache_mode"));
         } catch (const DbError &) {
@@ -118,6 +124,7 @@ public:
 
 private:
     QSqlDatabase db_;
+    int failing_;
 };
 
 struct FieldColumn {
