@@ -15,6 +15,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <algorithm>
+
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
 
 DbError::DbError(DbFailure kind, const QString &engineText)
@@ -234,6 +236,57 @@ QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList
     return withReconnect(db, sql, [&] { return executeOnce(db, sql, values, forwardOnly); });
 }
 }  // namespace
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    marks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+MultiRowInsert::MultiRowInsert(const QSqlDatabase &db, const QString &table, const QStringList &columns, Kept kept,
+                               qint64 maxBytes)
+    : db_(db),
+      head_(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")))),
+      row_(QStringLiteral("(%1)").arg(placeholders(columns.size()))),
+      perStatement_(std::max(1, maxBoundValues(db) / int(std::max<qsizetype>(1, columns.size())))),
+      kept_(kept),
+      maxBytes_(maxBytes)
+{
+}
+
+void MultiRowInsert::add(const QVariantList &row, qint64 bytes)
+{
+    if (pending_ == perStatement_ || (maxBytes_ > 0 && pending_ > 0 && pendingBytes_ + bytes > maxBytes_))
+        write();
+    values_ << row;
+    ++pending_;
+    pendingBytes_ += bytes;
+}
+
+void MultiRowInsert::finish()
+{
+    write();
+}
+
+void MultiRowInsert::write()
+{
+    if (pending_ == 0)
+        return;
+    QStringList rows;
+    for (int i = 0; i < pending_; ++i)
+        rows << row_;
+    const QString sql = head_ + rows.join(QStringLiteral(", "));
+    if (kept_ == Kept::Yes)
+        KeptQuery insert(db_, sql, values_);
+    else
+        runQuery(db_, sql, values_);
+    values_.clear();
+    pending_ = 0;
+    pendingBytes_ = 0;
+}
 
 PreparedStatement::PreparedStatement(const QSqlDatabase &db, const QString &sql)
     : db_(db), query_(db), server_(engineOf(db) == DbEngine::Postgres)

@@ -123,6 +123,38 @@ void forgetKeptStatements(const QSqlDatabase &db);
 // the server's protocol limit): multi-row statements split their rows by it.
 int maxBoundValues(const QSqlDatabase &db);
 
+// "?, ?, ?": `count` marks of bound values, for an IN list or a row of VALUES.
+QString placeholders(qsizetype count);
+
+// Rows added one at a time and written with multi-row `INSERT … VALUES (…), (…)`: as many rows a
+// statement as the engine binds values (maxBoundValues), and with `maxBytes` no more bytes of
+// values than that (a larger row goes alone). A statement is run as a row makes it full, the rest
+// by finish(); without finish() the rest is not written (the caller's transaction is rolled back).
+// Kept statements are prepared once per connection and shape; `Kept::No` runs each once and
+// releases it, for values a kept statement should not hold on to (photos). Throws DbError.
+class MultiRowInsert {
+public:
+    enum class Kept { Yes, No };
+    MultiRowInsert(const QSqlDatabase &db, const QString &table, const QStringList &columns, Kept kept = Kept::Yes,
+                   qint64 maxBytes = 0);
+    // `row` has one value per column; `bytes` is what it counts against `maxBytes`.
+    void add(const QVariantList &row, qint64 bytes = 0);
+    void finish();
+
+private:
+    void write();
+
+    QSqlDatabase db_;
+    QString head_;
+    QString row_;
+    int perStatement_;
+    Kept kept_;
+    qint64 maxBytes_;
+    QVariantList values_;
+    int pending_ = 0;
+    qint64 pendingBytes_ = 0;
+};
+
 // One statement prepared once and run many times with different values, for rows written in a loop.
 // Binds as runQuery does; throws DbError.
 class PreparedStatement {

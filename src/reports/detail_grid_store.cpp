@@ -18,27 +18,9 @@ bool insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
     const DetailTable &t = detailTable(family);
     if (rows.isEmpty())
         return true;
-    QStringList marks;
-    for (int c = 0; c < t.columnCount(); ++c)
-        marks << QStringLiteral("?");
-    const QString row = QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
-    const QString head =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t.table, t.columns.join(QStringLiteral(", ")));
     // As many rows per statement as the engine lets one statement bind: a list of any usual
     // length is one statement, one round trip to a server.
-    const int perStatement = std::max(1, maxBoundValues(db) / int(t.columnCount()));
-    QVariantList values;
-    int pending = 0;
-    auto write = [&] {
-        if (pending == 0)
-            return;
-        QStringList rowsMarks;
-        for (int i = 0; i < pending; ++i)
-            rowsMarks << row;
-        KeptQuery insert(db, head + rowsMarks.join(QStringLiteral(", ")), values);
-        values.clear();
-        pending = 0;
-    };
+    MultiRowInsert insert(db, t.table, t.columns);
     int romuId = 0;
     for (const QStringList &cells : rows) {
         ++romuId;
@@ -48,6 +30,7 @@ bool insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
             throw DbError(fault);
         if (progress && romuId % 1000 == 0 && !progress(1000))
             return false;
+        QVariantList values;
         for (int c = 0; c < t.columnCount(); ++c) {
             const DetailColumn &column = t.gridColumns.at(c);
             const QString cell = cells.value(c);
@@ -75,10 +58,9 @@ bool insertDetailRows(const QSqlDatabase &db, DetailFamily family, const QString
                 break;
             }
         }
-        if (++pending == perStatement)
-            write();
+        insert.add(values);
     }
-    write();
+    insert.finish();
     return true;
 }
 

@@ -76,16 +76,6 @@ namespace {
 // statement would take gigabytes and pass the server's limit of 1 GB per message. At 32 MiB a
 // save of a dozen phone photos (2–5 MB each) is still one or two statements.
 constexpr qint64 MaxInsertBytes = 32LL * 1024 * 1024;
-
-// "?, ?, ?" with n marks.
-QString marks(qsizetype n)
-{
-    QStringList m;
-    m.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QStringLiteral(", "));
-}
 }  // namespace
 
 void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVector<ReportPhoto> &photos)
@@ -131,7 +121,7 @@ void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVecto
             values << hash;
         KeptQuery deletion(db,
                            QStringLiteral("DELETE FROM %1 WHERE NikkeiID = ? AND ContentHash IN (%2)")
-                               .arg(PhotoTable, marks(part.size())),
+                               .arg(PhotoTable, placeholders(part.size())),
                            values);
     }
 
@@ -154,7 +144,7 @@ void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVecto
                                         " Caption = CASE ContentHash%3 END,"
                                         " WorkingDate = ?, ExecutionManagementNumber = ?"
                                         " WHERE NikkeiID = ? AND ContentHash IN (%4)")
-                             .arg(PhotoTable, orders, captions, marks(part.size())),
+                             .arg(PhotoTable, orders, captions, placeholders(part.size())),
                          orderValues + captionValues
                              + QVariantList{report.WorkingDate, report.ExecutionManagementNumber, report.NikkeiID}
                              + hashes);
@@ -162,39 +152,22 @@ void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVecto
 
     // New photos, several per statement, by count and by bytes (MaxInsertBytes). Run once and
     // released, not kept: a kept statement would hold on to the photos' bytes it was given.
-    const QString head =
-        QStringLiteral("INSERT INTO %1 (NikkeiID, ExecutionManagementNumber, WorkingDate, SortOrder, Caption,"
-                       " TakenAt, TakenFromFile, FileName, ImageFormat, FileSize, ContentHash, Thumbnail,"
-                       " ImageData) VALUES ")
-            .arg(PhotoTable);
-    const QString row = QStringLiteral("(%1)").arg(marks(13));
-    const int insertPer = std::max(1, limit / 13);
-    QVariantList values;
-    int pending = 0;
-    qint64 pendingBytes = 0;
-    const auto write = [&] {
-        if (pending == 0)
-            return;
-        QStringList rows;
-        for (int i = 0; i < pending; ++i)
-            rows << row;
-        runQuery(db, head + rows.join(QStringLiteral(", ")), values);
-        values.clear();
-        pending = 0;
-        pendingBytes = 0;
-    };
+    MultiRowInsert insert(db, PhotoTable,
+                          {QStringLiteral("NikkeiID"), QStringLiteral("ExecutionManagementNumber"),
+                           QStringLiteral("WorkingDate"), QStringLiteral("SortOrder"), QStringLiteral("Caption"),
+                           QStringLiteral("TakenAt"), QStringLiteral("TakenFromFile"), QStringLiteral("FileName"),
+                           QStringLiteral("ImageFormat"), QStringLiteral("FileSize"),
+                           QStringLiteral("ContentHash"), QStringLiteral("Thumbnail"),
+                           QStringLiteral("ImageData")},
+                          MultiRowInsert::Kept::No, MaxInsertBytes);
     for (const Placed &n : inserted) {
         const ReportPhoto &p = *n.photo;
-        if (pending == insertPer || (pending > 0 && pendingBytes + p.bytes.size() > MaxInsertBytes))
-            write();
-        values << report.NikkeiID << report.ExecutionManagementNumber << report.WorkingDate << n.order << p.caption
-               << p.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << (p.takenFromFile ? 1 : 0)
-               << p.fileName << photoExtension(p.format) << qint64(p.bytes.size()) << p.hash << p.thumbnail
-               << p.bytes;
-        ++pending;
-        pendingBytes += p.bytes.size();
+        insert.add({report.NikkeiID, report.ExecutionManagementNumber, report.WorkingDate, n.order, p.caption,
+                    p.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), p.takenFromFile ? 1 : 0, p.fileName,
+                    photoExtension(p.format), qint64(p.bytes.size()), p.hash, p.thumbnail, p.bytes},
+                   p.bytes.size());
     }
-    write();
+    insert.finish();
 }
 
 int countReportPhotos(const QSqlDatabase &db, int nikkeiId)

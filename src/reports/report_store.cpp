@@ -55,15 +55,12 @@ template <typename Query> Report readRow(const Query &q)
 int NikkeiInsert(const QSqlDatabase &db, const Report &report)
 {
     const QStringList columns = writtenColumns();
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
     // The report and its row in the search index go in together.
     Transaction tx(db);
     const int id =
         int(insertReturningId(db,
                               QStringLiteral("INSERT INTO T_ConstructionSitelog (%1) VALUES (%2)")
-                                  .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                                  .arg(columns.join(QStringLiteral(", ")), placeholders(columns.size())),
                               writtenValues(report), QStringLiteral("NikkeiID")));
     indexReport(db, id);
     tx.commit();

@@ -82,15 +82,12 @@ void forEachOfIds(const QSqlDatabase &db, const QString &select, const QStringLi
     constexpr int Batch = 200;  // well under the file engine's limit on bound values
     for (int first = 0; first < ids.size(); first += Batch) {
         QVariantList values;
-        QStringList marks;
-        for (int i = first; i < std::min<int>(int(ids.size()), first + Batch); ++i) {
+        for (int i = first; i < std::min<int>(int(ids.size()), first + Batch); ++i)
             values << ids.at(i);
-            marks << QStringLiteral("?");
-        }
-        QSqlQuery q = runQuery(db,
-                               select.arg(columns.first() + QStringLiteral(" IN (") + marks.join(QLatin1Char(','))
-                                          + QLatin1Char(')')),
-                               values);
+        QSqlQuery q = runQuery(
+            db,
+            select.arg(columns.first() + QStringLiteral(" IN (") + placeholders(values.size()) + QLatin1Char(')')),
+            values);
         while (q.next())
             row(q);
     }

@@ -86,12 +86,9 @@ LabourMonth LabourMonth::read(const QSqlDatabase &db, bool subcontracted, const 
         return {};
     while (list.size() % Slots != 0)
         list << list.last();
-    QStringList marks;
-    for (int i = 0; i < list.size(); ++i)
-        marks << QStringLiteral("?");
     const QString table = subcontracted ? QStringLiteral("T_OutsourcingLaborer") : QStringLiteral("T_MrkLaborer");
     const QString where = QStringLiteral(" FROM %1 WHERE ExecutionManagementNumber = ? AND WorkingDate IN (%2) ")
-                              .arg(table, marks.join(QStringLiteral(", ")));
+                              .arg(table, placeholders(list.size()));
     const QString sums = QStringLiteral(", SUM(NormalTime), SUM(OverTime), SUM(ShinyaTime)");
     // The day totals of the whole table, then by worker and (subcontracted) by vendor, each summed
     // by the engine as the rows of that one day and name were summed one query at a time.

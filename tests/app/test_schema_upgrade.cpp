@@ -101,15 +101,7 @@ TEST(SchemaUpgrade, TheCommandPrintsEachStep)
 {
     TempDatabase temp;
     const DbSettings settings = olderDatabase(temp);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (testsOnServer()) {
-        env.insert(QStringLiteral("SITELOG_DB"), QStringLiteral("postgresql://%1@/%2?host=%3")
-                                                     .arg(settings.user, settings.databaseName, settings.host));
-        env.insert(QStringLiteral("PGPASSWORD"), settings.password);
-    } else {
-        env.insert(QStringLiteral("SITELOG_DB"), settings.path);
-        env.insert(QStringLiteral("SITELOG_DB_PASSWORD"), settings.password);
-    }
+    const QProcessEnvironment env = programEnvironment(settings);
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(SITELOG_EXECUTABLE), {QStringLiteral("--upgrade-db")});

@@ -42,15 +42,7 @@ PhoneSaveResult saveFromPhone(const QSqlDatabase &db, const QString &project, co
 // A file is run as an ordinary user (root writes any file).
 QProcess *startServe(const DbSettings &settings, const QString &port)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (settings.engine == DbEngine::Postgres) {
-        env.insert(QStringLiteral("SITELOG_DB"), QStringLiteral("postgresql://%1@/%2?host=%3")
-                                                     .arg(settings.user, settings.databaseName, settings.host));
-        env.insert(QStringLiteral("PGPASSWORD"), settings.password);
-    } else {
-        env.insert(QStringLiteral("SITELOG_DB"), settings.path);
-        env.insert(QStringLiteral("SITELOG_DB_PASSWORD"), settings.password);
-    }
+    const QProcessEnvironment env = programEnvironment(settings);
     auto *p = new QProcess;
     p->setProcessEnvironment(env);
     if (settings.engine == DbEngine::SqlCipher)

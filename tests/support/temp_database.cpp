@@ -74,6 +74,20 @@ bool changesTables(const QString &sql)
 }
 }  // namespace
 
+QProcessEnvironment programEnvironment(const DbSettings &settings)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (settings.engine == DbEngine::Postgres) {
+        env.insert(QStringLiteral("SITELOG_DB"), QStringLiteral("postgresql://%1@/%2?host=%3")
+                                                     .arg(settings.user, settings.databaseName, settings.host));
+        env.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    } else {
+        env.insert(QStringLiteral("SITELOG_DB"), settings.path);
+        env.insert(QStringLiteral("SITELOG_DB_PASSWORD"), settings.password);
+    }
+    return env;
+}
+
 QSqlDatabase ownerConnection(const QSqlDatabase &db)
 {
     const QString owner = ownerConnections().value(db.connectionName());

@@ -8,6 +8,7 @@
 
 #include "db/data_module.h"
 
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <memory>
@@ -49,6 +50,10 @@ private:
 // write rows (scripts/office-role.sql). This gives the owner's connection to the same database, for
 // a test that changes tables or adds triggers; on the file, `db` itself.
 QSqlDatabase ownerConnection(const QSqlDatabase &db);
+
+// This process's environment with the database of `settings` set for the program run as a child
+// (its address and password, as an office would set them).
+QProcessEnvironment programEnvironment(const DbSettings &settings);
 
 // A new, empty database on the test server (no tables), dropped with the instance.
 class TempServerDatabase {
