@@ -68,18 +68,9 @@ private:
             if (h > FirstBlockRow + BlockRows * (CopiedBlocksBefore - 1))
                 sheet_.insertCopiedRows(h, BlockRows, h + BlockRows);
             sheet_.setText(h, 1, n.text);
+            names_ << n.text;
             h += BlockRows;
         }
-    }
-
-    QString nameAt(int row) const
-    {
-        const CellValue v = sheet_.value(row, 1);
-        if (v.kind == CellValue::Text || v.kind == CellValue::Error)
-            return v.text;
-        if (v.kind == CellValue::Number || v.kind == CellValue::Boolean)
-            return QString::number(v.number, 'g', 15);
-        return QString();
     }
 
     // The date of a day column, as row 2 holds it; an empty cell is day zero.
@@ -141,18 +132,6 @@ private:
         return days;
     }
 
-    // The names of the blocks a pass walks: up to the first empty one.
-    QStringList blockNames() const
-    {
-        QStringList names;
-        for (int r = FirstBlockRow;; r += BlockRows) {
-            const QString name = nameAt(r);
-            if (name.isEmpty())
-                return names;
-            names << name;
-        }
-    }
-
     // The month's hours of the role's table, read at the first day that needs them: one statement
     // for all blocks, days and passes. A failed read is told for the day that needed it and tried
     // again at the next day, so a failure of a moment leaves only that day empty.
@@ -173,9 +152,14 @@ private:
     // Whether a block's name is a vendor's, asked for all blocks at once.
     bool isVendor(const QString &name)
     {
+        // The group of rows without a vendor is a subcontractor's block.
+        if (name == unnamedSubcontractorLabel())
+            return true;
         if (!vendors_) {
-            QStringList names = blockNames();
+            QStringList names = names_;
             names.removeAll(subcontractedLabourCategory());
+            names.removeAll(unnamedSubcontractorLabel());
+            names.removeAll(QString());
             try {
                 vendors_ = subcontractorNamesAmong(db_, names);
             } catch (const DbError &) {
@@ -201,13 +185,15 @@ private:
                 sheet_.setNumber(r + i, column, values[i]);
     }
 
-    // One pass over the blocks for one kind of name. The first block without a name ends it.
+    // One pass over the blocks written for the ticked nodes, each looked up by its node's name
+    // (the name cell may show it cleaned of characters a workbook cannot hold). A block whose
+    // name is empty stands for nobody and gets no hours; the blocks after it are filled all the
+    // same, and a blank name cell of the template below them starts nothing.
     bool fillPass(LabourRole role)
     {
-        for (int r = FirstBlockRow;; r += BlockRows) {
-            const QString name = nameAt(r);
-            if (name.isEmpty())
-                return true;
+        for (int b = 0; b < names_.size(); ++b) {
+            const int r = FirstBlockRow + BlockRows * b;
+            const QString &name = names_.at(b);
             int category = 0;
             if (role == LabourRole::OwnCompanyWorker && name == ownLabourCategory())
                 category = OwnLabourColour;
@@ -225,7 +211,8 @@ private:
                     if (vendor)
                         colourDay(r, column, SubcontractorColour);
                 }
-                writeDay(role, r, column, name);
+                if (!name.isEmpty())
+                    writeDay(role, r, column, name);
                 if (!step())
                     return false;
             }
@@ -236,6 +223,7 @@ private:
             for (int i = 0; i < 4; ++i)
                 sheet_.setFormulaR1C1(r + i, TotalColumn, kMonthSum);
         }
+        return true;
     }
 
     Worksheet sheet_;
@@ -246,6 +234,7 @@ private:
     std::optional<LabourMonth> own_;
     std::optional<LabourMonth> subcontracted_;
     std::optional<QSet<QString>> vendors_;
+    QStringList names_;  // the names of the blocks written, in sheet order
     int blocks_ = 0;
     int total_ = 1;
     int done_ = 0;
@@ -282,11 +271,13 @@ QString attendanceOutputPath(const QString &templatePath, const QDate &firstDay)
 
 QString writeAttendanceWorkbook(const QString &templatePath, const QSqlDatabase &db,
                                 const AttendanceRequest &request, const AttendanceReadFailed &readFailed,
-                                const AttendanceProgress &progress)
+                                const AttendanceProgress &progress, QStringList *cleanedCells)
 {
     std::unique_ptr<Workbook> book = Workbook::open(templatePath);
     if (!fillAttendanceSheet(*book, db, request, readFailed, progress))
         return QString();
+    if (cleanedCells)
+        *cleanedCells = book->cleanedCells();
     // A file that appears under the chosen name meanwhile is not overwritten: the next free
     // name is taken instead.
     for (int attempt = 0;; ++attempt) {

@@ -53,7 +53,8 @@ QString attendanceOutputPath(const QString &templatePath, const QDate &firstDay)
 
 // Opens the template, fills the sheet and saves the workbook as a new file beside the template.
 // Returns the file written, or an empty text when cancelled (nothing is written then).
-// Throws WorkbookError.
+// `cleanedCells` gets the cells whose text was written without characters a workbook cannot hold
+// (a control character pasted into a name). Throws WorkbookError.
 QString writeAttendanceWorkbook(const QString &templatePath, const QSqlDatabase &db,
                                 const AttendanceRequest &request, const AttendanceReadFailed &readFailed,
-                                const AttendanceProgress &progress);
+                                const AttendanceProgress &progress, QStringList *cleanedCells = nullptr);

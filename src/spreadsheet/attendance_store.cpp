@@ -18,6 +18,13 @@ QString foldedName(const QString &name)
     return folded;
 }
 
+// A name as the tree and the sheet show it: a blank one as its group's label.
+QString shownName(const QVariant &value, const QString &unnamed)
+{
+    const QString name = readText(value);
+    return name.isEmpty() ? unnamed : name;
+}
+
 }  // namespace
 
 QString ownLabourCategory()
@@ -28,6 +35,16 @@ QString ownLabourCategory()
 QString subcontractedLabourCategory()
 {
     return QStringLiteral("外注労務");
+}
+
+QString unnamedSubcontractorLabel()
+{
+    return QStringLiteral("（会社名なし）");
+}
+
+QString unnamedWorkerLabel()
+{
+    return QStringLiteral("（氏名なし）");
 }
 
 QStringList ownCompanyWorkers(const QSqlDatabase &db, const QString &project, const QDate &start,
@@ -41,8 +58,12 @@ QStringList ownCompanyWorkers(const QSqlDatabase &db, const QString &project, co
                                "GROUP BY Laborer ORDER BY Laborer"),
                 {start, end, project});
     QStringList workers;
-    while (q.next())
-        workers << readText(q.value(0));
+    // Null and empty names are two groups (where the engine sorts null: first or last): one node.
+    while (q.next()) {
+        const QString name = shownName(q.value(0), unnamedWorkerLabel());
+        if (!q.value(0).isNull() || !workers.contains(name))
+            workers << name;
+    }
     return workers;
 }
 
@@ -57,21 +78,26 @@ std::vector<SubcontractorWorkers> subcontractorsWithWorkers(const QSqlDatabase &
                 {start, end, project});
     std::vector<SubcontractorWorkers> vendors;
     // A vendor's rows stay together in that order, but each group may spell the vendor in its own
-    // letter case: the vendor is the first spelling, as the tables see them all as one.
-    bool lastNull = false;
-    QString lastKey;
+    // letter case: the vendor is the first spelling, as the tables see them all as one. Rows
+    // without a vendor, null or empty (which the engine may sort apart), make one group.
+    QHash<QString, size_t> vendorAt;
     while (q.next()) {
-        const bool null = q.value(0).isNull();
         const QString vendor = readText(q.value(0));
         const QString key = foldedName(vendor);
-        if (vendors.empty() || null != lastNull || key != lastKey)
-            vendors.push_back({vendor, {}});
-        lastNull = null;
-        lastKey = key;
-        // A vendor not filled in (null) gets a node but no workers: no row matches it by name.
-        if (!null)
-            vendors.back().workers << readText(q.value(1));
+        auto found = vendorAt.constFind(key);
+        if (found == vendorAt.cend()) {
+            found = vendorAt.insert(key, vendors.size());
+            vendors.push_back({vendor.isEmpty() ? unnamedSubcontractorLabel() : vendor, {}});
+        }
+        const QString worker = shownName(q.value(1), unnamedWorkerLabel());
+        QStringList &workers = vendors[*found].workers;
+        if (!workers.contains(worker))
+            workers << worker;
     }
+    // The group without a vendor gathers two groups of the query: its workers in one order again.
+    if (auto found = vendorAt.constFind(QString()); found != vendorAt.cend())
+        std::sort(vendors[*found].workers.begin(), vendors[*found].workers.end(),
+                  [](const QString &a, const QString &b) { return foldedName(a) < foldedName(b); });
     return vendors;
 }
 
@@ -113,8 +139,13 @@ LabourMonth LabourMonth::read(const QSqlDatabase &db, bool subcontracted, const 
         const int kind = readInt(q.value(0));
         if (kind == 0) {
             month.all_.insert(day, h);
-        } else if (!q.value(2).isNull()) {  // a name left blank matches no block
-            (kind == 1 ? month.byWorker_ : month.byVendor_).insert({day, foldedName(readText(q.value(2)))}, h);
+        } else {
+            // A name left blank, null or empty, is the unnamed group's (two groups, added up).
+            auto &byName = kind == 1 ? month.byWorker_ : month.byVendor_;
+            DayHours &sum = byName[{day, foldedName(readText(q.value(2)))}];
+            sum.normal += h.normal;
+            sum.over += h.over;
+            sum.lateNight += h.lateNight;
         }
     }
     return month;
@@ -125,7 +156,12 @@ DayHours LabourMonth::hours(LabourRole role, const QDate &day, const QString &na
     const bool own = role == LabourRole::OwnCompanyWorker;
     if (name == (own ? ownLabourCategory() : subcontractedLabourCategory()))
         return all_.value(day);
-    const auto &byName = role == LabourRole::Subcontractor ? byVendor_ : byWorker_;
+    if (name.isEmpty())
+        return {};
+    const bool vendor = role == LabourRole::Subcontractor;
+    const auto &byName = vendor ? byVendor_ : byWorker_;
+    if (name == (vendor ? unnamedSubcontractorLabel() : unnamedWorkerLabel()))
+        return byName.value({day, QString()});
     return byName.value({day, foldedName(name)});
 }
 

@@ -16,13 +16,19 @@
 // The two category names of the tree and of the sheet's blocks.
 QString ownLabourCategory();            // "自社労務"
 QString subcontractedLabourCategory();  // "外注労務"
+// What the tree and the sheet call a subcontractor or a worker whose name was left blank in the
+// labour rows (empty or null): a group of its own, filled with the rows that have no name.
+QString unnamedSubcontractorLabel();  // "（会社名なし）"
+QString unnamedWorkerLabel();         // "（氏名なし）"
 
 // Own-company workers with labour rows of the project between `start` and `end` (both days
-// included), each once, in ascending order. Throws DbError.
+// included), each once, in ascending order; rows without a name as unnamedWorkerLabel(). Throws DbError.
 QStringList ownCompanyWorkers(const QSqlDatabase &db, const QString &project, const QDate &start,
                               const QDate &end);
 // Subcontractors with labour rows in the same period, each once, ascending, each with its workers
-// in the period, each once, ascending: one statement. Throws DbError.
+// in the period, each once, ascending: one statement. Rows without a vendor are the group
+// unnamedSubcontractorLabel() with their workers, rows without a worker's name unnamedWorkerLabel().
+// Throws DbError.
 struct SubcontractorWorkers {
     QString vendor;
     QStringList workers;
@@ -56,8 +62,9 @@ public:
 
     // The hours of `day` for the block named `name` in the given role (its table must be this
     // one's): all labour of the table when the name is that table's category, else the rows of
-    // that worker or vendor, its name compared as the tables compare it (ASCII letters in any case).
-    // Nothing found gives zeros, as do days that were not read.
+    // that worker or vendor, its name compared as the tables compare it (ASCII letters in any case);
+    // the unnamed labels take the rows whose name is empty or null. Nothing found gives zeros, as
+    // do days that were not read and an empty name.
     DayHours hours(LabourRole role, const QDate &day, const QString &name) const;
 
 private:

@@ -1,16 +1,19 @@
 #include "spreadsheet/attendance_window.h"
 
 #include "common/clock.h"
+#include "common/date_edit.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
 #include "db/db.h"
 #include "spreadsheet/attendance_store.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressDialog>
@@ -45,6 +48,7 @@ TF_DeduraSettei::TF_DeduraSettei(QSqlDatabase db, Prompter &prompter, Attendance
     openDocument_ = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     buildWindow();
     MonthCalendar1->setSelectedDate(Clock::today());
+    dtp_Month->setDate(Clock::today());
     resize(640, 520);
     if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -61,11 +65,18 @@ void TF_DeduraSettei::buildWindow()
     // Month and weekday names as a Japanese calendar shows them, whatever the machine's locale.
     MonthCalendar1->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     MonthCalendar1->setFirstDayOfWeek(Qt::Sunday);
+    // The calendar's own typing box reads dates in a form of its own (2019/05/10 became month
+    // -2147483648): a date is typed into the date box above it instead, which takes it as every
+    // date box does; digits typed on the calendar go there.
+    MonthCalendar1->setDateEditEnabled(false);
+    dtp_Month = new DateEdit(this);
+    dtp_Month->setObjectName(QStringLiteral("dtp_Month"));
     Label2 = new QLabel(QStringLiteral("出力月選択"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setBuddy(MonthCalendar1);
+    Label2->setBuddy(dtp_Month);
     MonthCalendar1->setAccessibleName(Label2->text());
     left->addWidget(Label2);
+    left->addWidget(dtp_Month);
     left->addWidget(MonthCalendar1);
     left->addStretch(1);
 
@@ -113,8 +124,20 @@ void TF_DeduraSettei::buildWindow()
         const QDate first(year, month, 1);
         MonthCalendar1->setSelectedDate(first.addDays(std::min(selected.day(), first.daysInMonth()) - 1));
     });
-    if (auto *days = MonthCalendar1->findChild<QTableView *>())
+    if (auto *days = MonthCalendar1->findChild<QTableView *>()) {
         days->viewport()->installEventFilter(this);
+        days->installEventFilter(this);
+    }
+    // The date box and the calendar show one date; a date typed and taken moves the calendar,
+    // which rebuilds the tree.
+    connect(MonthCalendar1, &QCalendarWidget::selectionChanged, this, [this] {
+        if (dtp_Month->date() != MonthCalendar1->selectedDate())
+            dtp_Month->setDate(MonthCalendar1->selectedDate());
+    });
+    connect(dtp_Month, &QDateEdit::dateChanged, this, [this](QDate date) {
+        if (date.isValid() && date != MonthCalendar1->selectedDate())
+            MonthCalendar1->setSelectedDate(date);
+    });
     connect(tv_Dedura, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
         if (!settingChecks_)
             tickParentOf(item);
@@ -135,6 +158,17 @@ bool TF_DeduraSettei::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress)
         dateAtPress_ = MonthCalendar1->selectedDate();
+    if (event->type() == QEvent::KeyPress) {
+        // A digit typed on the calendar starts typing a date in the date box.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && key->text().size() == 1 && key->text().front().isDigit()) {
+            dtp_Month->setFocus(Qt::OtherFocusReason);
+            QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(dtp_Month, &copy);
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -279,6 +313,7 @@ void TF_DeduraSettei::B_DeduraSQLClick()
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     QString written;
+    QStringList cleaned;
     try {
         written = writeAttendanceWorkbook(
             templatePath, db_, request, [this] { prompter_.information(QStringLiteral("無効な状態:\r")); },
@@ -286,7 +321,8 @@ void TF_DeduraSettei::B_DeduraSQLClick()
                 progress.setMaximum(total);
                 progress.setValue(done);
                 return !progress.wasCanceled();
-            });
+            },
+            &cleaned);
     } catch (const WorkbookError &e) {
         progress.close();
         prompter_.error(e.message());
@@ -297,6 +333,11 @@ void TF_DeduraSettei::B_DeduraSQLClick()
         return;  // cancelled: nothing was written
     lastOutput_ = written;
     QString text = QStringLiteral("終了しました。\r\n出面表を次のファイルに保存しました。\r\n") + written;
+    if (!cleaned.isEmpty())
+        text +=
+            QStringLiteral("\r\n（ブックに書けない制御文字（貼り付けで紛れ込んだ文字など）を、次のセルの名前から"
+                           "取り除きました：%1）")
+                .arg(cleaned.join(QStringLiteral("、")));
     if (!openDocument_(written))
         text += QStringLiteral("\r\n（表計算ソフトで自動的に開けませんでした。このファイルを開いて下さい。）");
     prompter_.information(text);

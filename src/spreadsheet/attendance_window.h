@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class DateEdit;
 class Prompter;
 class QCalendarWidget;
 class QLabel;
@@ -86,6 +87,7 @@ private:
 
     QLabel *Label2 = nullptr;
     QCalendarWidget *MonthCalendar1 = nullptr;
+    DateEdit *dtp_Month = nullptr;  // the calendar's date, typed as in every date box
     AttendanceTree *tv_Dedura = nullptr;
     QPushButton *bt_AllSelect = nullptr;
     QPushButton *bt_AllCancel = nullptr;

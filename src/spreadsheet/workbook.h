@@ -52,6 +52,9 @@ bool parseCellName(const QString &name, int *row, int *column);
 // `row`, `column`. A leading "=" is dropped.
 QString formulaR1C1ToA1(const QString &formula, int row, int column);
 
+// `text` without the characters an XML part of a workbook cannot hold (see Worksheet::setText).
+QString workbookSafeText(const QString &text);
+
 class Workbook;
 
 // One worksheet of an open workbook; valid as long as its workbook is.
@@ -64,7 +67,11 @@ public:
     QString formula(int row, int column) const;
 
     void setNumber(int row, int column, double value);
-    void setText(int row, int column, const QString &text);  // an empty text empties the cell
+    // An empty text empties the cell. Characters no workbook can hold (control characters other
+    // than tab and line breaks, as a paste may bring along, U+FFFE, U+FFFF and half surrogate
+    // pairs) are left out, so the file stays readable; the workbook lists the cells where that
+    // happened (cleanedCells).
+    void setText(int row, int column, const QString &text);
     // A date as its serial number. A cell whose number format shows no date gets a date format.
     void setDate(int row, int column, const QDate &date);
     // A formula given in R1C1 form ("=SUM(RC[-31]:RC[-1])"), stored in A1 form.
@@ -118,6 +125,9 @@ public:
     // Copies a sheet to after the last one, named like "Sheet1 (2)"; it becomes the active sheet.
     // Returns the copy's index.
     int copySheetToEnd(int index);
+
+    // The cells ("Sheet1 (2)!A9") whose text setText wrote without characters a workbook cannot hold.
+    QStringList cleanedCells() const;
 
     // Writes the workbook to `path`, which must not exist yet: the file is written beside it
     // under a temporary name and renamed at the end, so no half-written file is ever left and

@@ -115,6 +115,7 @@ struct Workbook::Impl {
     std::vector<Sheet> sheets;
     std::vector<QString> sharedStrings;
     std::map<QString, int> styleCache;
+    QStringList cleanedCells;  // "Sheet1 (2)!A9": texts that lost characters a workbook cannot hold
 
     // The package ----------------------------------------------------------------------------
 

@@ -51,6 +51,35 @@ QString convertXls(const QString &path, const QString &folder)
     return result;
 }
 
+// A compound file (the container of Office's binary formats) is either a workbook saved with a
+// password (its parts encrypted inside), an Excel 97-2003 workbook (.xls, perhaps renamed), or
+// something else of Office's. The directory names its streams in UTF-16.
+enum class CompoundKind { NotCompound, Encrypted, OldWorkbook, Other };
+
+CompoundKind compoundKind(const QByteArray &bytes)
+{
+    static const QByteArray magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (!bytes.startsWith(magic))
+        return CompoundKind::NotCompound;
+    auto utf16 = [](const char *name) {
+        QByteArray b;
+        for (; *name; ++name)
+            b.append(*name).append('\0');
+        return b;
+    };
+    if (bytes.contains(utf16("EncryptedPackage")))
+        return CompoundKind::Encrypted;
+    if (bytes.contains(utf16("Workbook")) || bytes.contains(utf16("Book")))
+        return CompoundKind::OldWorkbook;
+    return CompoundKind::Other;
+}
+
+QString oldWorkbookMessage(const QString &fileName)
+{
+    return QStringLiteral("ファイル「%1」は、名前は .xlsx ですが、中身は Excel 97-2003 形式（.xls）のブックです。")
+        .arg(fileName);
+}
+
 int cellStyle(Workbook::Impl &d, int sheet, int row, int column)
 {
     pugi::xml_node root = d.sheetRoot(sheet);
@@ -86,17 +115,45 @@ std::unique_ptr<Workbook> Workbook::open(const QString &path)
             QStringLiteral("ファイル「%1」は大きすぎるため、ひな形のブックとして読みません（%2 MB まで）。")
                 .arg(info.fileName())
                 .arg(MaxPackageBytes >> 20));
-    return openData(file.readAll(), info.fileName());
+    const QByteArray bytes = file.readAll();
+    if (compoundKind(bytes) == CompoundKind::OldWorkbook) {
+        // An .xls renamed: read as an .xls is, or told what it is.
+        QTemporaryDir folder;
+        if (!folder.isValid())
+            throw WorkbookError(QStringLiteral("一時フォルダーを作れませんでした。"));
+        const QString copy = folder.filePath(info.completeBaseName() + QStringLiteral(".xls"));
+        std::unique_ptr<Workbook> book;
+        try {
+            if (!QFile::copy(path, copy))
+                throw WorkbookError(QStringLiteral("ファイル「%1」を読めません。").arg(path));
+            book = open(copy);
+        } catch (const WorkbookError &e) {
+            throw WorkbookError(oldWorkbookMessage(info.fileName()) + QStringLiteral("\r\n") + e.message());
+        }
+        book->d->fileName = info.fileName();
+        return book;
+    }
+    return openData(bytes, info.fileName());
 }
 
 std::unique_ptr<Workbook> Workbook::openData(const QByteArray &bytes, const QString &fileName)
 {
-    // A workbook saved with a password is an encrypted compound file, not a zip package.
-    static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    if (bytes.startsWith(compoundFile))
+    // A workbook saved with a password is an encrypted compound file, not a zip package; so is
+    // the old binary format.
+    switch (compoundKind(bytes)) {
+    case CompoundKind::Encrypted:
         throw WorkbookError(QStringLiteral("ブック「%1」はパスワードで保護されているため読めません。\r\n"
                                            "パスワードを外して保存したブックを選んで下さい。")
                                 .arg(fileName));
+    case CompoundKind::OldWorkbook:
+        throw WorkbookError(oldWorkbookMessage(fileName)
+                            + QStringLiteral("\r\nテンプレートを .xlsx 形式で保存し直して選んで下さい。"));
+    case CompoundKind::Other:
+        throw WorkbookError(
+            QStringLiteral("選択したファイル「%1」はExcelブック（.xlsx）として開けません。").arg(fileName));
+    case CompoundKind::NotCompound:
+        break;
+    }
     zip_error_t zipError;
     zip_error_init(&zipError);
     zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &zipError);

@@ -84,8 +84,37 @@ void Worksheet::setNumber(int row, int column, double value)
     c.append_child("v").text().set(utf8(QString::number(value, 'g', 17)).constData());
 }
 
-void Worksheet::setText(int row, int column, const QString &text)
+QString workbookSafeText(const QString &text)
 {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        const char16_t u = ch.unicode();
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += ch;
+            out += text.at(++i);
+            continue;
+        }
+        // XML 1.0 allows tab, line feed and carriage return below U+0020, and no half of a pair.
+        const bool control = u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D;
+        if (control || ch.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        out += ch;
+    }
+    return out;
+}
+
+QStringList Workbook::cleanedCells() const
+{
+    return d->cleanedCells;
+}
+
+void Worksheet::setText(int row, int column, const QString &rawText)
+{
+    const QString text = workbookSafeText(rawText);
+    if (text != rawText)
+        book_->d->cleanedCells << name() + QLatin1Char('!') + cellName(row, column);
     pugi::xml_node c = makeCell(book_->d->writableRoot(index_), row, column);
     clearCellContent(c);
     if (text.isEmpty())

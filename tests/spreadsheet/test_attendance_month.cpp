@@ -3,12 +3,16 @@
 // statements must not grow with the names and days of the month (each is a round trip to a server).
 #include "attendance_fixture.h"
 
+#include "common/clock.h"
 #include "db/db.h"
 #include "spreadsheet/attendance_sheet.h"
 #include "spreadsheet/attendance_store.h"
+#include "spreadsheet/attendance_window.h"
 #include "support/statement_counts.h"
 
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <cstdio>
 
 namespace {
@@ -29,8 +33,7 @@ protected:
         if (!own.isEmpty())
             nodes.push_back({ownLabourCategory(), true});
         for (const QString &w : own)
-            if (!w.isEmpty())  // the row without a worker's name: a block that would end every pass
-                nodes.push_back({w, true});
+            nodes.push_back({w, true});
         const std::vector<SubcontractorWorkers> vendors =
             subcontractorsWithWorkers(tdb.db(), QStringLiteral("P1"), first, last);
         if (!vendors.empty())
@@ -62,9 +65,13 @@ protected:
                                      "WHERE ExecutionManagementNumber = 'P1' AND WorkingDate = ?")
                           .arg(own ? QStringLiteral("T_MrkLaborer") : QStringLiteral("T_OutsourcingLaborer"));
         QVariantList values{day};
-        if (name != (own ? ownLabourCategory() : subcontractedLabourCategory())) {
-            sql += role == LabourRole::Subcontractor ? QStringLiteral(" AND VendorName = ?")
-                                                     : QStringLiteral(" AND Laborer = ?");
+        const QString column =
+            role == LabourRole::Subcontractor ? QStringLiteral("VendorName") : QStringLiteral("Laborer");
+        if (name == (role == LabourRole::Subcontractor ? unnamedSubcontractorLabel() : unnamedWorkerLabel())) {
+            // The group of the rows whose name was left blank.
+            sql += QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(column);
+        } else if (name != (own ? ownLabourCategory() : subcontractedLabourCategory())) {
+            sql += QStringLiteral(" AND %1 = ?").arg(column);
             values << name;
         }
         QSqlQuery q = runQuery(tdb.db(), sql, values);
@@ -75,9 +82,52 @@ protected:
 
     bool isVendorAnywhere(const QString &name)
     {
+        if (name == unnamedSubcontractorLabel())
+            return true;
         return runQuery(tdb.db(), QStringLiteral("SELECT 1 FROM T_OutsourcingLaborer WHERE VendorName = ?"),
                         {name})
             .next();
+    }
+
+    // Every cell of every block is what the day-by-day queries give, the later pass winning where
+    // its value is above 0, with the colours and month totals of its kind of name. The 31st day
+    // column is `day31` (the day after a shorter month, or day zero).
+    void expectEveryBlockAsTheRulesSay(const Worksheet &s, const std::vector<AttendanceNode> &nodes,
+                                       const QDate &first, const QDate &day31)
+    {
+        int b = -1;
+        for (const AttendanceNode &node : nodes) {
+            if (!node.ticked)
+                continue;
+            ++b;
+            const int r = 4 + 5 * b;
+            const QString name = node.text;
+            ASSERT_EQ(s.value(r, 1).text, name);
+            for (int column = 3; column <= 33; ++column) {
+                const QDate day = column == 33 ? day31 : first.addDays(column - 3);
+                std::vector<double> expected(4, -1);
+                for (LabourRole role :
+                     {LabourRole::OwnCompanyWorker, LabourRole::Subcontractor, LabourRole::SubcontractedWorker}) {
+                    const std::vector<double> sums = dayQuery(role, day, name);
+                    for (int i = 0; i < 4; ++i)
+                        if (sums[i] > 0)
+                            expected[i] = sums[i];
+                }
+                for (int i = 0; i < 4; ++i) {
+                    const CellValue v = s.value(r + i, column);
+                    EXPECT_EQ(v.kind == CellValue::Number ? v.number : -1, expected[i])
+                        << name.toStdString() << " " << day.toString(Qt::ISODate).toStdString() << " row " << i;
+                }
+            }
+            const int colour = name != subcontractedLabourCategory() && isVendorAnywhere(name)
+                                   ? SubcontractorColour
+                               : name == subcontractedLabourCategory() ? SubcontractedLabourColour
+                               : name == ownLabourCategory()           ? OwnLabourColour
+                                                                       : -1;
+            EXPECT_EQ(s.fillIndex(r, 1), colour) << name.toStdString();
+            EXPECT_EQ(s.fillIndex(r + 4, 33), colour) << name.toStdString();
+            EXPECT_EQ(s.formula(r + 3, 34), QStringLiteral("SUM(C%1:AG%1)").arg(r + 3));
+        }
     }
 };
 
@@ -131,41 +181,67 @@ TEST_F(AttendanceMonth, EveryCellIsWhatTheDayByDayQueriesGive)
     const Worksheet s = book->sheet(2);
     EXPECT_EQ(readFailures, 0);
 
-    for (size_t b = 0; b < nodes.size(); ++b) {
-        const int r = 4 + 5 * int(b);
-        const QString name = nodes[b].text;
-        ASSERT_EQ(s.value(r, 1).text, name);
-        for (int column = 3; column <= 33; ++column) {
-            const QDate day = column == 33 ? QDate(2024, 7, 1) : june(column - 2);
-            std::vector<double> expected(4, -1);
-            for (LabourRole role :
-                 {LabourRole::OwnCompanyWorker, LabourRole::Subcontractor, LabourRole::SubcontractedWorker}) {
-                const std::vector<double> sums = dayQuery(role, day, name);
-                for (int i = 0; i < 4; ++i)
-                    if (sums[i] > 0)
-                        expected[i] = sums[i];
-            }
-            for (int i = 0; i < 4; ++i) {
-                const CellValue v = s.value(r + i, column);
-                EXPECT_EQ(v.kind == CellValue::Number ? v.number : -1, expected[i])
-                    << name.toStdString() << " " << day.toString(Qt::ISODate).toStdString() << " row " << i;
-            }
-        }
-        const int colour = name != subcontractedLabourCategory() && isVendorAnywhere(name) ? SubcontractorColour
-                           : name == subcontractedLabourCategory() ? SubcontractedLabourColour
-                           : name == ownLabourCategory()           ? OwnLabourColour
-                                                                   : -1;
-        EXPECT_EQ(s.fillIndex(r, 1), colour) << name.toStdString();
-        EXPECT_EQ(s.fillIndex(r + 4, 33), colour) << name.toStdString();
-        EXPECT_EQ(s.formula(r + 3, 34), QStringLiteral("SUM(C%1:AG%1)").arg(r + 3));
-    }
+    expectEveryBlockAsTheRulesSay(s, nodes, june(1), QDate(2024, 7, 1));
     // The tree: workers ascending, vendors ascending with their workers ascending, names that
     // differ in letter case only taken as one.
     QStringList texts;
     for (const AttendanceNode &n : treeNodes(june(1)))
         texts << n.text.toLower();
-    EXPECT_EQ(texts.join(QLatin1Char(' ')), QStringLiteral("自社労務 smith 佐藤 別業者 山田 田中 "
+    EXPECT_EQ(texts.join(QLatin1Char(' ')), QStringLiteral("自社労務 （氏名なし） smith 佐藤 別業者 山田 田中 "
                                                            "外注労務 abc建設 lee 高橋 鈴木工業 田中 高橋"));
+}
+
+// 出面出力 with 全て選択する in a month where subcontracted rows have no vendor (empty and null) and
+// a row has no worker's name: the blank vendor is a group named as such, listed first; it and
+// every block after it get their hours, colours and totals as the rules give them.
+TEST_F(AttendanceMonth, BlankVendorIsANamedGroupAndEveryBlockAfterItIsFilled)
+{
+    Clock::setFixed(QDateTime(QDate(2024, 6, 10), QTime(9, 0)));
+    const QString p1 = QStringLiteral("P1");
+    auto june = [](int d) { return QDate(2024, 6, d); };
+    labour.own(p1, june(3), QStringLiteral("山田"), 8, 2);
+    labour.sub(p1, june(3), QString(), QStringLiteral("高橋"), 8, 1);
+    labour.sub(p1, june(4), QString(), QStringLiteral("伊藤"), 6);
+    tdb.exec(QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+                            "VendorName, Laborer, RomuId, NormalTime, OverTime, ShinyaTime) "
+                            "VALUES (950, 'P1', ?, NULL, '高橋', 2, 3, 0, 1)"),
+             {june(5)});
+    labour.sub(p1, june(5), QStringLiteral("鈴木工業"), QStringLiteral("田中"), 7, 0, 2);
+    labour.sub(p1, june(6), QStringLiteral("鈴木工業"), QString(), 5);
+    labour.sub(p1, june(7), QStringLiteral("山本組"), QStringLiteral("高橋"), 4);
+    labour.sub(QStringLiteral("P2"), june(3), QStringLiteral("別業者"), QStringLiteral("佐藤"), 9);
+
+    const QString templatePath = dir.filePath(QStringLiteral("出面表.xlsx"));
+    writeAttendanceTemplate(templatePath);
+    ScriptedPrompter prompter;
+    TF_DeduraSettei window(tdb.db(), prompter, AttendanceProject{p1, p1, QStringLiteral("工事")});
+    window.setOpenDocument([](const QString &) { return true; });
+    window.show();
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("bt_AllSelect")), Qt::LeftButton);
+    prompter.files.enqueue(templatePath);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("B_DeduraSQL")), Qt::LeftButton);
+    Clock::setFixed(QDateTime());
+
+    const std::vector<AttendanceNode> nodes = window.nodes();
+    QStringList texts;
+    for (const AttendanceNode &n : nodes) {
+        EXPECT_TRUE(n.ticked);
+        texts << n.text;
+    }
+    EXPECT_EQ(texts.join(QLatin1Char(' ')), QStringLiteral("自社労務 山田 外注労務 （会社名なし） 伊藤 高橋 "
+                                                           "山本組 高橋 鈴木工業 （氏名なし） 田中"));
+    ASSERT_FALSE(window.lastOutput().isEmpty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.last().startsWith(QStringLiteral("終了しました。")));
+    const std::unique_ptr<Workbook> book = Workbook::open(window.lastOutput());
+    const Worksheet s = book->sheet(2);
+    expectEveryBlockAsTheRulesSay(s, nodes, june(1), QDate(1899, 12, 30));
+    EXPECT_EQ(readFailures, 0);
+    // The blank vendor's block: 8+1 on the 3rd, 6 on the 4th, 3 (+1 late) on the 5th.
+    EXPECT_EQ(s.value(22, 5).number, 9);
+    EXPECT_EQ(s.value(22, 7).number, 4);
+    EXPECT_EQ(s.fillIndex(19, 1), SubcontractorColour);
+    // The last block, well after it, has its hours.
+    EXPECT_EQ(s.value(57, 7).number, 9);
 }
 
 // Filling a month, names of the tree included, sends as many statements for two names on two days

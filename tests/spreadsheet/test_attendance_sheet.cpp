@@ -203,7 +203,8 @@ TEST_F(AttendanceSheet, NameInTwoRolesAndVendorNamesOfOtherProjects)
     EXPECT_EQ(blockColour(s, 14, -1), QStringLiteral("ok"));
 }
 
-TEST_F(AttendanceSheet, EmptyNameEndsEveryPassAndUntickedNodesGetNoBlock)
+// A block without a name stands for nobody: it gets no hours, and the blocks after it are filled.
+TEST_F(AttendanceSheet, EmptyNameGetsNoHoursAndUntickedNodesGetNoBlock)
 {
     labour.own(QStringLiteral("P1"), QDate(2024, 6, 3), QStringLiteral("山田"), 8);
     std::vector<AttendanceNode> nodes{{QStringLiteral("自社労務"), true},
@@ -213,10 +214,11 @@ TEST_F(AttendanceSheet, EmptyNameEndsEveryPassAndUntickedNodesGetNoBlock)
     const Worksheet s = write(nodes, QDate(2024, 6, 1));
     EXPECT_EQ(dayHours(s, 4, E), (std::vector<double>{8, -1, -1, 8}));
     EXPECT_TRUE(s.value(9, 1).isEmpty());
+    EXPECT_EQ(dayHours(s, 9, E), (std::vector<double>{-1, -1, -1, -1}));
     EXPECT_EQ(s.value(14, 1).text, QStringLiteral("山田"));
-    EXPECT_EQ(dayHours(s, 14, E), (std::vector<double>{-1, -1, -1, -1}));
-    EXPECT_TRUE(s.formula(14, AH).isEmpty());
-    EXPECT_TRUE(s.formula(9, AH).isEmpty());
+    EXPECT_EQ(dayHours(s, 14, E), (std::vector<double>{8, -1, -1, 8}));
+    EXPECT_EQ(s.formula(14, AH), QStringLiteral("SUM(C14:AG14)"));
+    EXPECT_TRUE(s.formula(19, AH).isEmpty());
 }
 
 TEST_F(AttendanceSheet, CancelOrAMissingSheetWritesNothing)

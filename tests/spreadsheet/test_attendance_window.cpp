@@ -3,6 +3,7 @@
 #include "attendance_fixture.h"
 
 #include "common/clock.h"
+#include "common/date_edit.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/attendance_window.h"
 
@@ -217,6 +218,46 @@ TEST_F(AttendanceWindow, TheMonthArrowsChooseTheMonthShown)
     EXPECT_EQ(calendar->monthShown(), 5);
 }
 
+// A date typed on the calendar, with slashes or as digits only, is taken as every date box takes
+// it: the calendar moves to it and the tree shows that month's people; an impossible date is
+// refused and changes nothing.
+TEST_F(AttendanceWindow, ADateTypedOnTheCalendarIsTakenAsInEveryDateBox)
+{
+    labour.own(QStringLiteral("P1"), QDate(2019, 5, 20), QStringLiteral("山田"), 8);
+    labour.own(QStringLiteral("P1"), QDate(2024, 6, 3), QStringLiteral("佐藤"), 8);
+    open();
+    auto *calendar = w->findChild<QCalendarWidget *>(QStringLiteral("MonthCalendar1"));
+    auto *days = calendar->findChild<QTableView *>();
+    ASSERT_NE(days, nullptr);
+    auto *box = w->findChild<DateEdit *>(QStringLiteral("dtp_Month"));
+    ASSERT_NE(box, nullptr);
+    QApplication::setActiveWindow(w.get());
+    // The first digit on the calendar starts the typing in the date box; the rest goes there.
+    const auto type = [&](const QString &text) {
+        days->setFocus();
+        QTest::keyClicks(days, text.left(1));
+        EXPECT_TRUE(box->hasFocus());
+        QTest::keyClicks(box, text.mid(1));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    for (const QString &typed : {QStringLiteral("2019/05/10"), QStringLiteral("20190510")}) {
+        calendar->setSelectedDate(QDate(2024, 6, 10));
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("自社労務"), QStringLiteral("  佐藤")}));
+        type(typed);
+        EXPECT_EQ(calendar->selectedDate(), QDate(2019, 5, 10)) << typed.toStdString();
+        EXPECT_EQ(calendar->monthShown(), 5);
+        EXPECT_EQ(calendar->yearShown(), 2019);
+        EXPECT_EQ(w->DispDate, QDate(2019, 5, 1));
+        EXPECT_EQ(w->EndOfMonth, QDate(2019, 5, 31));
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("自社労務"), QStringLiteral("  山田")}));
+    }
+    // No such day: refused in the box, the calendar and the tree stay.
+    type(QStringLiteral("2019/02/30"));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2019, 5, 10));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("自社労務"), QStringLiteral("  山田")}));
+    EXPECT_TRUE(box->isRefused());
+}
+
 TEST_F(AttendanceWindow, OutputAsksForATemplateWritesBesideItAndOpensTheFile)
 {
     labour.own(QStringLiteral("P1"), QDate(2024, 6, 3), QStringLiteral("山田"), 8, 2);
@@ -272,6 +313,28 @@ TEST_F(AttendanceWindow, OutputAsksForATemplateWritesBesideItAndOpensTheFile)
     EXPECT_EQ(prompter.errors().size(), 1);
     EXPECT_EQ(opened.size(), 2);
     EXPECT_TRUE(w->lastOutput().isEmpty());
+}
+
+// A name holding a control character (from a paste) is written without it: the workbook opens,
+// the hours are there, and the message names the cell.
+TEST_F(AttendanceWindow, ANameWithAControlCharacterIsWrittenWithoutItAndSaidSo)
+{
+    labour.own(QStringLiteral("P1"), QDate(2024, 6, 3), QStringLiteral("山田") + QChar(1), 8);
+    QTemporaryDir dir;
+    const QString templatePath = dir.filePath(QStringLiteral("template.xlsx"));
+    writeAttendanceTemplate(templatePath);
+    open();
+    press("bt_AllSelect");
+    prompter.files.enqueue(templatePath);
+    press("B_DeduraSQL");
+    ASSERT_FALSE(w->lastOutput().isEmpty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.last().startsWith(QStringLiteral("終了しました。")));
+    EXPECT_TRUE(prompter.last().contains(QStringLiteral("制御文字")));
+    EXPECT_TRUE(prompter.last().contains(QStringLiteral("Sheet1 (2)!A9"))) << prompter.last().toStdString();
+    auto book = Workbook::open(w->lastOutput());
+    const Worksheet s = book->sheet(2);
+    EXPECT_EQ(s.value(9, 1).text, QStringLiteral("山田"));
+    EXPECT_EQ(s.value(9, 5).number, 8);
 }
 
 TEST_F(AttendanceWindow, ReportListHidesWhileTheWindowIsOpenAndComesBack)

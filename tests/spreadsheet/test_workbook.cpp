@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <zip.h>
 
 namespace {
@@ -156,6 +157,43 @@ TEST_F(WorkbookTest, CopiedSheetIsFilledAndSavedAsANewFileTheTemplateUntouched)
     EXPECT_EQ(fileHash(out), written);
     // A second copy gets the next name.
     EXPECT_EQ(back->sheetName(back->copySheetToEnd(0)), QStringLiteral("Sheet1 (3)"));
+}
+
+// A text holding characters no XML part can hold (a control character from a paste) is written
+// without them, the cell is named, and every part of the file stays well-formed XML.
+TEST_F(WorkbookTest, TextsAreWrittenWithoutCharactersAWorkbookCannotHold)
+{
+    EXPECT_EQ(workbookSafeText(QStringLiteral("山田\u0001太郎\t\r\n\u001F\uFFFF")),
+              QStringLiteral("山田太郎\t\r\n"));
+    EXPECT_EQ(workbookSafeText(QStringLiteral("𠮷野") + QChar(0xD842)), QStringLiteral("𠮷野"));
+    auto book = Workbook::open(templatePath);
+    Worksheet s = book->sheet(book->copySheetToEnd(0));
+    s.setText(4, 1, QStringLiteral("山田") + QChar(1) + QStringLiteral("太郎"));
+    s.setText(9, 1, QStringLiteral("佐藤"));
+    EXPECT_EQ(book->cleanedCells(), QStringList{QStringLiteral("Sheet1 (2)!A4")});
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    book->saveAs(out);
+    EXPECT_EQ(Workbook::open(out)->sheet(2).value(4, 1).text, QStringLiteral("山田太郎"));
+
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(out).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t entries = zip_get_num_entries(z, 0);
+    zip_discard(z);
+    int parts = 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        z = zip_open(QFile::encodeName(out).constData(), ZIP_RDONLY, &error);
+        const QByteArray name = zip_get_name(z, zip_uint64_t(i), 0);
+        zip_discard(z);
+        if (!name.endsWith(".xml") && !name.endsWith(".rels"))
+            continue;
+        ++parts;
+        QXmlStreamReader xml(entryText(out, name.constData()));
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << name.toStdString() << ": " << xml.errorString().toStdString();
+    }
+    EXPECT_GT(parts, 5);
 }
 
 TEST_F(WorkbookTest, InsertedCopyOfRowsMovesWhatFollowsAndKeepsFormats)
@@ -371,8 +409,17 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefusedWithAMessageAndNothingIsWritten)
         f.write(content);
     };
     writeBytes("cut.xlsx", bytes.left(bytes.size() / 2));
-    // A workbook saved with a password is an encrypted compound file.
-    writeBytes("password.xlsx", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4000, '\0'));
+    // A workbook saved with a password and the old binary format are both compound files, told
+    // apart by the streams their directory names (in UTF-16).
+    const auto compound = [](const char *stream) {
+        QByteArray b = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1016, '\0');
+        for (const char *c = stream; *c; ++c)
+            b.append(*c).append('\0');
+        return b + QByteArray(3000, '\0');
+    };
+    writeBytes("password.xlsx", compound("EncryptedPackage"));
+    writeBytes("renamed.xlsx", compound("Workbook"));
+    writeBytes("document.xlsx", compound("WordDocument"));
     // 110 MB of blanks packed into a few hundred kilobytes.
     replaceEntry(templatePath, path("bomb.xlsx"), "xl/media/padding.xml", QByteArray(110 << 20, ' '));
     replaceEntry(templatePath, path("macro.xlsm"), "xl/vbaProject.bin", QByteArray("Attribute VB_Name"));
@@ -398,6 +445,8 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefusedWithAMessageAndNothingIsWritten)
     } cases[] = {
         {"cut.xlsx", "として開けません", false},
         {"password.xlsx", "パスワードで保護されている", false},
+        {"renamed.xlsx", "名前は .xlsx ですが、中身は Excel 97-2003 形式（.xls）のブックです", false},
+        {"document.xlsx", "として開けません", false},
         {"bomb.xlsx", "展開すると大きすぎる", false},
         {"macro.xlsm", "マクロを含むブック", false},
         {"climbing.xlsx", "正しくない部品名（../../outside.xml）", false},
