@@ -25,6 +25,14 @@ QString workTypeText(const PhotoSheetEntry &e)
             parts << p;
     return parts.join(QStringLiteral(" / "));
 }
+// The day taken as the daily report prints dates; a day taken from the file's time (no camera
+// time in the photo) says so, as the editor does.
+QString takenText(const PhotoSheetEntry &e)
+{
+    if (!e.taken.isValid())
+        return QString();
+    return japaneseEraDate(e.taken) + (e.takenFromFile ? QStringLiteral("\n（ファイルの日時）") : QString());
+}
 }  // namespace
 
 ReportLayout photoSheetLayout(const QVector<PhotoSheetEntry> &entries)
@@ -56,8 +64,8 @@ ReportLayout photoSheetLayout(const QVector<PhotoSheetEntry> &entries)
         } boxes[] = {
             {1, 16, QStringLiteral("工事名"), e.projectTitle, false},
             {17, 16, QStringLiteral("工種/種別/細別"), workTypeText(e), false},
-            {33, 8, QStringLiteral("撮影日"), e.taken.isValid() ? japaneseEraDate(e.taken) : QString(), false},
-            {41, 41, QStringLiteral("説明"), e.caption, true},
+            {33, 10, QStringLiteral("撮影日"), takenText(e), false},
+            {43, 39, QStringLiteral("説明"), e.caption, true},
         };
         for (const auto &b : boxes) {
             row.cells << cell(lx, b.y, lw, b.height, b.label, HAlign::Center, 8);

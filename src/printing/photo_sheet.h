@@ -15,6 +15,7 @@ struct PhotoSheetEntry {
     QString projectTitle;  // 工事名
     QString kousyu, syubetu, saibetu;
     QDate taken;      // 撮影日
+    bool takenFromFile = false;  // the day is the file's time, not a camera's: printed with "（ファイルの日時）"
     QString caption;  // 説明
 };
 

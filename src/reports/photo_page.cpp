@@ -367,6 +367,7 @@ void PhotoPage::printSheet()
         s.entry.syubetu = facts.syubetu;
         s.entry.saibetu = facts.saibetu;
         s.entry.taken = p.takenAt.date();
+        s.entry.takenFromFile = p.takenFromFile;
         s.entry.caption = p.caption;
         const QString hash = p.hash;
         s.bytes = [this, hash] { return bytesOf(hash); };

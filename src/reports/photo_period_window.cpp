@@ -92,6 +92,7 @@ void PhotoPeriodWindow::bt_SheetClick()
         s.entry.syubetu = p.syubetu;
         s.entry.saibetu = p.saibetu;
         s.entry.taken = p.photo.takenAt.date();
+        s.entry.takenFromFile = p.photo.takenFromFile;
         s.entry.caption = p.photo.caption;
         const int id = p.nikkeiId;
         const QString hash = p.photo.hash;

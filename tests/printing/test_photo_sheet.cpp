@@ -35,6 +35,7 @@ TEST(PhotoSheet, ThreePhotosAPageEachWithItsFramedFacts)
         e.saibetu = QStringLiteral("床掘り");
         e.taken = QDate(2024, 5, 7);
         e.caption = QStringLiteral("写真%1").arg(i + 1);
+        e.takenFromFile = i == 3;  // no camera time: the file's
         entries << e;
     }
     const printing::PaginatedReport report = photoSheetPages(entries);
@@ -46,6 +47,12 @@ TEST(PhotoSheet, ThreePhotosAPageEachWithItsFramedFacts)
     EXPECT_FALSE(first.contains(QStringLiteral("写真4")));
     EXPECT_TRUE(first.contains(QStringLiteral("土工 / 床掘り")));
     EXPECT_TRUE(first.contains(QStringLiteral("令和6年 5月 7日(火)")));
+    // A day from the file's time is marked so, and prints whole.
+    const QString fromFile = QStringLiteral("令和6年 5月 7日(火)\n（ファイルの日時）");
+    EXPECT_FALSE(first.contains(fromFile));
+    const printing::PlacedCell *marked = report.pages[1].find(fromFile);
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->lines.join(QLatin1Char('\n')), fromFile);
     // Each photo on the left, the box of its facts framed on its right.
     const printing::PlacedCell *label = first.find(QStringLiteral("工事名"));
     ASSERT_NE(label, nullptr);
