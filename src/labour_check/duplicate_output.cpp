@@ -82,6 +82,9 @@ bool writeDuplicateXlsx(const DuplicateReport &report, const QString &path, QStr
     options.titleLines = {duplicateListTitle(), duplicatePeriodText(report.start, report.end),
                           QStringLiteral("印刷日　") + report.printDate.toString(DateFormat)};
     options.fontSize = 10;
+    // Dates as dates and the hours as the list shows them (4.3, 8), not as text or as 4.30.
+    options.dateColumns = {0};
     options.numericColumns = {4};
+    options.numberFormat = QStringLiteral("General");
     return writeXlsx(path, report.table, options, error);
 }

@@ -1,5 +1,6 @@
 #include "printing/xlsx_writer.h"
 
+#include <QDate>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -70,7 +71,8 @@ bool writeXlsx(const QString &path, const TextTable &table, const XlsxOptions &o
     }
 
     const QByteArray fontName = options.fontName.toUtf8();
-    auto makeFormat = [&](bool framed, uint8_t align, bool number) {
+    const QByteArray numberFormat = options.numberFormat.toUtf8();
+    auto makeFormat = [&](bool framed, uint8_t align, const char *number) {
         lxw_format *format = workbook_add_format(workbook);
         format_set_font_name(format, fontName.constData());
         format_set_font_size(format, options.fontSize);
@@ -79,11 +81,11 @@ bool writeXlsx(const QString &path, const TextTable &table, const XlsxOptions &o
         if (framed)
             format_set_border(format, LXW_BORDER_THIN);
         if (number)
-            format_set_num_format(format, "#,##0.00");
+            format_set_num_format(format, number);
         return format;
     };
 
-    lxw_format *lineFormat = makeFormat(false, LXW_ALIGN_LEFT, false);
+    lxw_format *lineFormat = makeFormat(false, LXW_ALIGN_LEFT, nullptr);
     lxw_row_t row = 0;
     for (const QString &line : options.titleLines)
         worksheet_write_string(sheet, row++, 0, line.toUtf8().constData(), lineFormat);
@@ -91,18 +93,25 @@ bool writeXlsx(const QString &path, const TextTable &table, const XlsxOptions &o
         ++row;  // one empty row between the title lines and the table
 
     const int columns = table.columnCount();
-    QVector<lxw_format *> textFormats, numberFormats;
+    QVector<lxw_format *> textFormats, numberFormats, dateFormats;
     for (int c = 0; c < columns; ++c) {
-        textFormats << makeFormat(true, xlsxAlign(table.alignment(c)), false);
-        numberFormats << makeFormat(true, xlsxAlign(table.alignment(c)), true);
+        textFormats << makeFormat(true, xlsxAlign(table.alignment(c)), nullptr);
+        numberFormats << makeFormat(true, xlsxAlign(table.alignment(c)), numberFormat.constData());
+        dateFormats << makeFormat(true, xlsxAlign(table.alignment(c)), "yyyy/mm/dd");
     }
-    lxw_format *titleFormat = makeFormat(true, LXW_ALIGN_CENTER, false);
+    lxw_format *titleFormat = makeFormat(true, LXW_ALIGN_CENTER, nullptr);
 
     auto writeRow = [&](const QStringList &texts, bool title) {
         for (int c = 0; c < columns; ++c) {
             const QString text = texts.value(c);
             double number = 0;
-            if (!title && options.numericColumns.contains(c) && readNumber(text, &number))
+            const QDate date = !title && options.dateColumns.contains(c)
+                                   ? QDate::fromString(text.trimmed(), QStringLiteral("yyyy/MM/dd"))
+                                   : QDate();
+            if (date.isValid()) {
+                lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0};
+                worksheet_write_datetime(sheet, row, lxw_col_t(c), &when, dateFormats[c]);
+            } else if (!title && options.numericColumns.contains(c) && readNumber(text, &number))
                 worksheet_write_number(sheet, row, lxw_col_t(c), number, numberFormats[c]);
             else if (text.isEmpty())
                 worksheet_write_blank(sheet, row, lxw_col_t(c), title ? titleFormat : textFormats[c]);

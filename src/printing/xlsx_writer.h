@@ -18,7 +18,9 @@ struct XlsxOptions {
     QString fontName = QStringLiteral("IPAexGothic");
     double fontSize = 11;
     QVector<double> columnWidths;             // in characters; empty: fitted to the texts
-    QSet<int> numericColumns;                 // data cells written as numbers ("#,##0.00") when they read as one
+    QSet<int> numericColumns;                 // data cells written as numbers when they read as one
+    QString numberFormat = QStringLiteral("#,##0.00");  // how those numbers show ("General": as typed, 4.3)
+    QSet<int> dateColumns;                              // data cells "yyyy/MM/dd" written as dates, shown so
 };
 
 // Returns false and sets `error` (a sentence for the user) when the file could not be written.

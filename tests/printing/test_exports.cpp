@@ -1,5 +1,6 @@
 // Files written for the user: PDF (its text layer read back with pdftotext) and XLSX (read back
 // from the zip), and what happens when they cannot be written.
+#include "labour_check/duplicate_output.h"
 #include "printing/layout.h"
 #include "printing/print_preview.h"
 #include "printing/xlsx_writer.h"
@@ -235,6 +236,42 @@ TEST(Xlsx, TableWithTitleLinesFramedCellsAndNumbers)
     EXPECT_TRUE(zipEntry(path, "xl/styles.xml").contains("IPAexGothic"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("一覧.xlsx")});  // no temp left
     EXPECT_EQ(QFile::permissions(path), permissions);  // readable by whoever could read a new file
+}
+
+// The duplicate list's workbook: dates as dates, hours as the list shows them (4.3, not 4.30 and
+// not text).
+TEST(Xlsx, DuplicateListWritesDatesAsDatesAndHoursAsShown)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("重複.xlsx"));
+    const QStringList titles{QStringLiteral("記入年月日"), QStringLiteral("工 事 番 号"),
+                             QStringLiteral("会　社　名"), QStringLiteral("氏　　  名"),
+                             QStringLiteral("就 業 時 間")};
+    const DuplicateReport report{QDate(2024, 9, 1),
+                                 QDate(2024, 9, 30),
+                                 {titles,
+                                  {{QStringLiteral("2024/09/03"), QStringLiteral("K-001"), QStringLiteral("自社"),
+                                    QStringLiteral("山田"), QStringLiteral("4.3")},
+                                   {QStringLiteral("2024/09/03"), QStringLiteral("K-002"), QStringLiteral("自社"),
+                                    QStringLiteral("山田"), QStringLiteral("5")}},
+                                  {}},
+                                 QDate(2024, 10, 1)};
+    QString error;
+    ASSERT_TRUE(writeDuplicateXlsx(report, path, &error)) << error.toStdString();
+    const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    const QString serial = QString::number(QDate(1899, 12, 30).daysTo(QDate(2024, 9, 3)));
+    // Three title lines, an empty row, the titles: the entries from row 6.
+    for (const char *cell : {"A6", "A7"})
+        EXPECT_TRUE(sheet.contains(QRegularExpression(
+            QStringLiteral("<c r=\"%1\" s=\"\\d+\"><v>%2</v>").arg(QString::fromLatin1(cell), serial))))
+            << cell << "\n"
+            << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"E6\" s=\"\\d+\"><v>4.3</v>"))));
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"E7\" s=\"\\d+\"><v>5</v>"))));
+    const QByteArray styles = zipEntry(path, "xl/styles.xml");
+    EXPECT_TRUE(styles.contains("formatCode=\"yyyy/mm/dd\"")) << styles.toStdString();
+    EXPECT_FALSE(styles.contains("0.00")) << styles.toStdString();  // no fixed decimals
+    EXPECT_FALSE(zipEntry(path, "xl/sharedStrings.xml").contains("2024/09/03"));
 }
 
 TEST(Xlsx, FolderThatCannotBeWrittenReportsAndLeavesNothing)
