@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 QWidget *parentWindow()
@@ -87,6 +88,21 @@ QString MessagePrompter::saveFile(const QString &caption, const QString &suggest
 QStringList MessagePrompter::openFiles(const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getOpenFileNames(parentWindow(), caption, dir, filter);
+}
+
+Prompter::FileWrittenAnswer MessagePrompter::fileWritten(const QString &text, const QString &)
+{
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parentWindow());
+    QPushButton *file = box.addButton(QStringLiteral("ファイルを開く"), QMessageBox::ActionRole);
+    QPushButton *folder = box.addButton(QStringLiteral("フォルダーを開く"), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == file)
+        return FileWrittenAnswer::OpenFile;
+    if (box.clickedButton() == folder)
+        return FileWrittenAnswer::OpenFolder;
+    return FileWrittenAnswer::Close;
 }
 
 QString MessagePrompter::chooseFolder(const QString &caption, const QString &dir)

@@ -16,4 +16,5 @@ public:
     QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) override;
     QStringList openFiles(const QString &caption, const QString &dir, const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &dir) override;
+    FileWrittenAnswer fileWritten(const QString &text, const QString &path) override;
 };

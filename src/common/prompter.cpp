@@ -29,6 +29,12 @@ QStringList Prompter::openFiles(const QString &caption, const QString &dir, cons
     return file.isEmpty() ? QStringList() : QStringList{file};
 }
 
+Prompter::FileWrittenAnswer Prompter::fileWritten(const QString &text, const QString &)
+{
+    information(text);
+    return FileWrittenAnswer::Close;
+}
+
 QString Prompter::chooseFolder(const QString &caption, const QString &dir)
 {
     return openFile(caption, dir, QString());

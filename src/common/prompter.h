@@ -56,6 +56,10 @@ public:
     virtual QStringList openFiles(const QString &caption, const QString &dir, const QString &filter);
     // A folder (empty when cancelled); by default what openFile gives.
     virtual QString chooseFolder(const QString &caption, const QString &dir);
+    // A file was written: `text` says where (`path`); the box offers to open the file or its
+    // folder besides OK. By default a plain message, answered Close.
+    enum class FileWrittenAnswer { Close, OpenFile, OpenFolder };
+    virtual FileWrittenAnswer fileWritten(const QString &text, const QString &path);
 
     static QString applicationTitle();  // "工事日報管理"
 };

@@ -153,6 +153,8 @@ ReportLayout dailyReportLayout(const DailyReportContent &c)
     for (const PrintLabourRow &r : c.ownLabour)
         own.rows << listRow(ownColumns, {r.laborType, r.laborer, plainNumber(r.normalTime), plainNumber(r.overTime),
                                          plainNumber(r.shinyaTime), timeText(r.start), timeText(r.end)});
+    // Rows continued on the next page have the heading and the column heads above them again.
+    own.repeatHeader = true;
     layout.lists << own;
 
     // Subcontracted labour, with the planned work as the list's footer.
@@ -167,6 +169,7 @@ ReportLayout dailyReportLayout(const DailyReportContent &c)
         out.rows << listRow(outColumns, {r.vendorName, r.laborType, r.laborer, plainNumber(r.normalTime),
                                          plainNumber(r.overTime), plainNumber(r.shinyaTime), timeText(r.start),
                                          timeText(r.end)});
+    out.repeatHeader = true;
     out.footer.height = 30;
     out.footer.cells << cell(0, 0, 30, 30,
                              QStringLiteral("（次回の作業予定）") + QLatin1Char('\n') + c.workingPlanDate,

@@ -166,7 +166,8 @@ private:
         place(list.header);
         for (int r = 0; r < list.rows.size(); ++r) {
             const Band &row = list.rows[r];
-            if (!fits(row.height)) {
+            const bool keep = r + 1 < list.rows.size() && r < list.keepWithNext.size() && list.keepWithNext[r];
+            if (!fits(row.height + (keep ? list.rows[r + 1].height : 0))) {
                 newPage();
                 if (list.repeatHeader)
                     place(list.header);

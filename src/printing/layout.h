@@ -70,6 +70,9 @@ struct ListSection {
     // Per row (may be shorter than rows): a band placed at the top of a new page, under the
     // repeated header, when the list breaks just before that row (a group's heading repeated).
     QVector<Band> continuation;
+    // Per row (may be shorter than rows): the row never ends a page; it goes on to the next page
+    // with the row after it (a group's heading kept with its first row).
+    QVector<bool> keepWithNext;
 };
 
 inline const QString PageNumberField = QStringLiteral("[Page#]");

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -26,6 +28,19 @@ void printPages(QPrinter &printer, const PaginatedReport &report)
     painter.end();
 }
 
+void tellFileWritten(Prompter &prompter, const QString &text, const QString &path,
+                     const std::function<bool(const QString &)> &open)
+{
+    const Prompter::FileWrittenAnswer answer = prompter.fileWritten(text, path);
+    if (answer == Prompter::FileWrittenAnswer::Close)
+        return;
+    const QString target = answer == Prompter::FileWrittenAnswer::OpenFile ? path : QFileInfo(path).absolutePath();
+    const bool opened = open ? open(target) : QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    if (!opened)
+        prompter.information(QStringLiteral("開くアプリケーションが見つかりませんでした。\r%1")
+                                 .arg(QDir::toNativeSeparators(target)));
+}
+
 bool exportPdf(Prompter &prompter, const PaginatedReport &report, const QString &title,
                const QString &suggestedPdfPath)
 {
@@ -45,7 +60,7 @@ bool exportPdf(Prompter &prompter, const PaginatedReport &report, const QString 
         return false;
     }
     // The preview stays open and shows no change: the user is told where the file went.
-    prompter.information(QStringLiteral("PDFを保存しました。\r%1").arg(QDir::toNativeSeparators(path)));
+    tellFileWritten(prompter, QStringLiteral("PDFを保存しました。\r%1").arg(QDir::toNativeSeparators(path)), path);
     return true;
 }
 

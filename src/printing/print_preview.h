@@ -4,6 +4,8 @@
 
 #include "printing/layout.h"
 
+#include <functional>
+
 class Prompter;
 class QPrinter;
 class QWidget;
@@ -20,8 +22,14 @@ void showPrintPreview(QWidget *parent, Prompter &prompter, const PaginatedReport
 // been set up (QPrintDialog, or the preview's print button).
 void printPages(QPrinter &printer, const PaginatedReport &report);
 
+// Tells the user that a file was written and where, offering to open the file or its folder (with
+// `open`, by default the desktop's application for it; a folder with the file manager). Every
+// export of the program ends with it.
+void tellFileWritten(Prompter &prompter, const QString &text, const QString &path,
+                     const std::function<bool(const QString &)> &open = {});
+
 // Asks for a file through the prompter and writes the report there as PDF; tells the user plainly
-// when it could not be written. Returns whether a file was written.
+// when it could not be written, and where the file is when it was. Returns whether a file was written.
 bool exportPdf(Prompter &prompter, const PaginatedReport &report, const QString &title,
                const QString &suggestedPdfPath);
 

@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace printing;
 
 namespace {
@@ -130,11 +132,16 @@ ReportLayout workTypeLayout(const WorkTypeReport &report)
     addCrossTab(layout, report.table, style);
     // A block continued on the next page starts with its work type's row again.
     const QVector<int> heads = workTypeBlockHeads(report.table);
+    // A work type's row is kept with its first row, never left alone at a page's foot.
     for (ListSection &section : layout.lists) {
         section.continuation.resize(section.rows.size());
-        for (int r = 0; r < section.rows.size() && r < heads.size(); ++r)
+        section.keepWithNext.resize(section.rows.size());
+        for (int r = 0; r < section.rows.size() && r < heads.size(); ++r) {
             if (heads[r] >= 0)
                 section.continuation[r] = section.rows[heads[r]];
+            if (r + 1 < heads.size() && heads[r + 1] == r)
+                section.keepWithNext[r] = true;
+        }
     }
     return layout;
 }
@@ -177,7 +184,14 @@ ReportLayout labourLayout(const LabourReport &report)
     style.font = CellFont{Face::Gothic, 11, false};
     style.maxColumnWidth = 132;
     style.titleAlign = HAlign::Right;
-    addCrossTab(layout, report.table, style);
+    // The grid keeps the rows of a longer earlier run, emptied: they are not part of this list and
+    // would print as framed empty rows (and pages of them).
+    TextTable table = report.table;
+    while (!table.rows.isEmpty()
+           && std::all_of(table.rows.last().cbegin(), table.rows.last().cend(),
+                          [](const QString &text) { return text.isEmpty(); }))
+        table.rows.removeLast();
+    addCrossTab(layout, table, style);
     return layout;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The summaries' printed form: the work-type list's pages, PDF and XLSX files and the labour
 // summary's pages, laid out by the page layout engine from the same tables the windows show.
-// Each table prints as a cross-tab of framed cells with the title row on top, trailing empty rows
-// included.
+// Each table prints as a cross-tab of framed cells with the title row on top.
 
 #include "common/text_table.h"
 #include "printing/layout.h"
@@ -41,7 +40,8 @@ struct LabourReport {
     QDate printDate;     // "印刷日　yyyy/MM/dd" on the first page
 };
 
-// A4 portrait, 10 mm margins; columns as wide as their widest text (at most 132 mm), 11 pt.
+// A4 portrait, 10 mm margins; columns as wide as their widest text (at most 132 mm), 11 pt. The
+// table's trailing empty rows (the grid's rows left from a longer run) do not print.
 printing::ReportLayout labourLayout(const LabourReport &report);
 
 // ---- Exported files

@@ -1,6 +1,7 @@
 #include "summaries/summary_progress.h"
 
 #include "common/prompter.h"
+#include "printing/print_preview.h"
 #include "summaries/summary_output.h"
 
 #include <QCoreApplication>
@@ -86,8 +87,8 @@ void exportListFile(QWidget *parent, Prompter &prompter, ExportFormat format, co
                              + error);
         return;
     }
-    // Where no application opens it, the user still learns where the file is.
-    if (!openExportedFile(path))
-        prompter.information(QStringLiteral("ファイルに出力しました。\n") + path
-                             + QStringLiteral("\n（このファイルを開くアプリケーションが見つかりませんでした）"));
+    // The user learns where the file is and opens it, or its folder, from the message.
+    printing::tellFileWritten(prompter,
+                              QStringLiteral("ファイルに出力しました。\n") + QDir::toNativeSeparators(path), path,
+                              openExportedFile);
 }

@@ -36,6 +36,6 @@ private:
 enum class ExportFormat { Pdf, Xlsx };
 // Writes a list to a PDF or XLSX file the user picks, the desktop and `baseName` proposed: an
 // ExportProgress shows while `write` runs; a failure is reported with the path and the writer's
-// reason; the written file is opened (or, where nothing opens it, the user is told where it is).
+// reason; a written file is told with its place and buttons to open it or its folder.
 void exportListFile(QWidget *parent, Prompter &prompter, ExportFormat format, const QString &baseName,
                     const std::function<bool(const QString &path, QString *error)> &write);

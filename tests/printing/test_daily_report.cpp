@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -245,7 +246,10 @@ TEST_F(DailyReport, ManyLabourRowsContinueOnTheNextPage)
     EXPECT_TRUE(p1.contains(QStringLiteral("作業員21")));
     EXPECT_FALSE(p1.contains(QStringLiteral("作業員22")));
     EXPECT_TRUE(p2.contains(QStringLiteral("作業員22")));
-    EXPECT_EQ(cellOf(p2, QStringLiteral("作業員22")).rect.top(), 20 + 87);
+    // The list's heading and column heads again above the rows continued.
+    EXPECT_EQ(cellOf(p2, QStringLiteral("自　社　労　務")).rect.top(), 20 + 87);
+    EXPECT_EQ(cellOf(p2, QStringLiteral("労　　務　　種　　別")).rect.top(), 20 + 87 + 9);
+    EXPECT_EQ(cellOf(p2, QStringLiteral("作業員22")).rect.top(), 20 + 87 + 15);
     EXPECT_TRUE(p2.contains(QStringLiteral("外　注　労　務")));
     EXPECT_TRUE(p2.contains(QStringLiteral("続き")));
     EXPECT_TRUE(p1.contains(QStringLiteral("1/2")));
@@ -292,6 +296,56 @@ TEST_F(DailyReport, PlannedWorkThatCannotBeReadIsReportedWithoutADate)
     EXPECT_TRUE(p.contains(QStringLiteral("配管")));
     EXPECT_TRUE(p.contains(QStringLiteral("（次回の作業予定）\n")));
     EXPECT_FALSE(p.contains(QStringLiteral("続き")));
+}
+
+// Both labour lists continued over three pages: every page that carries labour rows has that
+// list's column heads above them, read back from the PDF's text page by page.
+TEST_F(DailyReport, ContinuedLabourRowsHaveTheirColumnHeadsOnEveryPage)
+{
+    const int id = addReport(Day, {QStringLiteral("配管")}, Day.addDays(1), {QStringLiteral("続き")});
+    for (int i = 1; i <= 40; ++i)
+        addOwn(id, QStringLiteral("普通作業員"), QStringLiteral("作業員%1").arg(i, 2, 10, QLatin1Char('0')), 8, 0,
+               QStringLiteral("08:00"), QStringLiteral("17:00"));
+    for (int i = 1; i <= 20; ++i)
+        addOut(id, QStringLiteral("鈴木工業"), QStringLiteral("職人%1").arg(i, 2, 10, QLatin1Char('0')), 8,
+               QStringLiteral("08:00"), QStringLiteral("17:00"));
+    const PaginatedReport report = pages(input(id));
+    ASSERT_EQ(report.pages.size(), 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("日報.pdf"));
+    QString error;
+    ASSERT_TRUE(writePdf(report, path, QStringLiteral("工事日報"), &error)) << error.toStdString();
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                 QString::number(page), path, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+            lines << line.simplified().remove(QLatin1Char(' ')).remove(QChar(0x3000));
+        const QString text = lines.join(QLatin1Char('\n'));
+        // Each list's column heads stand on the line before its first row on the page.
+        for (const auto &[row, heads] :
+             {std::pair{QStringLiteral("作業員\\d"),
+                        QStringLiteral("労務種別氏名就業時間残業時間深夜時間始業時間終業時間")},
+              std::pair{QStringLiteral("職人\\d"),
+                        QStringLiteral("会社名労務種別氏名就業時間残業時間深夜時間始業時間終業時間")}}) {
+            const QRegularExpression name(row);
+            const auto first =
+                std::find_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(name); });
+            if (first == lines.end())
+                continue;
+            ASSERT_NE(first, lines.begin());
+            EXPECT_EQ(*(first - 1), heads) << text.toStdString();
+        }
+    }
+    // Own-company rows on pages 1 and 2, subcontracted ones on pages 2 and 3.
+    EXPECT_TRUE(report.pages[1].contains(QStringLiteral("作業員40")));
+    EXPECT_TRUE(report.pages[1].contains(QStringLiteral("職人01")));
+    EXPECT_TRUE(report.pages[2].contains(QStringLiteral("職人20")));
+    EXPECT_TRUE(report.pages[2].contains(QStringLiteral("会　　社　　名")));
 }
 
 TEST_F(DailyReport, PdfFromThePreviewGivesBackTheJapaneseTexts)

@@ -78,6 +78,36 @@ TEST(WorkTypePrintout, ClosingMonthBesideTheTitleAndAContinuedBlockStartsWithIts
         << lines[titleLine + 1].toStdString();
 }
 
+// Wherever the page breaks, a work type's row never ends a page: it moves on with its first row.
+TEST(WorkTypePrintout, AWorkTypesRowNeverStandsAloneAtThePageFoot)
+{
+    int movedOn = 0;
+    for (int before = 30; before <= 50; ++before) {
+        SCOPED_TRACE(before);
+        TextTable table;
+        table.titles = workTypeTitles();
+        addBlock(table, QStringLiteral("土工"), before);
+        addBlock(table, QStringLiteral("配管工事"), 5);
+        const PaginatedReport pages = paginate(
+            workTypeLayout({QStringLiteral("市道改良工事"), table, QDate(2024, 9, 10), QDate(2024, 9, 30)}));
+        ASSERT_GE(pages.pages.size(), 2);
+        for (const Page &page : pages.pages) {
+            // The lowest row of framed cells on the page, by its first column.
+            const PlacedCell *lowest = nullptr;
+            for (const PlacedCell &c : page.cells)
+                if (c.framed && c.rect.left() < 10.5 && (!lowest || c.rect.top() > lowest->rect.top()))
+                    lowest = &c;
+            ASSERT_NE(lowest, nullptr);
+            EXPECT_NE(lowest->text, QStringLiteral("配管工事"));
+        }
+        // The first page ends with room for one more row: the work type's row went on.
+        if (!pages.pages[0].contains(QStringLiteral("配管工事"))
+            && pages.pages[0].contains(QStringLiteral("合　計")))
+            ++movedOn;
+    }
+    EXPECT_GE(movedOn, 1);
+}
+
 TEST(SummaryPrintouts, ThePrintDateStaysInsideTheMargin)
 {
     TextTable work;

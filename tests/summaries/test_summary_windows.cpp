@@ -219,7 +219,7 @@ TEST_F(SummaryWindows, AListThatCannotBeReadDoesNotOpen)
     EXPECT_TRUE(prompter.errors().first().contains(QStringLiteral("T_MrkLaborer"), Qt::CaseInsensitive));
 }
 
-TEST_F(SummaryWindows, PdfAndXlsxHoldTheGridsRowsAndOpenAfterwards)
+TEST_F(SummaryWindows, PdfAndXlsxHoldTheGridsRowsAndSayWhereTheyAre)
 {
     report(K, QDate(2024, 9, 2), QStringLiteral("土工"), QStringLiteral("掘削"), QStringLiteral("機械掘削"), 3.5);
     TF_KousyuPrint list(db(), prompter, K, Title, QDate(2024, 9, 30));
@@ -230,8 +230,13 @@ TEST_F(SummaryWindows, PdfAndXlsxHoldTheGridsRowsAndOpenAfterwards)
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString pdf = dir.filePath(QStringLiteral("一覧.pdf"));
     prompter.files.enqueue(pdf);
+    prompter.fileAnswers.enqueue(Prompter::FileWrittenAnswer::OpenFile);
     child<QPushButton>(&list, "bt_PDFOut")->click();
     EXPECT_EQ(prompter.offeredPaths.value(0), QDir(desktop).filePath(QStringLiteral("工種別一覧.pdf")));
+    // Done: where the file is, with the file opened by its button.
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("ファイルに出力しました。\n") + pdf});
+    EXPECT_EQ(prompter.entries.last().detail, pdf);
+    EXPECT_EQ(opened, QStringList{pdf});
 
     // pdftotext spaces the characters out as it likes: compare without any blanks.
     const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
@@ -261,19 +266,28 @@ TEST_F(SummaryWindows, PdfAndXlsxHoldTheGridsRowsAndOpenAfterwards)
         }
     EXPECT_EQ(framed, 6 * 5);
 
+    // The folder button opens the file's folder; OK opens nothing.
+    prompter.clear();
     const QString xlsx = dir.filePath(QStringLiteral("一覧.xlsx"));
     prompter.files.enqueue(xlsx);
+    prompter.fileAnswers.enqueue(Prompter::FileWrittenAnswer::OpenFolder);
     child<QPushButton>(&list, "bt_ExcelOut")->click();
     EXPECT_EQ(prompter.offeredPaths.value(1), QDir(desktop).filePath(QStringLiteral("工種別一覧.xlsx")));
-    EXPECT_EQ(opened, (QStringList{pdf, xlsx}));
-    EXPECT_TRUE(prompter.messages().isEmpty());
-
-    // Without an application for the file the user is told where it went.
-    openable = false;
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("ファイルに出力しました。\n") + xlsx});
+    EXPECT_EQ(opened, (QStringList{pdf, dir.path()}));
     prompter.files.enqueue(xlsx);
     child<QPushButton>(&list, "bt_ExcelOut")->click();
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages().first().contains(xlsx)) << prompter.messages().first().toStdString();
+    EXPECT_EQ(opened.size(), 2);
+
+    // Without an application to open it the user is told so.
+    prompter.clear();
+    openable = false;
+    prompter.files.enqueue(xlsx);
+    prompter.fileAnswers.enqueue(Prompter::FileWrittenAnswer::OpenFile);
+    child<QPushButton>(&list, "bt_ExcelOut")->click();
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_TRUE(prompter.messages().last().contains(QStringLiteral("開くアプリケーションが見つかりませんでした")));
+    EXPECT_TRUE(prompter.messages().last().contains(xlsx)) << prompter.messages().last().toStdString();
     openable = true;
     prompter.entries.clear();
 
@@ -444,13 +458,17 @@ TEST_F(LabourWindow, PrintoutHasThePeriodThePrintDateAndTheGridsRows)
     for (const QString &t : {QStringLiteral("印刷日　2024/05/20"), QStringLiteral("全 現 場 労 務 費 印 刷"),
                              w.printKikan(), QStringLiteral("1/1")})
         EXPECT_TRUE(page.contains(t)) << t.toStdString();
-    // The table's cells in grid order, title row first, the empty row framed too.
+    // The table's cells in grid order, title row first; the grid's empty row below the result
+    // does not print.
     QStringList framed;
     for (const printing::PlacedCell &c : page.cells)
         if (c.framed)
             framed << c.text;
     QStringList expected;
-    for (const QStringList &row : gridRows(child<TStrColGrid>(&w, "SG_Kousyu")))
+    QList<QStringList> rows = gridRows(child<TStrColGrid>(&w, "SG_Kousyu"));
+    ASSERT_EQ(rows.last().join(QString()), QString());
+    rows.removeLast();
+    for (const QStringList &row : rows)
         expected << row;
     EXPECT_EQ(framed, expected);
     EXPECT_EQ(cellOf(page, QStringLiteral("16.00")).align, printing::HAlign::Right);
@@ -470,6 +488,46 @@ TEST_F(LabourWindow, PrintoutHasThePeriodThePrintDateAndTheGridsRows)
     EXPECT_TRUE(previewed);
     EXPECT_TRUE(pdfButton);  // PDF保存 as in the daily report's preview
     EXPECT_TRUE(printKey);   // its print button answers to Ctrl+P
+}
+
+// After a long run by worker, a short run by project prints on a page of its own rows: the rows
+// the grid keeps from the longer run neither print as empty framed rows nor add pages. Read back
+// from the PDF the preview saves.
+TEST_F(LabourWindow, EachPrintoutStartsFromACleanLayout)
+{
+    for (int i = 0; i < 30; ++i)
+        own(report(K, QDate(2024, 5, 10)), QStringLiteral("作業員%1").arg(i, 2, 10, QLatin1Char('0')), 8);
+    TF_RoumuSUM w(db(), prompter);
+    w.show();
+    QTemporaryDir dir;
+    auto printToPdf = [&](const QString &name) {
+        const QString path = dir.filePath(name);
+        prompter.files.enqueue(path);
+        whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+            if (QAction *pdf = d->findChild<QAction *>(QStringLiteral("act_SavePdf")))
+                pdf->trigger();
+            d->close();
+        });
+        child<QPushButton>(&w, "bt_Print")->click();
+        return pdfText(path);
+    };
+    run(w, QDate(2024, 5, 1), QDate(2024, 5, 31), true);
+    const QString longList = printToPdf(QStringLiteral("long.pdf"));
+    EXPECT_GT(longList.count(QLatin1Char('\f')), 1) << longList.toStdString();  // more than a page
+    EXPECT_GT(child<TStrColGrid>(&w, "SG_Kousyu")->rowCount(), 60);
+
+    run(w, QDate(2024, 5, 4), QDate(2024, 5, 4), false);
+    const QString shortList = printToPdf(QStringLiteral("short.pdf"));
+    EXPECT_EQ(shortList.count(QLatin1Char('\f')), 1) << shortList.toStdString();  // one page
+    EXPECT_TRUE(shortList.contains(QStringLiteral("1/1")));
+    EXPECT_FALSE(shortList.contains(QStringLiteral("作業員")));
+    const printing::PaginatedReport pages =
+        printing::paginate(labourLayout({w.printKikan(), w.summary().table, Clock::today()}));
+    ASSERT_EQ(pages.pages.size(), 1);
+    int framed = 0;
+    for (const printing::PlacedCell &c : pages.pages[0].cells)
+        framed += c.framed ? 1 : 0;
+    EXPECT_EQ(framed, 3 * 5);  // the title row, 佐藤 and the total
 }
 
 TEST_F(LabourWindow, EnterMovesToTheNextControl)

@@ -5,6 +5,12 @@ void ScriptedPrompter::information(const QString &text)
     entries.append({Entry::Information, text, QString(), QString(), false});
 }
 
+Prompter::FileWrittenAnswer ScriptedPrompter::fileWritten(const QString &text, const QString &path)
+{
+    entries.append({Entry::Information, text, QString(), path, false});
+    return fileAnswers.isEmpty() ? FileWrittenAnswer::Close : fileAnswers.dequeue();
+}
+
 bool ScriptedPrompter::question(const QString &text, const QString &caption)
 {
     entries.append({Entry::Question, text, caption, QString(), false});

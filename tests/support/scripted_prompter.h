@@ -30,10 +30,13 @@ public:
     void error(const QString &text) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &suggestedPath, const QString &filter) override;
+    // Recorded as a message (its path as the entry's detail); answered from fileAnswers, else Close.
+    FileWrittenAnswer fileWritten(const QString &text, const QString &path) override;
 
     // Answers given in order; a question without a scripted answer is answered No.
     QQueue<bool> answers;
     QQueue<SaveAnswer> saveAnswers;
+    QQueue<FileWrittenAnswer> fileAnswers;
     // Paths returned by the file dialogs in order; none left means "cancelled".
     QQueue<QString> files;
     QList<Entry> entries;
