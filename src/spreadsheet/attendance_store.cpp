@@ -58,12 +58,18 @@ QStringList ownCompanyWorkers(const QSqlDatabase &db, const QString &project, co
                                "GROUP BY Laborer ORDER BY Laborer"),
                 {start, end, project});
     QStringList workers;
-    // Null and empty names are two groups (where the engine sorts null: first or last): one node.
+    // Null and empty names are two groups, one node; it comes first, as the empty name sorts
+    // (engines differ in where they sort null).
+    bool unnamed = false;
     while (q.next()) {
-        const QString name = shownName(q.value(0), unnamedWorkerLabel());
-        if (!q.value(0).isNull() || !workers.contains(name))
+        const QString name = readText(q.value(0));
+        if (name.isEmpty())
+            unnamed = true;
+        else
             workers << name;
     }
+    if (unnamed)
+        workers.prepend(unnamedWorkerLabel());
     return workers;
 }
 
@@ -94,10 +100,14 @@ std::vector<SubcontractorWorkers> subcontractorsWithWorkers(const QSqlDatabase &
         if (!workers.contains(worker))
             workers << worker;
     }
-    // The group without a vendor gathers two groups of the query: its workers in one order again.
-    if (auto found = vendorAt.constFind(QString()); found != vendorAt.cend())
-        std::sort(vendors[*found].workers.begin(), vendors[*found].workers.end(),
+    // The group without a vendor gathers two groups of the query: its workers in one order again,
+    // and the group first, as the empty name sorts (engines differ in where they sort null).
+    if (auto found = vendorAt.constFind(QString()); found != vendorAt.cend()) {
+        QStringList &workers = vendors[*found].workers;
+        std::sort(workers.begin(), workers.end(),
                   [](const QString &a, const QString &b) { return foldedName(a) < foldedName(b); });
+        std::rotate(vendors.begin(), vendors.begin() + qsizetype(*found), vendors.begin() + qsizetype(*found) + 1);
+    }
     return vendors;
 }
 
