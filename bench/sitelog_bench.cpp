@@ -679,6 +679,7 @@ int main(int argc, char **argv)
         demo.years = size.section(QLatin1Char('x'), 0, 0).toInt();
         demo.sites = size.section(QLatin1Char('x'), 1, 1).toInt();
         demo.lastDay = LastDay;
+        demo.qualifiedAndMachinery = true;  // measured as full as a real office's database
         if (demo.years <= 0 || demo.sites <= 0) {
             std::fprintf(stderr, "a size is years x sites, as 8x60: %s\n", qPrintable(size));
             return 2;

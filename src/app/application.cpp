@@ -1,12 +1,11 @@
 #include "app/application.h"
 
 #include "db/db.h"
+#include "common/japanese_qt_texts.h"
 #include "common/prompter.h"
 
 #include <QFont>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <exception>
 
 SitelogApplication::SitelogApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -40,9 +39,6 @@ void SitelogApplication::showUnexpected(const QString &text)
 void SitelogApplication::useJapaneseInterface()
 {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    auto *qt = new QTranslator(qApp);
-    if (qt->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
+    useJapaneseQtTexts();
     QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
 }

@@ -11,6 +11,7 @@
 #include "db/database_copy.h"
 #include "db/schema.h"
 #include "search/search_index_store.h"
+#include "spreadsheet/attendance_template.h"
 #include "db/db.h"
 #include "db/program_paths.h"
 
@@ -63,6 +64,26 @@ int initDatabase(const QStringList &)
     out(QStringLiteral("データベースを作成しました: %1\n")
             .arg(settings.engine == DbEngine::SqlCipher ? QDir::toNativeSeparators(settings.path)
                                                          : settings.displayName()));
+    return 0;
+}
+
+// Writes the sample template of the attendance sheet, so 出面出力 can be tried at once.
+int attendanceTemplateOption(const QStringList &arguments)
+{
+    if (arguments.size() != 1 || arguments.first().startsWith(QLatin1String("--"))) {
+        err(QStringLiteral("使い方: sitelog --attendance-template ファイル.xlsx\n"));
+        return 2;
+    }
+    QString path = arguments.first();
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+    QString error;
+    if (!writeSampleAttendanceTemplate(path, &error)) {
+        err(error + QLatin1Char('\n'));
+        return 1;
+    }
+    out(QStringLiteral("出面表のひな形を作成しました: %1\n")
+            .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     return 0;
 }
 
@@ -169,15 +190,36 @@ const QList<CommandLineOption> &commandLineOptions()
 {
     // One line per option.
     static const QList<CommandLineOption> options = {
-        {"--init-db", "", "設定の場所に新しい空のデータベースを作成します（既にあるものは上書きしません）", initDatabase},
-        {"--upgrade-db", "", "以前のバージョンのデータベースに、このバージョンの表と索引を加えます（サーバーでは表の所有者で実行）", upgradeDatabase},
-        {"--copy-db", "コピー元 コピー先", "一つのデータベースの全行を、新しいか空のもう一つへコピーします（ファイルのパスか postgresql://...）", copyDb},
-        {"--backup", "[ファイル]", "データベースファイルの確認済みのコピーを作成します（既定: データベースの横の backup フォルダ）", backupOption},
-        {"--change-password", "", "データベースファイルを新しいパスワードで暗号化し直します（先にバックアップ。パスワードは端末で2回尋ねます）", changePasswordOption},
-        {"--demo-db", "[--years 年数] [--sites 現場数]", "サンプルデータ入りの新しいデータベースを設定の場所に作成します（既定: 1年分、3現場。既にあるものは上書きしません）", demoDbOption},
-        {"--print-test", "ファイル.pdf", "印刷の書体で1ページの PDF を書き出します（画面なしで印刷とフォントを確かめるため）", printTestOption, true},
-        {"--serve", "[--port 番号] [--host アドレス] [--cert 証明書 --key 秘密鍵]", "現場のスマートフォン用の日報ページを HTTPS で提供します（既定: ポート 8443、初回に自己署名の証明書を作成）", serveOption},
-        {"--add-user", "ユーザー名", "現場用ページのユーザーを作成します（パスワードは端末で2回尋ねます）", addUserOption},
+        {"--init-db", "", "設定の場所に新しい空のデータベースを作成します（既にあるものは上書きしません）",
+         initDatabase},
+        {"--upgrade-db", "",
+         "以前のバージョンのデータベースに、このバージョンの表と索引を加えます（サーバーでは表の所有者で実行）",
+         upgradeDatabase},
+        {"--copy-db", "コピー元 コピー先",
+         "一つのデータベースの全行を、新しいか空のもう一つへコピーします（ファイルのパスか postgresql://...）",
+         copyDb},
+        {"--backup", "[ファイル]",
+         "データベースファイルの確認済みのコピーを作成します（既定: データベースの横の backup フォルダ）",
+         backupOption},
+        {"--change-password", "",
+         "データベースファイルを新しいパスワードで暗号化し直します（先にバックアップ。パスワードは端末で2回尋ねま"
+         "す）",
+         changePasswordOption},
+        {"--demo-db", "[--years 年数] [--sites 現場数]",
+         "サンプルデータ入りの新しいデータベースを設定の場所に作成します（既定: "
+         "1年分、3現場。既にあるものは上書きしません）",
+         demoDbOption},
+        {"--attendance-template", "ファイル.xlsx",
+         "出面出力で使える出面表のひな形を書き出します（既にあるものは上書きしません）", attendanceTemplateOption},
+        {"--print-test", "ファイル.pdf",
+         "印刷の書体で1ページの PDF を書き出します（画面なしで印刷とフォントを確かめるため）", printTestOption,
+         true},
+        {"--serve", "[--port 番号] [--host アドレス] [--cert 証明書 --key 秘密鍵]",
+         "現場のスマートフォン用の日報ページを HTTPS で提供します（既定: ポート "
+         "8443、初回に自己署名の証明書を作成）",
+         serveOption},
+        {"--add-user", "ユーザー名", "現場用ページのユーザーを作成します（パスワードは端末で2回尋ねます）",
+         addUserOption},
         {"--remove-user", "ユーザー名", "現場用ページのユーザーを削除します", removeUserOption},
         {"--list-users", "", "現場用ページのユーザーを一覧表示します", listUsersOption},
     };

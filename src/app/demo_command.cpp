@@ -6,8 +6,10 @@
 #include "db/db.h"
 #include "app/demo_data.h"
 #include "search/search_index_store.h"
+#include "spreadsheet/attendance_template.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -68,14 +70,26 @@ int demoDbOption(const QStringList &arguments)
             buildSearchIndex(module.db());
         }
         std::printf("%s", qPrintable(QStringLiteral("サンプルデータのデータベースを作成しました: %1\n"
-                                                    "  工事 %2 件、日報 %3 件、自社労務 %4 行、外注労務 %5 行、資格者 %6 行、重機 %7 行\n")
+                                                    "  工事 %2 件、日報 %3 件、自社労務 %4 行、外注労務 %5 行\n")
                                          .arg(shown)
                                          .arg(s.projects)
                                          .arg(s.reports)
                                          .arg(s.ownLabour)
-                                         .arg(s.subcontracted)
-                                         .arg(s.qualified)
-                                         .arg(s.machinery)));
+                                         .arg(s.subcontracted)));
+        if (settings.engine == DbEngine::SqlCipher) {
+            // A template beside the database, so 出面出力 can be tried on the sample data at once.
+            const QString templatePath =
+                QFileInfo(settings.path).absoluteDir().filePath(attendanceTemplateFileName());
+            QString error;
+            if (QFileInfo::exists(templatePath))
+                std::printf("%s", qPrintable(QStringLiteral("出面表のひな形はそのまま使います: %1\n")
+                                                 .arg(QDir::toNativeSeparators(templatePath))));
+            else if (writeSampleAttendanceTemplate(templatePath, &error))
+                std::printf("%s", qPrintable(QStringLiteral("出面表のひな形（出面出力で選ぶファイル）: %1\n")
+                                                 .arg(QDir::toNativeSeparators(templatePath))));
+            else
+                err(error + QLatin1Char('\n'));
+        }
     } catch (const DbError &e) {
         err(e.text() + QLatin1Char('\n'));
         return 1;

@@ -460,8 +460,9 @@ private:
                                           r.normal, r.over, 0, r.start, r.end});
             ++summary_.subcontracted;
         }
+        // The dice are rolled either way, so the rest of the data stays the same.
         const int qualified = dice_.below(3);
-        for (int k = 0; k < qualified; ++k) {
+        for (int k = 0; k < qualified && options_.qualifiedAndMachinery; ++k) {
             const bool ours = k == 0 || sub.empty();
             const QString vendor = ours ? OwnCompany : Vendors[sub[size_t(k) % sub.size()].vendor];
             const QString name = ours ? p.agent : subWorkerName(sub[size_t(k) % sub.size()].vendor, sub[size_t(k) % sub.size()].worker);
@@ -470,7 +471,7 @@ private:
             ++summary_.qualified;
         }
         const int machines = dice_.below(3);
-        for (int k = 0; k < machines; ++k) {
+        for (int k = 0; k < machines && options_.qualifiedAndMachinery; ++k) {
             writer_.run(writer_.machine_,
                          {id, p.number, d, MachineVendors[(p.site + k) % MachineVendors.size()],
                           Machines[(typeIndex + k) % Machines.size()], personName(700 + p.site * 2 + k), k + 1, 8.0,

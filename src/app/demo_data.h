@@ -1,7 +1,7 @@
 #pragma once
 // Sample data for trying the program and for measuring it: a new database with construction
-// projects, their daily reports on working days and the reports' labour, qualified persons and
-// machinery, all made up but shaped like a real site office's. The same options always give the
+// projects, their daily reports on working days and the reports' labour (with qualified persons
+// and machinery when asked), all made up but shaped like a real site office's. The same options always give the
 // same data.
 
 #include "db/data_module.h"
@@ -13,6 +13,9 @@ struct DemoOptions {
     int years = 1;        // how far back the reports go from `lastDay`
     int sites = 3;        // sites worked on at the same time, one project after another on each
     QDate lastDay;        // the last day with reports (required)
+    // Qualified persons and machinery. No window or printout shows them yet, so the sample data
+    // leaves them out; the benchmarks write them to measure a database as full as a real one.
+    bool qualifiedAndMachinery = false;
 };
 
 struct DemoSummary {

@@ -75,19 +75,25 @@ void MessagePrompter::error(const QString &text)
     box.exec();
 }
 
+namespace {
+// Qt's own file dialog rather than the desktop's: it speaks the program's language (Japanese,
+// with Qt's translations loaded) whatever the desktop's language is.
+constexpr QFileDialog::Option QtOwnDialog = QFileDialog::DontUseNativeDialog;
+}  // namespace
+
 QString MessagePrompter::openFile(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter, nullptr, QtOwnDialog);
 }
 
 QString MessagePrompter::saveFile(const QString &caption, const QString &suggestedPath, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), caption, suggestedPath, filter);
+    return QFileDialog::getSaveFileName(parentWindow(), caption, suggestedPath, filter, nullptr, QtOwnDialog);
 }
 
 QStringList MessagePrompter::openFiles(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileNames(parentWindow(), caption, dir, filter);
+    return QFileDialog::getOpenFileNames(parentWindow(), caption, dir, filter, nullptr, QtOwnDialog);
 }
 
 Prompter::FileWrittenAnswer MessagePrompter::fileWritten(const QString &text, const QString &)
@@ -107,5 +113,6 @@ Prompter::FileWrittenAnswer MessagePrompter::fileWritten(const QString &text, co
 
 QString MessagePrompter::chooseFolder(const QString &caption, const QString &dir)
 {
-    return QFileDialog::getExistingDirectory(parentWindow(), caption, dir);
+    return QFileDialog::getExistingDirectory(parentWindow(), caption, dir,
+                                             QFileDialog::ShowDirsOnly | QtOwnDialog);
 }

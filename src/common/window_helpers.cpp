@@ -13,7 +13,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTextEdit>
@@ -194,6 +196,48 @@ void leaveListWithTab(QAbstractItemView *view)
 void listKeys(QAbstractItemView *view, std::function<void()> onEnter, std::function<void()> onDelete)
 {
     new ListKeys(view, std::move(onEnter), std::move(onDelete));
+}
+
+namespace {
+// Ctrl+W for windows without a button that takes it: a dialog is cancelled as Escape or its
+// close box would, another window is closed. Message boxes and progress windows are left alone
+// (their answer is given on purpose).
+class CloseKeyClosesWindow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (QKeySequence(key->keyCombination()) != keys::close())
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget != QApplication::focusWidget())
+            return false;
+        QWidget *window = widget->window();
+        if (qobject_cast<QMessageBox *>(window) || qobject_cast<QProgressDialog *>(window))
+            return false;
+        if (key->isAutoRepeat())
+            return true;
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+        else
+            window->close();
+        return true;
+    }
+};
+}  // namespace
+
+void closeKeyClosesWindows()
+{
+    static QPointer<CloseKeyClosesWindow> filter;
+    if (filter || !qApp)
+        return;
+    filter = new CloseKeyClosesWindow(qApp);
+    qApp->installEventFilter(filter);
 }
 
 void enterPressesButtons()

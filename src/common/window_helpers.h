@@ -64,6 +64,12 @@ void listKeys(QAbstractItemView *view, std::function<void()> onEnter, std::funct
 // calling it again does nothing.
 void enterPressesButtons();
 
+// Ctrl+W (keys::close) closes the window that has the focus in every window of the program: a
+// window whose close button has the key answers through the button, any other dialog is cancelled
+// as Escape would, any other window closed. Installed once on the application; calling it again
+// does nothing.
+void closeKeyClosesWindows();
+
 // Gives a button its keyboard shortcut: the key presses the button (only while the button is
 // visible and enabled, so a page that is not shown does not answer) and the button's tooltip
 // names the key. The keys are the same for the same action in every window; see docs/keyboard.md.

@@ -99,6 +99,17 @@ void showPrintPreview(QWidget *parent, Prompter &prompter, const PaginatedReport
             exportPdf(prompter, report, title, suggestedPdfPath);
         });
     }
+    if (toolbar) {
+        toolbar->addSeparator();
+        QAction *close = toolbar->addAction(QStringLiteral("閉じる"));
+        close->setObjectName(QStringLiteral("act_Close"));
+        close->setShortcut(keys::close());
+        close->setToolTip(
+            QStringLiteral("プレビューを閉じます（%1）").arg(keys::close().toString(QKeySequence::NativeText)));
+        QObject::connect(close, &QAction::triggered, &dialog, &QDialog::reject);
+    } else {
+        closeKeyClosesWindows();
+    }
     maximizeFillingScreen(&dialog, parent);
     dialog.exec();
 }

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -196,6 +197,7 @@ TF_Main::TF_Main(QSqlDatabase db, Prompter &prompter, QWidget *parent)
     buildWindow();
     setWindowState(Qt::WindowMaximized);
     enterPressesButtons();
+    closeKeyClosesWindows();
 
     RecordSet &rows = list_.rows();
     connect(&rows, &RecordSet::currentRowChanged, this, [this](int row) {
@@ -350,6 +352,9 @@ QWidget *TF_Main::buildRightPanel()
     auto *scroll = new QScrollArea(panel);
     scroll->setObjectName(QStringLiteral("sb_Detail"));
     scroll->setWidgetResizable(true);
+    // Only a frame around boxes that are out of the Tab order: Tab never stops on it, where no
+    // control would show the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget(scroll);
     auto *grid = new QGridLayout(content);
 
@@ -431,7 +436,17 @@ QWidget *TF_Main::buildBottomPanel()
                            QKeySequence(Qt::CTRL | Qt::Key_F)),
                     1, 0);
     grid->setColumnStretch(4, 1);
-    grid->addWidget(button("bt_Close", QStringLiteral("終　　了"), &TF_Main::bt_CloseClick, keys::close()), 0, 5);
+    QPushButton *closeButton = button("bt_Close", QStringLiteral("終　　了"), &TF_Main::bt_CloseClick, {});
+    grid->addWidget(closeButton, 0, 5);
+    // Ctrl+W closes every window; pressed once too often after the child windows, it would end
+    // the program, so here it asks first.
+    auto *closeKey = new QShortcut(keys::close(), this);
+    closeKey->setContext(Qt::WindowShortcut);
+    connect(closeKey, &QShortcut::activated, this, [this] {
+        if (prompter_.question(QStringLiteral("工事日報管理を終了しますか？")))
+            close();
+    });
+    nameKeyInTooltip(closeButton, keys::close());
     grid->addWidget(
         button("bt_KojiDlete", QStringLiteral("工事削除"), &TF_Main::bt_KojiDleteClick, keys::remove()), 1, 5);
     return panel;

@@ -440,6 +440,12 @@ void DetailEditPanel::copyRowFromGrid()
     const int r = grid_->row();
     if (r < TStrColGrid::fixedRows)
         return;
+    // An empty row is a new entry: the panel starts from a new row's values (8 hours, 8:00 to
+    // 17:00), as when the report was opened, not from zero hours that could not be added.
+    if (!detailRowFilled(grid_, r)) {
+        reset();
+        return;
+    }
     for (const TextBox &t : texts_) {
         const QSignalBlocker block(t.box);
         t.box->setEditText(grid_->cell(t.column, r));

@@ -77,7 +77,8 @@ public:
     DetailFamily family() const { return family_; }
     // Back to the values of an empty form: empty texts, 8 / 0 / 0 hours, 8:00 and 17:00.
     void reset();
-    // Copies the grid's current row into the boxes (empty hour cells 0, empty times 8:00/17:00).
+    // Copies the grid's current row into the boxes (empty hour cells 0, empty times 8:00/17:00);
+    // an empty row gives the values of an empty form (reset).
     void copyRowFromGrid();
     void addClick();
     void editClick();

@@ -49,6 +49,7 @@ PhotoPeriodWindow::PhotoPeriodWindow(QSqlDatabase db, Prompter &prompter, const 
     connect(bt_PhotoSheet, &QPushButton::clicked, this, [this] { bt_SheetClick(); });
     connect(bt_PhotoExport, &QPushButton::clicked, this, [this] { bt_ExportClick(); });
     connect(bt_Close, &QPushButton::clicked, this, &QDialog::reject);
+    giveShortcut(bt_Close, keys::close());
 }
 
 bool PhotoPeriodWindow::periodPhotos(QVector<PeriodPhoto> &photos)

@@ -2,11 +2,15 @@
 
 #include "common/window_helpers.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <utility>
 #include <QVBoxLayout>
 
 PhotoViewer::PhotoViewer(int count, int current, std::function<QImage(int)> image,
@@ -38,8 +42,33 @@ PhotoViewer::PhotoViewer(int count, int current, std::function<QImage(int)> imag
     connect(bt_Previous, &QPushButton::clicked, this, [this] { showPhoto(current_ - 1); });
     connect(bt_Next, &QPushButton::clicked, this, [this] { showPhoto(current_ + 1); });
     connect(bt_Close, &QPushButton::clicked, this, &QDialog::accept);
-    resize(1000, 760);
+    giveShortcut(bt_Close, keys::close());
+    // The arrow keys page wherever the focus is (on a button they would otherwise move it).
+    for (const auto &[key, step] : {std::pair{Qt::Key_Left, -1}, std::pair{Qt::Key_PageUp, -1},
+                                    std::pair{Qt::Key_Right, 1}, std::pair{Qt::Key_PageDown, 1}}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { showPhoto(current_ + step); });
+    }
+    fitScreen(parent);
     showPhoto(current);
+}
+
+void PhotoViewer::fitScreen(QWidget *parent)
+{
+    // Large where the screen allows, never beyond what the screen shows: the caption and the
+    // buttons stay on screen (room is kept for the title bar the window manager adds).
+    QSize size(1000, 760);
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(size);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    constexpr int FrameWidth = 16, FrameHeight = 48;
+    size = size.boundedTo(available.size() - QSize(FrameWidth, FrameHeight));
+    resize(size);
+    move(available.left() + (available.width() - size.width() - FrameWidth) / 2,
+         available.top() + (available.height() - size.height() - FrameHeight) / 2);
 }
 
 void PhotoViewer::showPhoto(int index)
@@ -62,19 +91,6 @@ void PhotoViewer::fit()
         return;
     img_Photo->setPixmap(QPixmap::fromImage(shown_.scaled(img_Photo->size().boundedTo(shown_.size()),
                                                            Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
-
-void PhotoViewer::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_PageUp) {
-        showPhoto(current_ - 1);
-        return;
-    }
-    if (event->key() == Qt::Key_Right || event->key() == Qt::Key_PageDown) {
-        showPhoto(current_ + 1);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void PhotoViewer::resizeEvent(QResizeEvent *event)

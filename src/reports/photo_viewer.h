@@ -19,11 +19,11 @@ public:
     void showPhoto(int index);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void fit();
+    void fitScreen(QWidget *parent);
 
     int count_;
     int current_ = 0;

@@ -292,8 +292,12 @@ void TF_Nippou::N4Click()
 bool TF_Nippou::moveDay(bool towardsStart)
 {
     RecordSet &records = list_.records();
+    // In the list's order 翌日 goes towards its start, 前日 towards its end.
+    const QString noFurther = towardsStart ? QStringLiteral("翌日の方向には、これ以上日報はありません。")
+                                           : QStringLiteral("前日の方向には、これ以上日報はありません。");
     if (towardsStart ? records.atStart() : records.atEnd()) {
         prompter_.information(QStringLiteral("データはありません。"));
+        lb_SaveRecord->setText(noFurther);
         return false;
     }
     // The report on screen is saved quietly first, unless nothing changed since it was loaded or
@@ -305,12 +309,13 @@ bool TF_Nippou::moveDay(bool towardsStart)
     if (!unchanged && !Registration(true))
         return false;
     SGGridClear();
-    if (towardsStart)
-        records.prior();
-    else
-        records.next();
+    const bool moved = towardsStart ? records.prior() : records.next();
     FormShow();
     pgc_ConstructionSitelog->setCurrentIndex(0);
+    // On the list's last report the report is saved and shown again: the status line says why
+    // the day did not change.
+    if (!moved)
+        lb_SaveRecord->setText(noFurther + QStringLiteral("　") + lb_SaveRecord->text());
     return true;
 }
 

@@ -116,7 +116,7 @@ QMap<QDate, DayReports> reportDays(const QSqlDatabase &db, const QString &projec
 
 QVector<CalendarDay> calendarMonth(const QSqlDatabase &db, const QString &projectNumber, int year, int month,
                                    const QDate &periodStart, const QDate &periodEnd,
-                                   const CalendarSettings &settings)
+                                   const CalendarSettings &settings, const QDate &today)
 {
     const QDate first(year, month, 1);
     const QDate last = first.addMonths(1).addDays(-1);
@@ -131,6 +131,7 @@ QVector<CalendarDay> calendarMonth(const QSqlDatabase &db, const QString &projec
         day.nikkeiId = r.firstId;
         day.reportCount = r.count;
         day.inPeriod = (!periodStart.isValid() || d >= periodStart) && (!periodEnd.isValid() || d <= periodEnd);
+        day.future = d > today;
         days << day;
     }
     return days;

@@ -44,7 +44,8 @@ struct CalendarDay {
     int nikkeiId = 0;  // the day's report (the first one when there are several); 0 for none
     int reportCount = 0;
     bool inPeriod = true;  // within the project's construction period
-    bool missing() const { return kind == DayKind::Working && inPeriod && reportCount == 0; }
+    bool future = false;   // after today: a report can be missing only up to today
+    bool missing() const { return kind == DayKind::Working && inPeriod && !future && reportCount == 0; }
 };
 
 // What kind of day `d` is under the settings.
@@ -59,17 +60,17 @@ QMap<QDate, DayReports> reportDays(const QSqlDatabase &db, const QString &projec
                                    const QDate &to);
 
 // Every day of a month with its kind and reports; days outside [periodStart, periodEnd] are marked
-// so (an invalid end leaves the period open). Throws DbError.
+// so (an invalid end leaves the period open), and so are the days after `today`. Throws DbError.
 QVector<CalendarDay> calendarMonth(const QSqlDatabase &db, const QString &projectNumber, int year, int month,
                                    const QDate &periodStart, const QDate &periodEnd,
-                                   const CalendarSettings &settings);
+                                   const CalendarSettings &settings, const QDate &today);
 
 // Working days without a report from the period's start to its end or `today`, whichever comes
 // first (an invalid end: to today). 0 for a period not begun. Throws DbError.
 int missingReportDays(const QSqlDatabase &db, const QString &projectNumber, const QDate &periodStart,
                       const QDate &periodEnd, const QDate &today, const CalendarSettings &settings);
 
-// The month's working days without a report among `days`.
+// The month's working days up to today without a report among `days`.
 int missingDays(const QVector<CalendarDay> &days);
 
 // "2026/05/07(木)": a date with its weekday, as the lists show it; empty for an invalid date.

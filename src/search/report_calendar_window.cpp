@@ -1,5 +1,7 @@
 #include "search/report_calendar_window.h"
 
+#include "search/calendar_cursor_delegate.h"
+
 #include "common/clock.h"
 #include "common/prompter.h"
 #include "common/window_helpers.h"
@@ -20,6 +22,8 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QString g_settingsFile;
@@ -146,8 +150,10 @@ TF_NippouCalendar::TF_NippouCalendar(QSqlDatabase db, Prompter &prompter, const 
         prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
     }
     const QDate day = shownDay.isValid() ? shownDay : Clock::today();
+    cursorDay_ = day;
     showMonth(day.year(), day.month());
     resize(900, 640);
+    sg_Calendar->setFocus();
 }
 
 TF_NippouCalendar::~TF_NippouCalendar() = default;
@@ -188,14 +194,18 @@ void TF_NippouCalendar::buildWindow()
     sg_Calendar->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     sg_Calendar->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     sg_Calendar->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sg_Calendar->setSelectionMode(QAbstractItemView::SingleSelection);
+    // No selection colour: the current day is framed (the keyboard's cursor), and the arrows move
+    // it over the month's days while Tab leaves the calendar.
+    sg_Calendar->setSelectionMode(QAbstractItemView::NoSelection);
+    sg_Calendar->setItemDelegate(new CalendarCursorDelegate(sg_Calendar));
+    sg_Calendar->setTabKeyNavigation(false);
     sg_Calendar->setWordWrap(true);
     root->addWidget(sg_Calendar, 1);
 
-    auto *legend =
-        new QLabel(QStringLiteral("緑：日報あり（クリックで開く）　黄：未入力の稼働日（クリックで日報の追加）　"
-                                  "赤：日曜・祝日　灰：休日・工期外"),
-                   this);
+    auto *legend = new QLabel(
+        QStringLiteral("緑：日報あり（クリック・Enterで開く）　黄：未入力の稼働日（クリック・Enterで日報の追加）　"
+                       "白：明日以降　赤：日曜・祝日　灰：休日・工期外"),
+        this);
     legend->setObjectName(QStringLiteral("lb_Legend"));
     root->addWidget(legend);
 
@@ -216,10 +226,17 @@ void TF_NippouCalendar::buildWindow()
     connect(bt_PrevMonth, &QPushButton::clicked, this, &TF_NippouCalendar::bt_PrevMonthClick);
     connect(bt_NextMonth, &QPushButton::clicked, this, &TF_NippouCalendar::bt_NextMonthClick);
     connect(sg_Calendar, &QTableWidget::cellClicked, this, &TF_NippouCalendar::dayActivated);
-    connect(sg_Calendar, &QTableWidget::cellActivated, this, &TF_NippouCalendar::dayActivated);
+    connect(sg_Calendar, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        if (const QTableWidgetItem *item = sg_Calendar->item(row, column))
+            if (item->data(Qt::UserRole).toDate().isValid())
+                cursorDay_ = item->data(Qt::UserRole).toDate();
+    });
+    // Enter on the framed day does what a click on it does.
+    listKeys(sg_Calendar, [this] { dayActivated(sg_Calendar->currentRow(), sg_Calendar->currentColumn()); }, {});
     connect(bt_Settings, &QPushButton::clicked, this, &TF_NippouCalendar::bt_SettingsClick);
     connect(bt_Print, &QPushButton::clicked, this, &TF_NippouCalendar::bt_PrintClick);
     connect(bt_Close, &QPushButton::clicked, this, &QDialog::reject);
+    giveShortcut(bt_Close, keys::close());
 }
 
 void TF_NippouCalendar::showMonth(int year, int month)
@@ -227,7 +244,8 @@ void TF_NippouCalendar::showMonth(int year, int month)
     year_ = year;
     month_ = month;
     try {
-        days_ = calendarMonth(db_, projectNumber_, year, month, period_.start, period_.end, settings_);
+        days_ =
+            calendarMonth(db_, projectNumber_, year, month, period_.start, period_.end, settings_, Clock::today());
     } catch (const DbError &e) {
         days_.clear();
         prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
@@ -271,6 +289,8 @@ void TF_NippouCalendar::fillGrid()
             back = QColor(255, 240, 150);
         else if (day.kind != DayKind::Working)
             back = QColor(240, 240, 240);
+        else if (day.future)
+            ink = ink == Qt::black ? QColor(90, 90, 90) : ink;
         item->setForeground(ink);
         item->setBackground(back);
         item->setData(Qt::UserRole, day.date);
@@ -278,7 +298,21 @@ void TF_NippouCalendar::fillGrid()
         sg_Calendar->setItem(at.y(), at.x(), item);
     }
     const int missing = missingDays(days_);
-    lb_Missing->setText(QStringLiteral("この月の未入力日数：%1日").arg(missing));
+    const bool withFuture = std::any_of(days_.begin(), days_.end(), [](const CalendarDay &d) { return d.future; });
+    const bool allFuture = !days_.isEmpty() && days_.first().future;
+    // Days after today are not missing yet: the count says up to which day it counts.
+    lb_Missing->setText(allFuture    ? QStringLiteral("この月の未入力日数：0日（これからの月）")
+                        : withFuture ? QStringLiteral("この月の未入力日数：%1日（%2まで）")
+                                           .arg(missing)
+                                           .arg(dateWithWeekday(Clock::today()))
+                                     : QStringLiteral("この月の未入力日数：%1日").arg(missing));
+    // The cursor stays on the same day of the month when the month changes (the last day of a
+    // shorter month), and starts on the day the window was opened for.
+    if (!days_.isEmpty()) {
+        const int day = std::min<int>(cursorDay_.isValid() ? cursorDay_.day() : 1, int(days_.size()));
+        const QPoint at = cellOf(QDate(year_, month_, day));
+        sg_Calendar->setCurrentCell(at.y(), at.x());
+    }
 }
 
 void TF_NippouCalendar::bt_PrevMonthClick()

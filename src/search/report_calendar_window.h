@@ -66,6 +66,7 @@ private:
     int year_ = 0;
     int month_ = 0;
     QVector<CalendarDay> days_;
+    QDate cursorDay_;  // the day the keyboard's cursor is on
     Choice choice_ = Choice::None;
     int chosenId_ = 0;
     QDate chosenDate_;

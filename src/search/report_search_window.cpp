@@ -155,6 +155,7 @@ void TF_NippouSearch::buildWindow()
     connect(bt_Open, &QPushButton::clicked, this, &TF_NippouSearch::bt_OpenClick);
     connect(sg_Result, &QTableView::doubleClicked, this, &TF_NippouSearch::bt_OpenClick);
     connect(bt_Close, &QPushButton::clicked, this, &QDialog::reject);
+    giveShortcut(bt_Close, keys::close());
 }
 
 ReportSearchQuery TF_NippouSearch::query() const

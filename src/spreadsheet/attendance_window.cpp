@@ -6,6 +6,7 @@
 #include "common/window_helpers.h"
 #include "db/db.h"
 #include "spreadsheet/attendance_store.h"
+#include "spreadsheet/attendance_template.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -293,11 +294,13 @@ void TF_DeduraSettei::B_DeduraSQLClick()
         return;
     }
     prompter_.information(QStringLiteral("すべての描画が終わるまで、プログラム操作は行わないで下さい。"));
-    // The dialog starts in the folder of the template chosen last while the program runs.
+    // The dialog starts in the folder of the template chosen last while the program runs, at
+    // first where the program's own template lies.
     static QString lastFolder;
     const QString templatePath =
-        prompter_.openFile(QStringLiteral("開く"), lastFolder,
-                            QStringLiteral("Excelブック (*.xlsx);;Excelブック　97-2003 ブック (*.xls)"));
+        prompter_.openFile(QStringLiteral("出面表のひな形を選択"),
+                           lastFolder.isEmpty() ? sampleTemplateFolder(db_.databaseName()) : lastFolder,
+                           QStringLiteral("Excelブック (*.xlsx);;Excelブック　97-2003 ブック (*.xls)"));
     if (templatePath.isEmpty())
         return;
     lastFolder = QFileInfo(templatePath).absolutePath();

@@ -3,6 +3,7 @@
 
 #include "db/data_module.h"
 #include "db/db.h"
+#include "spreadsheet/workbook.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -59,6 +60,12 @@ TEST(DemoCommand, MakesADatabaseTheProgramOpensAndRefusesAnExistingFile)
         EXPECT_GT(q.value(2).toInt(), q.value(1).toInt());
     }
 
+    // A sample attendance template beside it, named in what the command says.
+    const QString sampleTemplate = dir.filePath(QStringLiteral("DB/出面表ひな形.xlsx"));
+    EXPECT_TRUE(QFile::exists(sampleTemplate));
+    EXPECT_TRUE(made.output.contains(QStringLiteral("出面表ひな形.xlsx"))) << made.output.toStdString();
+    ASSERT_NO_THROW(Workbook::open(sampleTemplate));
+
     const QByteArray before = fileHash(path);
     const DemoRun again = runDemo({}, path);
     EXPECT_NE(again.exitCode, 0);
@@ -71,4 +78,44 @@ TEST(DemoCommand, MakesADatabaseTheProgramOpensAndRefusesAnExistingFile)
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_TRUE(bad.output.contains(QStringLiteral("--years"))) << bad.output.toStdString();
     EXPECT_FALSE(QFile::exists(other));
+}
+
+TEST(DemoCommand, AttendanceTemplateIsWrittenOnceAndHasTheSheetTheOutputFills)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ひな形.xlsx"));
+    const auto run = [&] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SITELOG_EXECUTABLE), {QStringLiteral("--attendance-template"), path});
+        p.waitForFinished(60000);
+        return DemoRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    };
+    const DemoRun made = run();
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    auto book = Workbook::open(path);
+    const int form = book->findSheet(QStringLiteral("Sheet1"));
+    ASSERT_GE(form, 0);
+    Worksheet s = book->sheet(form);
+    // The day row empty for the output, a weekday under every day, the kinds of hours named.
+    for (int c = 3; c <= 33; ++c) {
+        EXPECT_TRUE(s.value(2, c).isEmpty()) << c;
+        EXPECT_FALSE(s.value(3, c).isNull()) << c;
+        EXPECT_FALSE(s.formula(3, c).isEmpty()) << c;
+    }
+    for (int r = 4; r <= 29; r += 5) {
+        EXPECT_TRUE(s.value(r, 1).isEmpty()) << r;
+        EXPECT_EQ(s.value(r, 2).text, QStringLiteral("就業")) << r;
+        EXPECT_EQ(s.value(r + 3, 2).text, QStringLiteral("計")) << r;
+    }
+    EXPECT_TRUE(s.mergedRanges().contains(QStringLiteral("A29:A33")));
+
+    const QByteArray before = fileHash(path);
+    const DemoRun again = run();
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_TRUE(again.output.contains(QStringLiteral("上書きはしません"))) << again.output.toStdString();
+    EXPECT_EQ(fileHash(path), before);
 }

@@ -55,13 +55,31 @@ TEST(DemoData, SameOptionsGiveTheSameDatabase)
     EXPECT_EQ(a.summary.reports, b.summary.reports);
 }
 
+TEST(DemoData, HiddenListsOnlyWhenAskedAndTheRestUnchanged)
+{
+    DemoOptions full = Small;
+    full.qualifiedAndMachinery = true;
+    Made plain(Small, QStringLiteral("demo_plain")), withLists(full, QStringLiteral("demo_lists"));
+    EXPECT_GT(withLists.summary.qualified, 0);
+    EXPECT_GT(withLists.summary.machinery, 0);
+    EXPECT_EQ(withLists.count(QStringLiteral("SELECT count(*) FROM T_UsingHeavyMachinery")),
+              withLists.summary.machinery);
+    // The same reports and labour either way.
+    EXPECT_EQ(plain.summary.reports, withLists.summary.reports);
+    EXPECT_EQ(plain.summary.ownLabour, withLists.summary.ownLabour);
+    EXPECT_EQ(plain.summary.subcontracted, withLists.summary.subcontracted);
+}
+
 TEST(DemoData, LooksLikeASiteOfficesData)
 {
     Made m(Small, QStringLiteral("demo_shape"));
     EXPECT_EQ(m.count(QStringLiteral("SELECT count(*) FROM T_ConstructionSitelog")), m.summary.reports);
     EXPECT_EQ(m.count(QStringLiteral("SELECT count(*) FROM T_MrkLaborer")), m.summary.ownLabour);
-    EXPECT_GT(m.summary.qualified, 0);
-    EXPECT_GT(m.summary.machinery, 0);
+    // Qualified persons and machinery are shown nowhere, so the sample data has none.
+    EXPECT_EQ(m.summary.qualified, 0);
+    EXPECT_EQ(m.summary.machinery, 0);
+    EXPECT_EQ(m.count(QStringLiteral("SELECT count(*) FROM T_ExistsQualificationPerson")), 0);
+    EXPECT_EQ(m.count(QStringLiteral("SELECT count(*) FROM T_UsingHeavyMachinery")), 0);
 
     // Reports on working days only, one per project and day, with the editor's weather texts,
     // an author, a work type and a quantity.

@@ -1,11 +1,19 @@
 // The keyboard rules every window shares: Tab leaves a read-only list, Enter presses a focused
 // push button (and moves on from an input box), a button's shortcut works only while the button
-// can be pressed and is named in its tooltip.
+// can be pressed and is named in its tooltip, Ctrl+W closes a window, Qt's file dialog speaks Japanese.
 #include "common/str_col_grid.h"
+#include "common/japanese_qt_texts.h"
 #include "common/window_helpers.h"
+#include "support/polling.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -213,3 +221,47 @@ TEST(WindowKeys, TheProgramsKeysReachTheirButtonsFromTextBoxesToo)
 }
 
 }  // namespace
+
+TEST(WindowKeys, CtrlWCancelsADialogWithoutACloseButtonButNotAMessageBox)
+{
+    closeKeyClosesWindows();
+    QDialog dialog;
+    auto *box = new QLineEdit(&dialog);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    // A question is answered on purpose, never by the window key.
+    QMessageBox question(QMessageBox::Question, QStringLiteral("工事日報管理"), QStringLiteral("削除しますか？"),
+                         QMessageBox::Yes | QMessageBox::No);
+    question.show();
+    QApplication::setActiveWindow(&question);
+    question.button(QMessageBox::No)->setFocus();
+    QTest::keyClick(question.button(QMessageBox::No), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(question.isVisible());
+}
+
+TEST(WindowKeys, QtsFileDialogSpeaksJapanese)
+{
+    useJapaneseQtTexts();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("写真"));
+    QFileDialog dialog(nullptr, QStringLiteral("出面表のひな形を選択"), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QStringList titles;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        titles << view->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"名前", "サイズ", "タイプ", "更新日"}));
+    // The folder's type, which Qt's translation file lacks.
+    EXPECT_EVENTUALLY_EQ(view->model()->rowCount(view->rootIndex()), 1);
+    EXPECT_EQ(view->model()->index(0, 2, view->rootIndex()).data().toString(), QStringLiteral("フォルダー"));
+    EXPECT_EQ(dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text(),
+              QStringLiteral("キャンセル"));
+}

@@ -175,6 +175,7 @@ protected:
         o.years = 3;
         o.sites = 24;
         o.lastDay = QDate(2026, 6, 30);
+        o.qualifiedAndMachinery = true;
         if (testsOnServer()) {
             s_server = new TempServerDatabase;
             s_settings = s_server->settings();

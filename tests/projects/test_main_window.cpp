@@ -455,8 +455,8 @@ TEST(MainWindow, TheKeyboardLeavesTheListOpensAndDeletesFromItAndEveryButtonHasI
     // Tab leaves the list (for the report button beside it), Shift+Tab goes back before it;
     // the current project stays.
     QTest::keyClick(grid, Qt::Key_Tab);
-    EXPECT_NE(w.focusWidget(), grid);
-    EXPECT_FALSE(grid->isAncestorOf(w.focusWidget()));
+    EXPECT_EQ(w.focusWidget(), child<QPushButton>(w, "bt_KojiSELECT"))
+        << (w.focusWidget() ? w.focusWidget()->metaObject()->className() : "none");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_NE(w.focusWidget(), grid);
@@ -496,6 +496,18 @@ TEST(MainWindow, TheKeyboardLeavesTheListOpensAndDeletesFromItAndEveryButtonHasI
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(child<QCheckBox>(w, "chk_ShowEnd")->isChecked());
     EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
+
+    // Ctrl+W, which closes every window, asks here before it ends the program.
+    EXPECT_EQ(child<QPushButton>(w, "bt_Close")->toolTip(), QStringLiteral("Ctrl+W"));
+    prompter.entries.clear();
+    prompter.answers.enqueue(false);
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(prompter.questions(), QStringList{QStringLiteral("工事日報管理を終了しますか？")});
+    EXPECT_TRUE(w.isVisible());
+    prompter.answers.enqueue(true);
+    QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST(MainWindow, TheDeletionQuestionSaysHowManyPhotosGoWithTheProject)

@@ -63,9 +63,9 @@ TEST_F(DetailTabs, AddsFillRowsInTurnAndInsertAboveAFilledRow)
                            "08:00", "17:00"}));
     EXPECT_EQ(mrk()->GetCellFontColors(9, 2), QColor(Qt::blue));
     EXPECT_EQ(mrk()->GetCellAlignments(6, 2), taRightJustify);
-    // The empty row 4 was copied into the panel: nothing typed, no hours, the day's times.
+    // The empty row 4 is a new entry: nothing typed, a new row's 8 hours, the day's times.
     EXPECT_EQ(text("cb_MRK_Laborer"), QString());
-    EXPECT_EQ(child<QDoubleSpinBox>("Nb_MRK_NormalTime")->value(), 0.0);
+    EXPECT_EQ(child<QDoubleSpinBox>("Nb_MRK_NormalTime")->value(), 8.0);
     EXPECT_EQ(child<QTimeEdit>("DT_MRK_StartTime")->time(), QTime(8, 0));
     EXPECT_EQ(child<QTimeEdit>("DT_MRK_EndTime")->time(), QTime(17, 0));
     EXPECT_EQ(focusName(), QStringLiteral("cb_MRK_LaborType"));
@@ -89,6 +89,21 @@ TEST_F(DetailTabs, AddsFillRowsInTurnAndInsertAboveAFilledRow)
     EXPECT_EQ(mrk()->cell(5, 3), QStringLiteral("3"));
     EXPECT_EQ(mrk()->cell(6, 3), QStringLiteral("6.00"));
     EXPECT_EQ(mrk()->row(), 3);
+}
+
+TEST_F(DetailTabs, AfterAnAddEnterThroughThePanelAddsTheNextRowWithANewRowsHours)
+{
+    open(id);
+    mrkEntry("世話役", "佐藤", 6.5, 1);
+    setText("cb_MRK_LaborType", QStringLiteral("普通作業員"));
+    setText("cb_MRK_Laborer", QStringLiteral("中村"));
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    child<QWidget>("cb_MRK_LaborType")->setFocus();
+    for (int i = 0; i < 12 && mrk()->cell(4, 2).isEmpty() && editor->focusWidget(); ++i)
+        QTest::keyClick(editor->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(prompter.entries.isEmpty()) << prompter.messages().join('|').toStdString();
+    EXPECT_EQ(mrk()->rowTexts(2).mid(4, 7), (QStringList{"中村", "2", "8.00", "0.00", "0.00", "08:00", "17:00"}));
 }
 
 TEST_F(DetailTabs, RequiredBoxesAndZeroHoursAreRefusedWithTheirMessages)

@@ -22,7 +22,9 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMimeData>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -437,6 +439,35 @@ TEST_F(PhotoPageTest, ADoubleClickShowsThePhotoLargeWithNextAndPrevious)
     EXPECT_TRUE(seen[0].startsWith(QStringLiteral("1 / 2　a.jpg　2024/05/07 10:11|"))) << seen[0].toStdString();
     EXPECT_FALSE(seen[0].endsWith(QStringLiteral("|0")));
     EXPECT_EQ(seen[1], QStringLiteral("2 / 2　b.heic　2024/05/07 10:11|0"));
+}
+
+TEST(PhotoViewerWindow, FitsTheScreenAndPagesWithTheArrowsAndClosesWithCtrlW)
+{
+    const QImage photo = [] {
+        QImage i(1600, 1200, QImage::Format_RGB32);
+        i.fill(Qt::darkGreen);
+        return i;
+    }();
+    PhotoViewer viewer(
+        3, 0, [&](int) { return photo; }, [](int i) { return QStringLiteral("写真%1").arg(i + 1); });
+    viewer.show();
+    viewer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    // Whatever the screen, the whole window with its caption and buttons is on it.
+    const QRect screen = viewer.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(viewer.frameGeometry())) << screen.width() << "x" << screen.height();
+    for (QWidget *w : {static_cast<QWidget *>(viewer.lb_Caption), static_cast<QWidget *>(viewer.bt_Close)})
+        EXPECT_TRUE(screen.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())));
+    EXPECT_LE(viewer.img_Photo->pixmap().height(), viewer.img_Photo->height());
+
+    QTest::keyClick(&viewer, Qt::Key_Right);
+    QTest::keyClick(&viewer, Qt::Key_Right);
+    QTest::keyClick(&viewer, Qt::Key_Right);  // the last one stays
+    EXPECT_EQ(viewer.current(), 2);
+    QTest::keyClick(&viewer, Qt::Key_Left);
+    EXPECT_EQ(viewer.lb_Caption->text(), QStringLiteral("2 / 3　写真2"));
+    QTest::keyClick(viewer.bt_Next, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(viewer.isVisible());
 }
 
 TEST_F(PhotoPageTest, TheReportsPhotosAreExportedUnderTheirDayAndNumber)

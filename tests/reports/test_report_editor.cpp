@@ -276,13 +276,17 @@ TEST_F(ReportEditor, NextDayStepsToLaterReportsSavingQuietlyThenSaysThereIsNoMor
     EXPECT_EQ(child<QDateEdit>("Dtp_WorkingDate")->date(), QDate(2024, 5, 3));
     click("bt_NextDay");
     EXPECT_EQ(editor->nikkeiId(), QString::number(d3));
-    // On the newest report: once more shows it again, then the list's end is reported.
+    // On the newest report: once more shows it again, saying so in the status line, then the
+    // list's end is reported.
+    const QString noLater = QStringLiteral("翌日の方向には、これ以上日報はありません。");
     click("bt_NextDay");
     EXPECT_EQ(editor->nikkeiId(), QString::number(d3));
     EXPECT_TRUE(prompter.entries.isEmpty());
+    EXPECT_TRUE(child<QLabel>("lb_SaveRecord")->text().startsWith(noLater)) << child<QLabel>("lb_SaveRecord")->text().toStdString();
     click("bt_NextDay");
     EXPECT_EQ(prompter.messages(), QStringList{"データはありません。"});
     EXPECT_EQ(editor->nikkeiId(), QString::number(d3));
+    EXPECT_EQ(child<QLabel>("lb_SaveRecord")->text(), noLater);
     // And back: "前日" goes to the earlier days.
     prompter.clear();
     click("bt_PreviousDay");
@@ -294,6 +298,13 @@ TEST_F(ReportEditor, NextDayStepsToLaterReportsSavingQuietlyThenSaysThereIsNoMor
     prompter.clear();
     click("bt_NextDay");
     EXPECT_EQ(prompter.messages(), QStringList{"データはありません。"});
+
+    // The oldest report: 前日 says so the same way.
+    open(d1);
+    prompter.clear();
+    click("bt_PreviousDay");
+    EXPECT_EQ(editor->nikkeiId(), QString::number(d1));
+    EXPECT_TRUE(child<QLabel>("lb_SaveRecord")->text().startsWith(QStringLiteral("前日の方向には、これ以上日報はありません。")));
 }
 
 // Moving to another day writes the report on screen only when something on it changed since it

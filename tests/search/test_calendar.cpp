@@ -92,8 +92,8 @@ TEST(ReportCalendar, MissingDaysInAMonthWithHolidays)
         NikkeiInsert(t.db(), firstReport(QStringLiteral("K1"), QDate(2026, 5, day)));
     NikkeiInsert(t.db(), firstReport(QStringLiteral("K1"), QDate(2026, 5, 8)));  // two on one day
     CalendarSettings s;
-    const QVector<CalendarDay> days =
-        calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(2026, 12, 31), s);
+    const QVector<CalendarDay> days = calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1),
+                                                    QDate(2026, 12, 31), s, QDate(2026, 12, 31));
     ASSERT_EQ(days.size(), 31);
     EXPECT_EQ(days[3].kind, DayKind::Holiday);
     EXPECT_EQ(days[3].reportCount, 1);  // a report on a holiday is shown, never missing
@@ -103,16 +103,18 @@ TEST(ReportCalendar, MissingDaysInAMonthWithHolidays)
     // 31 days, 5 Sundays, 3 holidays: 23 working days, 3 of them with reports.
     EXPECT_EQ(missingDays(days), 20);
     s.saturdayOff = true;
-    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(), s)),
+    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(), s,
+                                        QDate(2026, 12, 31))),
               15);
     s.saturdayOff = false;
     s.closed = {{5, 1, 5, 1}};
-    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(), s)),
+    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(), s,
+                                        QDate(2026, 12, 31))),
               20);
     s.closed = {{5, 11, 5, 12}};
     // Outside the period (ends 5/20) nothing is missing.
-    EXPECT_EQ(missingDays(
-                  calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1), QDate(2026, 5, 20), s)),
+    EXPECT_EQ(missingDays(calendarMonth(t.db(), QStringLiteral("K1"), 2026, 5, QDate(2026, 4, 1),
+                                        QDate(2026, 5, 20), s, QDate(2026, 12, 31))),
               9);
 
     // Up to today (5/15) within the period: 15 days, 2 Sundays, 3 holidays; reports on 1, 7, 8.

@@ -19,6 +19,7 @@
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
 #include "support/fault_injector.h"
+#include "support/fixed_clock.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompter.h"
 
@@ -175,6 +176,90 @@ TEST_F(SearchWindows, CalendarOpensAReportDayAndOffersToAddAMissingOne)
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("7\n日報あり")));
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("9\n未入力")));
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("未入力日数：22日")));
+}
+
+TEST_F(SearchWindows, CalendarCountsMissingDaysUpToTodayAndShowsLaterDaysAsLater)
+{
+    FixedClock clock(QDate(2024, 5, 15));
+    addProject(t, QStringLiteral("P1"));  // 工期 2024/04/01 - 2024/09/30
+    report(QStringLiteral("P1"), QDate(2024, 5, 7), QStringLiteral("掘削"));
+    report(QStringLiteral("P1"), QDate(2024, 5, 20), QStringLiteral("先の日の日報"));
+    TF_NippouCalendar c(t.db(), prompter, QStringLiteral("P1"), QStringLiteral("配管工事"), QDate());
+    ASSERT_EQ(c.month(), 5);
+    // Up to 5/15: working days 1, 2, 7-11, 13-15 (3-6 are holidays and a Sunday), one reported.
+    // The same count as the main window's for a period that starts on the 1st.
+    EXPECT_EQ(missingReportDays(t.db(), QStringLiteral("P1"), QDate(2024, 5, 1), QDate(2024, 9, 30),
+                                QDate(2024, 5, 15), CalendarSettings()),
+              9);
+    EXPECT_EQ(child<QLabel>(c, "lb_Missing")->text(),
+              QStringLiteral("この月の未入力日数：9日（2024/05/15(水)まで）"));
+    const CalendarDay today = c.days().at(14), tomorrow = c.days().at(15), later = c.days().at(19);
+    EXPECT_TRUE(today.missing());
+    EXPECT_TRUE(tomorrow.future);
+    EXPECT_FALSE(tomorrow.missing());
+    EXPECT_EQ(calendarDayNote(tomorrow), QString());
+    EXPECT_EQ(calendarDayNote(later), QStringLiteral("日報あり"));  // a report written ahead still shows
+
+    // A past month counts every working day; a later month none.
+    c.bt_PrevMonthClick();
+    EXPECT_EQ(child<QLabel>(c, "lb_Missing")->text(), QStringLiteral("この月の未入力日数：25日"));
+    c.bt_NextMonthClick();
+    c.bt_NextMonthClick();
+    EXPECT_EQ(child<QLabel>(c, "lb_Missing")->text(), QStringLiteral("この月の未入力日数：0日（これからの月）"));
+
+    // The printed month counts as the screen does.
+    c.bt_PrevMonthClick();
+    const printing::PaginatedReport pages = printing::paginate(
+        calendarPrintLayout(QStringLiteral("P1"), QStringLiteral("配管工事"), 2024, 5, c.days()));
+    EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("未入力日数：9日")));
+}
+
+TEST_F(SearchWindows, CalendarIsUsedWithTheKeyboardAsWithTheMouse)
+{
+    FixedClock clock(QDate(2024, 5, 15));
+    addProject(t, QStringLiteral("P1"));
+    const int may7 = report(QStringLiteral("P1"), QDate(2024, 5, 7), QStringLiteral("掘削"));
+    const auto openCalendar = [&](auto &&keys) {
+        TF_NippouCalendar c(t.db(), prompter, QStringLiteral("P1"), QStringLiteral("配管工事"),
+                            QDate(2024, 5, 15));
+        c.show();
+        c.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&c));
+        auto *grid = child<QTableWidget>(c, "sg_Calendar");
+        // The calendar has the focus, its cursor on the day it was opened for.
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        EXPECT_EQ(grid->currentItem()->data(Qt::UserRole).toDate(), QDate(2024, 5, 15));
+        keys(grid);
+        return std::make_tuple(c.choice(), c.chosenNikkeiId(), c.chosenDate(), c.isVisible(), c.result());
+    };
+
+    // Up a week and Enter on a missing working day: asked, and a report of that day is chosen.
+    prompter.answers.enqueue(true);
+    auto [choice, id, date, visible, result] = openCalendar([](QTableWidget *g) {
+        QTest::keyClick(g, Qt::Key_Up);
+        QTest::keyClick(g, Qt::Key_Return);
+    });
+    EXPECT_EQ(prompter.questions(),
+              QStringList{QStringLiteral("2024/05/08(水)の日報はありません。日報の追加をしますか？")});
+    EXPECT_EQ(choice, TF_NippouCalendar::Choice::AddReport);
+    EXPECT_EQ(date, QDate(2024, 5, 8));
+    EXPECT_FALSE(visible);
+
+    // Up and Left onto the report's day: Enter opens it.
+    std::tie(choice, id, date, visible, result) = openCalendar([](QTableWidget *g) {
+        QTest::keyClick(g, Qt::Key_Up);
+        QTest::keyClick(g, Qt::Key_Left);
+        QTest::keyClick(g, Qt::Key_Enter, Qt::KeypadModifier);
+    });
+    EXPECT_EQ(choice, TF_NippouCalendar::Choice::OpenReport);
+    EXPECT_EQ(id, may7);
+
+    // Ctrl+W closes it, choosing nothing.
+    std::tie(choice, id, date, visible, result) =
+        openCalendar([](QTableWidget *g) { QTest::keyClick(g, Qt::Key_W, Qt::ControlModifier); });
+    EXPECT_EQ(choice, TF_NippouCalendar::Choice::None);
+    EXPECT_FALSE(visible);
+    EXPECT_EQ(result, QDialog::Rejected);
 }
 
 TEST_F(SearchWindows, ReportListJumpsToATypedDateAndShowsWeekdays)
