@@ -56,7 +56,20 @@ public:
         click(button);
     }
 
-    bool marked(TStrColGrid *g, int row) { return g->GetCellColors(4, row) == DayBookingLine::overLimitColor(); }
+    bool marked(TStrColGrid *g, int row)
+    {
+        return line(g == mrk() ? "pl_MRK" : "pl_Outsourcing")->markedRows().contains(row);
+    }
+
+    // The background of a cell as the grid paints it, beside the cell's text: in the name column
+    // (left-aligned) at its right end, in an hours column (right-aligned) at its left end.
+    QColor paintedBackground(TStrColGrid *g, int col, int row)
+    {
+        const QImage shot = g->viewport()->grab().toImage();
+        const QRect cell = g->visualRect(g->model()->index(row - TStrColGrid::fixedRows, col));
+        const bool rightAligned = g->GetCellAlignments(col, row) == taRightJustify;
+        return shot.pixelColor(rightAligned ? cell.left() + 3 : cell.right() - 3, cell.center().y());
+    }
 
     int storedRows(int report) { return rows(QStringLiteral("T_MrkLaborer"), report); }
 };
@@ -120,6 +133,12 @@ TEST_F(OverBooking, AnEntryThatTakesTheWorkerOverTheLimitIsMarkedAndSaidNothingR
     EXPECT_FALSE(marked(mrk(), 2));
     EXPECT_TRUE(marked(mrk(), 3));
     EXPECT_TRUE(own->legendShown());
+    // What the eye sees: the marked row in the marks' colour across its cells, the other row
+    // plain, also in the hours column (whose look is shared by the whole column).
+    for (int col : {4, 6}) {
+        EXPECT_EQ(paintedBackground(mrk(), col, 1), DayBookingLine::overLimitColor()) << col;
+        EXPECT_EQ(paintedBackground(mrk(), col, 2), mrk()->color()) << col;
+    }
     EXPECT_EQ(mrk()->cell(4, 3), QStringLiteral("山田"));  // the entry is in the grid as typed
     // After the add the panel is on the next, empty row; the line still tells of the entry.
     own->lookUpNow();
