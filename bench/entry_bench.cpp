@@ -1,7 +1,11 @@
 // Times the entry of a very long labour list in the report editor: pasting spreadsheet text into
-// the own-company list (checked cell by cell, as the editor does), and saving the report with all
-// those rows (every row checked, then written in one transaction and committed). Runs on a fresh
-// encrypted database file in a temporary folder.
+// the own-company list (checked cell by cell, as the editor does, with the list's edit panel and
+// its over-booking marks brought up to date), and saving the report with all those rows (the
+// workers over the day limit looked up as the save's question does, every row checked, then
+// written in one transaction and committed). Runs on a fresh encrypted database file in a
+// temporary folder, where another project's report of the same day books every pasted worker for
+// one hour: the pasted rows of 8 hours take their worker over the limit and are marked, those of
+// 7.5 hours are not (8.5 counts as 8).
 //
 //   entry_bench [--rows N[,N...]] [--runs R]
 
@@ -9,7 +13,10 @@
 #include "common/str_col_grid.h"
 #include "db/data_module.h"
 #include "db/db.h"
+#include "labour_check/day_booking_line.h"
+#include "labour_check/day_bookings_store.h"
 #include "reports/detail_clipboard.h"
+#include "reports/detail_grid_store.h"
 #include "reports/detail_tabs.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
@@ -38,6 +45,33 @@ public:
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
 };
+
+// The other project's report of the day: one hour for each of the first `rows` workers.
+void bookElsewhere(const QSqlDatabase &db, const QDate &day, int rows)
+{
+    Report other = firstReport(QStringLiteral("B-2"), day);
+    other.InputMan = QStringLiteral("鈴木");
+    other.Weather = QStringLiteral("晴");
+    other.Kousyu = QStringLiteral("土工");
+    other.NikkeiID = NikkeiInsert(db, other);
+    QVector<QStringList> booked;
+    booked.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        booked << QStringList{QString(),
+                              QString(),
+                              QString(),
+                              QStringLiteral("普通作業員"),
+                              QStringLiteral("作業員%1").arg(i),
+                              QString::number(i + 1),
+                              QStringLiteral("1"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("08:00"),
+                              QStringLiteral("09:00")};
+    Transaction tx(db);
+    insertDetailRows(db, DetailFamily::Mrk, other.ExecutionManagementNumber, other.NikkeiID, day, booked);
+    tx.commit();
+}
 
 // A block as a spreadsheet gives it: the shown columns of the own-company list.
 QString spreadsheetBlock(int rows)
@@ -81,36 +115,72 @@ int main(int argc, char **argv)
     report.Kousyu = QStringLiteral("土工");
     report.NikkeiID = NikkeiInsert(db, report);
     PrintingPrompter prompter;
+    bookElsewhere(db, report.WorkingDate, *std::max_element(sizes.cbegin(), sizes.cend()));
 
     std::printf("| operation | rows | fastest of %d (ms) |\n|---|---:|---:|\n", runs);
     for (const int n : sizes) {
         double paste = 1e300, save = 1e300;
+        qsizetype marked = 0;
+        double pasteMarks = 0, saveCheck = 0;  // of the fastest runs: the marks, the question's look-up
+        size_t over = 0;
         for (int run = 0; run < runs; ++run) {
-            std::unique_ptr<TStrColGrid> grid(makeDetailGrid(DetailFamily::Mrk, nullptr));
-            grid->resize(1000, 600);
-            grid->show();
+            // The editor's own-company page: the list with its edit panel, whose line and marks
+            // follow every change of the list.
+            QWidget page;
+            page.resize(1400, 700);
+            auto *grid = makeDetailGrid(DetailFamily::Mrk, &page);
+            grid->setGeometry(0, 0, 1000, 700);
+            auto *panel = new DetailEditPanel(
+                DetailFamily::Mrk, grid, db, prompter,
+                [&] {
+                    return DetailRowContext{QString::number(report.NikkeiID), report.ExecutionManagementNumber,
+                                            report.WorkingDate};
+                },
+                &page);
+            panel->setGeometry(1000, 0, 400, 700);
+            page.show();
+            QApplication::processEvents();
             grid->setCurrentCell(3, 1);  // 労務種別, the first shown column
             QGuiApplication::clipboard()->setText(spreadsheetBlock(n));
             QElapsedTimer t;
             t.start();
-            if (!pasteIntoDetailGrid(grid.get(), prompter))
+            if (!pasteIntoDetailGrid(grid, prompter))
                 return 1;
+            const double pasted = t.nsecsElapsed() / 1e6;
+            panel->dayBookings()->lookUpNow();  // the marks, as soon as the window is free again
+            const double marks = t.nsecsElapsed() / 1e6 - pasted;
             QApplication::processEvents();  // the grid painted once
-            paste = std::min(paste, t.nsecsElapsed() / 1e6);
+            const double pasteRun = t.nsecsElapsed() / 1e6;
+            marked = panel->dayBookings()->markedRows().size();
 
             t.restart();
-            const QVector<DetailRows> details{{DetailFamily::Mrk, filledGridRows(grid.get())}};
-            saveReport(db, report, details);
-            save = std::min(save, t.nsecsElapsed() / 1e6);
+            const QVector<DetailRows> details{{DetailFamily::Mrk, filledGridRows(grid)}};
+            // The save's question: the workers the report takes over the limit, read afresh.
+            over = workersOverLimit(db, report.WorkingDate, report.NikkeiID,
+                                    reportLabourRows(DetailFamily::Mrk, details.first().rows))
+                       .size();
+            const double check = t.nsecsElapsed() / 1e6;
+            if (saveReport(db, report, details).outcome != SaveOutcome::Saved)
+                return 1;
+            const double saveRun = t.nsecsElapsed() / 1e6;
+            if (pasteRun < paste) {
+                paste = pasteRun;
+                pasteMarks = marks;
+            }
+            if (saveRun < save) {
+                save = saveRun;
+                saveCheck = check;
+            }
             if (details.first().rows.size() != n)
                 return 1;
         }
-        std::printf("| paste spreadsheet text into the own-company list (checked, columns fitted, painted) | %d | "
-                    "%.0f |\n",
-                    n, paste);
         std::printf(
-            "| save the report with them (checked, rewritten in one transaction, committed) | %d | %.0f |\n", n,
-            save);
+            "| paste spreadsheet text into the own-company list (checked, columns fitted, %lld rows marked in "
+            "%.0f ms, painted) | %d | %.0f |\n",
+            static_cast<long long>(marked), pasteMarks, n, paste);
+        std::printf("| save the report with them (%zu workers over the limit found in %.0f ms, checked, rewritten "
+                    "in one transaction, committed) | %d | %.0f |\n",
+                    over, saveCheck, n, save);
         std::fflush(stdout);
     }
     return 0;

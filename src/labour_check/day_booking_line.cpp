@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QPalette>
@@ -72,20 +73,39 @@ DayBookingLine::DayBookingLine(QSqlDatabase db, DetailFamily family, TStrColGrid
     // The panel copies a row with its boxes' signals held back: the row change starts the lookup.
     connect(grid_, &TStrColGrid::currentRowChanged, idle_, qOverload<>(&QTimer::start));
 
+    // The marks are painted over the rows as they are drawn, tinting the cell and keeping its text
+    // readable (multiplied: white becomes the marks' colour, dark text stays dark). They are no
+    // cell parameters of the grid: those would be looked up one by one for every cell of a long
+    // list, and a column's own look (hours right-aligned) is a parameter that a cell's colour
+    // would change for the whole column.
+    paintedGrid_ = grid_;
+    grid_->OnDrawCell = [this](TStrColGrid &, QPainter &painter, int, int row, const QRect &rect) {
+        if (!marked_.contains(row))
+            return;
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillRect(rect, overLimitColor());
+        painter.restore();
+    };
+
     // Rows added, moved, pasted, deleted or loaded: the marks follow once the change is complete.
     gridChanged_ = new QTimer(this);
     gridChanged_->setSingleShot(true);
     gridChanged_->setInterval(0);
     connect(gridChanged_, &QTimer::timeout, this, [this] { refreshMarks(); });
-    auto changed = [this] {
-        if (!applying_)
-            gridChanged_->start();
-    };
+    auto changed = [this] { gridChanged_->start(); };
     QAbstractItemModel *model = grid_->model();
     connect(model, &QAbstractItemModel::dataChanged, this, changed);
     connect(model, &QAbstractItemModel::rowsInserted, this, changed);
     connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(model, &QAbstractItemModel::modelReset, this, changed);
+}
+
+DayBookingLine::~DayBookingLine()
+{
+    // The grid may outlive the line (both belong to the editor's page).
+    if (paintedGrid_)
+        paintedGrid_->OnDrawCell = nullptr;
 }
 
 QColor DayBookingLine::overLimitColor()
@@ -103,16 +123,10 @@ LabourWorker DayBookingLine::panelWorker() const
     return w;
 }
 
-LabourWorker DayBookingLine::rowWorker(int row) const
+ReportLabourRow DayBookingLine::rowEntry(int row) const
 {
     const std::vector<ReportLabourRow> rows = reportLabourRows(family_, {grid_->rowTexts(row)});
-    return rows.empty() ? LabourWorker{} : rows.front().worker;
-}
-
-double DayBookingLine::rowHours(int row) const
-{
-    const std::vector<ReportLabourRow> rows = reportLabourRows(family_, {grid_->rowTexts(row)});
-    return rows.empty() ? 0 : rows.front().hours;
+    return rows.empty() ? ReportLabourRow{} : rows.front();
 }
 
 void DayBookingLine::setLine(const QString &text, bool entryResult)
@@ -154,9 +168,13 @@ QString DayBookingLine::dayText(const LabourWorker &w) const
 {
     const BookingContext ctx = context_();
     WorkerDay day{w, 0, {}};
-    for (int r = TStrColGrid::fixedRows; r < grid_->rowCount(); ++r)
-        if (filled_(r) && rowWorker(r).sameAs(w))
-            day.reportHours += rowHours(r);
+    for (int r = TStrColGrid::fixedRows; r < grid_->rowCount(); ++r) {
+        if (!filled_(r))
+            continue;
+        const ReportLabourRow entry = rowEntry(r);
+        if (entry.worker.sameAs(w))
+            day.reportHours += entry.hours;
+    }
     try {
         day.elsewhere = bookingsElsewhere(db_, w, ctx.day, ctx.reportId);
     } catch (const DbError &) {
@@ -190,7 +208,7 @@ void DayBookingLine::lookUp()
 void DayBookingLine::entryWritten(int row)
 {
     idle_->stop();
-    setLine(dayText(rowWorker(row)), true);
+    setLine(dayText(rowEntry(row).worker), true);
     gridChanged_->stop();
     refreshMarks();
 }
@@ -198,37 +216,34 @@ void DayBookingLine::entryWritten(int row)
 void DayBookingLine::refreshMarks()
 {
     const BookingContext ctx = context_();
-    std::vector<ReportLabourRow> rows;
+    // Every filled row read once; the rows are then matched with the workers over the limit by
+    // their key, so a long list costs as many steps as it has rows.
+    QVector<QStringList> texts;
     std::vector<int> rowNumbers;
     for (int r = TStrColGrid::fixedRows; r < grid_->rowCount(); ++r) {
         if (!filled_(r))
             continue;
-        rows.push_back({rowWorker(r), rowHours(r)});
+        texts << grid_->rowTexts(r);
         rowNumbers.push_back(r);
     }
+    const std::vector<ReportLabourRow> rows = reportLabourRows(family_, texts);
     std::vector<WorkerDay> over;
     try {
         over = workersOverLimit(db_, ctx.day, ctx.reportId, rows);
     } catch (const DbError &) {
         return;  // the marks stay as they were; the save asks again
     }
+    QSet<QString> overKeys;
+    for (const WorkerDay &d : over)
+        overKeys.insert(d.worker.dayKey());
     QSet<int> marked;
     for (size_t i = 0; i < rows.size(); ++i)
-        for (const WorkerDay &d : over)
-            if (d.worker.sameAs(rows[i].worker))
-                marked.insert(rowNumbers[i]);
+        if (overKeys.contains(rows[i].worker.dayKey()))
+            marked.insert(rowNumbers[i]);
 
-    applying_ = true;
-    const QColor plain = grid_->color();
-    for (int r : std::as_const(marked_))
-        if (!marked.contains(r) && r < grid_->rowCount())
-            for (int c = 0; c < grid_->colCount(); ++c)
-                grid_->SetCellColors(c, r, plain);
-    for (int r : std::as_const(marked))
-        if (!marked_.contains(r))
-            for (int c = 0; c < grid_->colCount(); ++c)
-                grid_->SetCellColors(c, r, overLimitColor());
-    applying_ = false;
-    marked_ = marked;
+    if (marked != marked_) {
+        marked_ = marked;
+        grid_->viewport()->update();
+    }
     legend_->setVisible(!marked_.isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "reports/detail_families.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QWidget>
@@ -35,6 +36,7 @@ public:
     DayBookingLine(QSqlDatabase db, DetailFamily family, TStrColGrid *grid, QComboBox *vendor, QComboBox *laborer,
                    std::function<BookingContext()> context, std::function<bool(int row)> filled,
                    QWidget *parent = nullptr);
+    ~DayBookingLine() override;
 
     // The pause after the last keystroke before the lookup runs (ms).
     static constexpr int IdleDelay = 250;
@@ -53,13 +55,13 @@ public:
 
     QString lineText() const;
     bool legendShown() const;
-    // Rows marked now.
+    // Rows marked now (painted over in overLimitColor).
     QSet<int> markedRows() const { return marked_; }
 
 private:
     LabourWorker panelWorker() const;
-    LabourWorker rowWorker(int row) const;
-    double rowHours(int row) const;
+    // A grid row's worker and regular hours as the save stores them.
+    ReportLabourRow rowEntry(int row) const;
     // What the line says about a worker: the other reports of the day, and the day's total with
     // the list's rows when that is over the limit.
     QString dayText(const LabourWorker &w) const;
@@ -79,5 +81,5 @@ private:
     QTimer *gridChanged_ = nullptr;
     QSet<int> marked_;
     bool entryResult_ = false;
-    bool applying_ = false;
+    QPointer<TStrColGrid> paintedGrid_;  // the grid whose cells paint the marks
 };

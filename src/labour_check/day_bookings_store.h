@@ -18,6 +18,10 @@
 std::vector<DayBooking> bookingsElsewhere(const QSqlDatabase &db, const LabourWorker &worker, const QDate &day,
                                           int exceptReport);
 
+// The most workers of one kind that bookingsElsewhereOfEach looks up one by one (in one statement);
+// a longer list has the day's bookings of that kind read at once and matched by worker.
+constexpr int WorkersLookedUpOneByOne = 500;
+
 // bookingsElsewhere of each worker of the list, in its order, read with one statement per kind of
 // labour. Throws DbError.
 std::vector<std::vector<DayBooking>> bookingsElsewhereOfEach(const QSqlDatabase &db,

@@ -38,6 +38,16 @@ bool LabourWorker::sameAs(const LabourWorker &other) const
            && (kind == LabourKind::OwnCompany || foldAscii(vendor) == foldAscii(other.vendor));
 }
 
+QString LabourWorker::dayKey() const
+{
+    // The kind first; a vendor goes with its length, so no vendor and name can run into another
+    // pair ("ab" and "c" against "a" and "bc"). Own-company workers have no vendor to compare.
+    if (kind == LabourKind::OwnCompany)
+        return QStringLiteral("o:") + foldAscii(laborer);
+    const QString v = foldAscii(vendor);
+    return QStringLiteral("s%1:").arg(v.size()) + v + foldAscii(laborer);
+}
+
 QString LabourWorker::caption() const
 {
     return laborer

@@ -12,6 +12,7 @@
 // late-night hours never count.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct LabourWorker {
     // Whether both are the same worker for the day total (kind, vendor and name; ASCII letters
     // ignoring case as the database compares).
     bool sameAs(const LabourWorker &other) const;
+    // A text two workers share exactly when sameAs holds for them: rows are grouped by it in a
+    // hash, once each, instead of comparing every row with every other.
+    QString dayKey() const;
     // "山田太郎（自社）", "佐藤（田中組）".
     QString caption() const;
 };
@@ -72,16 +76,16 @@ template <typename Elsewhere>
 std::vector<WorkerDay> gatherWorkerDays(const std::vector<ReportLabourRow> &rows, Elsewhere &&elsewhere)
 {
     std::vector<WorkerDay> days;
+    QHash<QString, size_t> at;  // a worker's dayKey: its place in `days`
     for (const ReportLabourRow &row : rows) {
         // A row without a name (pasted) is a worker too: the duplicate check totals the empty name.
-        auto it = days.begin();
-        while (it != days.end() && !it->worker.sameAs(row.worker))
-            ++it;
-        if (it == days.end()) {
+        const QString key = row.worker.dayKey();
+        auto it = at.constFind(key);
+        if (it == at.cend()) {
+            it = at.insert(key, days.size());
             days.push_back({row.worker, 0, {}});
-            it = days.end() - 1;
         }
-        it->reportHours += row.hours;
+        days[*it].reportHours += row.hours;
     }
     for (WorkerDay &d : days)
         d.elsewhere = elsewhere(d.worker);

@@ -98,6 +98,8 @@ bool pasteIntoDetailGrid(TStrColGrid *grid, Prompter &prompter, const StepProgre
     StepProgress progress = given;
     if (!progress) {
         ownProgress.emplace(grid->window(), QStringLiteral("貼り付けています…"));
+        // 登録 (Ctrl+S) pressed while a long paste is checked saves once the rows are in.
+        ownProgress->keepOwnerShortcuts();
         progress = ownProgress->asFunction();
     }
 

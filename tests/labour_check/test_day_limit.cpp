@@ -216,3 +216,115 @@ TEST(DayLimitRule, TextsOfTheLineAndTheQuestion)
                              "K2026-0101（日報ID 12）4.00時間, K2026-0102（日報ID 15）1.50時間"));
     EXPECT_TRUE(day.overLimit());
 }
+
+// Rows are grouped by a worker's key in a hash; the key must tell workers apart exactly as sameAs
+// does, or a long list would add up (or mark) workers the rule keeps apart.
+TEST(DayLimitRule, TheKeyOfAWorkerAgreesWithSameAs)
+{
+    const auto own = [](const char *name) {
+        return LabourWorker{LabourKind::OwnCompany, QString(), QString::fromUtf8(name)};
+    };
+    const auto sub = [](const char *vendor, const char *name) {
+        return LabourWorker{LabourKind::Subcontracted, QString::fromUtf8(vendor), QString::fromUtf8(name)};
+    };
+    struct Pair {
+        LabourWorker a, b;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {own("山田"), own("山田"), true},
+        {own("Tanaka"), own("TANAKA"), true},               // ASCII letters ignore case
+        {own("Ｔａｎａｋａ"), own("ＴＡＮＡＫＡ"), false},  // full-width letters do not
+        {own("Émile"), own("émile"), false},                // nor letters beyond ASCII
+        {own("山田"), own("山田 "), false},                 // blanks count
+        {own(""), own(""), true},                           // the empty name is a worker
+        {own("山田"), LabourWorker{LabourKind::OwnCompany, QStringLiteral("田中組"), QStringLiteral("山田")},
+         true},
+        {own("佐藤"), sub("田中組", "佐藤"), false},  // the two kinds never meet
+        {sub("田中組", "佐藤"), sub("田中組", "佐藤"), true},
+        {sub("ABC建設", "Sato"), sub("abc建設", "SATO"), true},
+        {sub("田中組", "佐藤"), sub("鈴木工業", "佐藤"), false},
+        {sub("ab", "c"), sub("a", "bc"), false},  // vendor and name never run together
+        {sub("a:1", "b"), sub("a", ":1b"), false},
+        {sub("", "佐藤"), sub("佐藤", ""), false},
+    };
+    for (const Pair &p : pairs) {
+        SCOPED_TRACE((p.a.caption() + QStringLiteral(" / ") + p.b.caption()).toStdString());
+        EXPECT_EQ(p.a.sameAs(p.b), p.same);
+        EXPECT_EQ(p.a.dayKey() == p.b.dayKey(), p.same);
+    }
+}
+
+// A long list (a pasted one) has the day's bookings read at once and handed to its workers by
+// their key; each worker must get exactly what the query of that one worker finds.
+TEST_F(DayLimitTable, ALongListFindsEachWorkersBookingsAsTheQueryOfOneWorkerDoes)
+{
+    const QString p0 = QStringLiteral("K2026-0100"), p1 = QStringLiteral("K2026-0101"),
+                  p2 = QStringLiteral("K2026-0102");
+    const int entered = addReport(p0, Day), a = addReport(p1, Day), b = addReport(p2, Day);
+    addReport(p1, Day.addDays(1));
+    const auto store = [&](int report, const QString &project, const QVector<QStringList> &rows, bool own) {
+        insertDetailRows(db(), own ? DetailFamily::Mrk : DetailFamily::Outsourcing, project, report, Day, rows);
+    };
+    store(entered, p0, {ownRow(QStringLiteral("山田"), QStringLiteral("6"))}, true);  // replaced by the screen
+    store(a, p1,
+          {ownRow(QStringLiteral("山田"), QStringLiteral("2")),
+           ownRow(QStringLiteral("山田"), QStringLiteral("1.5")),
+           ownRow(QStringLiteral("TANAKA"), QStringLiteral("3")), ownRow(QString(), QStringLiteral("4")),
+           ownRow(QStringLiteral("Ｔａｎａｋａ"), QStringLiteral("5"))},
+          true);
+    store(b, p2,
+          {ownRow(QStringLiteral("山田"), QStringLiteral("3")),
+           ownRow(QStringLiteral("tanaka"), QStringLiteral("1"))},
+          true);
+    store(a, p1,
+          {subRow(QStringLiteral("田中組"), QStringLiteral("佐藤"), QStringLiteral("4")),
+           subRow(QStringLiteral("鈴木工業"), QStringLiteral("佐藤"), QStringLiteral("2")),
+           subRow(QStringLiteral("ABC建設"), QStringLiteral("Sato"), QStringLiteral("3"))},
+          false);
+    // A stored name and vendor that are missing (null) equal no name, not even the empty one.
+    tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, RomuId, "
+                            "NormalTime) VALUES (?, ?, ?, 9, 7)"),
+             {b, p2, Day});
+    tdb.exec(QStringLiteral("INSERT INTO T_OutsourcingLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
+                            "Laborer, RomuId, NormalTime) VALUES (?, ?, ?, '佐藤', 9, 7)"),
+             {b, p2, Day});
+
+    std::vector<LabourWorker> named = {
+        {LabourKind::OwnCompany, QString(), QStringLiteral("山田")},
+        {LabourKind::OwnCompany, QString(), QStringLiteral("Tanaka")},
+        {LabourKind::OwnCompany, QString(), QStringLiteral("ｔａｎａｋａ")},
+        {LabourKind::OwnCompany, QString(), QString()},
+        {LabourKind::OwnCompany, QString(), QStringLiteral("佐藤")},
+        {LabourKind::Subcontracted, QStringLiteral("田中組"), QStringLiteral("佐藤")},
+        {LabourKind::Subcontracted, QStringLiteral("abc建設"), QStringLiteral("SATO")},
+        {LabourKind::Subcontracted, QStringLiteral("鈴木工業"), QStringLiteral("佐藤")},
+        {LabourKind::Subcontracted, QString(), QStringLiteral("佐藤")},
+    };
+    // The same workers in a short list and among many more of both kinds than are looked up one by one.
+    std::vector<LabourWorker> many = named;
+    for (int i = 0; i < WorkersLookedUpOneByOne; ++i) {
+        many.push_back({LabourKind::OwnCompany, QString(), QStringLiteral("作業員%1").arg(i)});
+        many.push_back({LabourKind::Subcontracted, QStringLiteral("田中組"), QStringLiteral("作業員%1").arg(i)});
+    }
+    many.push_back(named.front());  // a worker twice in the list
+
+    const auto short_ = bookingsElsewhereOfEach(db(), named, Day, entered);
+    const auto long_ = bookingsElsewhereOfEach(db(), many, Day, entered);
+    for (size_t i = 0; i < named.size(); ++i) {
+        SCOPED_TRACE(named[i].caption().toStdString());
+        const std::vector<DayBooking> one = bookingsElsewhere(db(), named[i], Day, entered);
+        EXPECT_EQ(short_[i], one);
+        EXPECT_EQ(long_[i], one);
+    }
+    EXPECT_EQ(long_.back(), long_.front());
+    // What was found: 山田 3.5 in one report and 3 in the other, in project order; the report
+    // being entered never counts.
+    EXPECT_EQ(long_[0], (std::vector<DayBooking>{{p1, a, 3.5}, {p2, b, 3}}));
+    EXPECT_EQ(long_[1], (std::vector<DayBooking>{{p1, a, 3}, {p2, b, 1}}));
+    EXPECT_EQ(long_[3], (std::vector<DayBooking>{{p1, a, 4}}));
+    EXPECT_TRUE(long_[4].empty());
+    EXPECT_TRUE(long_[8].empty());
+    for (size_t i = named.size(); i + 1 < many.size(); ++i)
+        EXPECT_TRUE(long_[i].empty()) << i;
+}

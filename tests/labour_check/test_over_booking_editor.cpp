@@ -6,7 +6,12 @@
 #include "labour_check/day_booking_line.h"
 #include "labour_check/over_limit_question.h"
 #include "reports/detail_grid_store.h"
+#include "reports/entry_progress.h"
 #include "support/polling.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTimer>
 
 namespace {
 
@@ -56,7 +61,20 @@ public:
         click(button);
     }
 
-    bool marked(TStrColGrid *g, int row) { return g->GetCellColors(4, row) == DayBookingLine::overLimitColor(); }
+    bool marked(TStrColGrid *g, int row)
+    {
+        return line(g == mrk() ? "pl_MRK" : "pl_Outsourcing")->markedRows().contains(row);
+    }
+
+    // The background of a cell as the grid paints it, beside the cell's text: in the name column
+    // (left-aligned) at its right end, in an hours column (right-aligned) at its left end.
+    QColor paintedBackground(TStrColGrid *g, int col, int row)
+    {
+        const QImage shot = g->viewport()->grab().toImage();
+        const QRect cell = g->visualRect(g->model()->index(row - TStrColGrid::fixedRows, col));
+        const bool rightAligned = g->GetCellAlignments(col, row) == taRightJustify;
+        return shot.pixelColor(rightAligned ? cell.left() + 3 : cell.right() - 3, cell.center().y());
+    }
 
     int storedRows(int report) { return rows(QStringLiteral("T_MrkLaborer"), report); }
 };
@@ -120,6 +138,12 @@ TEST_F(OverBooking, AnEntryThatTakesTheWorkerOverTheLimitIsMarkedAndSaidNothingR
     EXPECT_FALSE(marked(mrk(), 2));
     EXPECT_TRUE(marked(mrk(), 3));
     EXPECT_TRUE(own->legendShown());
+    // What the eye sees: the marked row in the marks' colour across its cells, the other row
+    // plain, also in the hours column (whose look is shared by the whole column).
+    for (int col : {4, 6}) {
+        EXPECT_EQ(paintedBackground(mrk(), col, 1), DayBookingLine::overLimitColor()) << col;
+        EXPECT_EQ(paintedBackground(mrk(), col, 2), mrk()->color()) << col;
+    }
     EXPECT_EQ(mrk()->cell(4, 3), QStringLiteral("山田"));  // the entry is in the grid as typed
     // After the add the panel is on the next, empty row; the line still tells of the entry.
     own->lookUpNow();
@@ -275,4 +299,34 @@ TEST_F(OverBooking, AnUnreadableDatabaseIsToldInTheLineAndLeavesTheSaveToReportI
     tdb.exec(QStringLiteral("ALTER TABLE T_MrkLaborer_away RENAME TO T_MrkLaborer"));
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(mrk()->cell(4, 1), QStringLiteral("山田"));
+}
+
+// A long paste shows its progress window, which takes the keyboard while it is up: Ctrl+S pressed
+// then saves the report once the paste is done, with the pasted rows.
+TEST_F(OverBooking, CtrlSPressedWhileALongPasteIsCheckedSavesAfterIt)
+{
+    open(id);
+    const int before = storedRows(id);
+    EntryProgress::showAfterMs = 0;  // the progress window at the first step
+    QString block;
+    for (int i = 0; i < 4001; ++i)
+        block += QStringLiteral("普通作業員\t作業員%1\t8\t0\t0\t8:00\t17:00\n").arg(i);
+    QGuiApplication::clipboard()->setText(block);
+    bool pressedOnProgress = false;
+    QTimer::singleShot(0, editor.get(), [&] {
+        QWidget *progress = QApplication::activeModalWidget();
+        pressedOnProgress = progress && progress->objectName() == QStringLiteral("pd_Entry");
+        if (pressedOnProgress)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : progress, Qt::Key_S,
+                            Qt::ControlModifier);
+    });
+    mrk()->setFocus();
+    mrk()->setCurrentCell(3, 1);
+    QTest::keyClick(mrk(), Qt::Key_V, Qt::ControlModifier);
+    EntryProgress::showAfterMs = 200;
+    EXPECT_TRUE(pressedOnProgress);
+    EXPECT_EQ(storedRows(id), before);  // not during the paste
+    EXPECT_EQ(mrk()->cell(4, 4001), QStringLiteral("作業員4000"));
+    EXPECT_EVENTUALLY_TRUE(storedRows(id) == 4001);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("正常に登録されました")});
 }

@@ -348,6 +348,16 @@ void QueryPlans::checkEveryRoutine()
                                      day, reportId);
          },
          ix({"ix_mrk_date_laborer", "ix_outsourcing_date_worker"})},
+        {"over-booking marks and question of a long list: the day's bookings at once",
+         [&] {
+             std::vector<LabourWorker> many;
+             for (int i = 0; i <= WorkersLookedUpOneByOne; ++i) {
+                 many.push_back({LabourKind::OwnCompany, QString(), worker + QString::number(i)});
+                 many.push_back({LabourKind::Subcontracted, vendor, worker + QString::number(i)});
+             }
+             bookingsElsewhereOfEach(d, many, day, reportId);
+         },
+         ix({"ix_mrk_date_laborer", "ix_outsourcing_date_worker"})},
         {"report calendar: a project's month", [&] { reportDays(d, project, monthStart, monthEnd); },
          ix({"ix_sitelog_project_date|ix_sitelog_date"})},
         // The search finds its candidates through the index of character pairs, on the file newest

@@ -16,8 +16,9 @@ public:
     {
         EditorFixture::SetUp();
         source = addFullReport(QDate(2024, 5, 1));
-        tdb.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET WorkDetail = ?, Syubetu = '掘削' WHERE NikkeiID = ?"),
-                 {QStringLiteral("足場組立,資材搬入"), source});
+        tdb.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET WorkDetail = ?, NextWorkSchedule = ?, "
+                                "Syubetu = '掘削' WHERE NikkeiID = ?"),
+                 {QStringLiteral("足場組立,資材搬入"), QStringLiteral("型枠,\"鉄筋 配筋\""), source});
         for (int romu = 5; romu >= 1; --romu)
             tdb.exec(QStringLiteral("INSERT INTO T_MrkLaborer (NikkeiID, ExecutionManagementNumber, WorkingDate, "
                                     "LaborType, Laborer, RomuId, NormalTime, StartTime) "
@@ -90,7 +91,8 @@ TEST_F(ReportCopy, CopiesHeaderTextsMemosAndListsIntoTheReportOnScreenWithoutSav
             titles << g->cell(c, 0);
         EXPECT_EQ(g->colWidth(1), 0);  // project, id, author and weather are hidden
         EXPECT_EQ(g->colWidth(4), 0);
-        EXPECT_EQ(g->cell(11, rowOf(w, source)), QStringLiteral("型枠"));  // the planned work, beyond the columns
+        // The planned work as stored, beyond the columns.
+        EXPECT_EQ(g->cell(11, rowOf(w, source)), QStringLiteral("型枠,\"鉄筋 配筋\""));
         g->setCurrentCell(2, rowOf(w, source));
         QTest::mouseClick(copyButton(w), Qt::LeftButton);
     });
@@ -109,6 +111,7 @@ TEST_F(ReportCopy, CopiesHeaderTextsMemosAndListsIntoTheReportOnScreenWithoutSav
     EXPECT_EQ(child<QDoubleSpinBox>("C_Suryou")->value(), 0.0);
     EXPECT_EQ(text("C_Tani"), QString());
     EXPECT_EQ(child<QPlainTextEdit>("m_WorkDetail")->toPlainText(), QStringLiteral("足場組立\n資材搬入"));
+    EXPECT_EQ(child<QPlainTextEdit>("m_NextWorkSchedule")->toPlainText(), QStringLiteral("型枠\n鉄筋 配筋"));
     EXPECT_EQ(child<QDateEdit>("Dtp_WorkingDate")->date(), QDate(2024, 5, 2));
 
     // Five copied rows in RomuId order where eight were: the rest are empty.
@@ -134,6 +137,10 @@ TEST_F(ReportCopy, CopiesHeaderTextsMemosAndListsIntoTheReportOnScreenWithoutSav
     EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), target), 5);
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), source), 5);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT NextWorkSchedule FROM T_ConstructionSitelog WHERE NikkeiID = ?"),
+                         {target})
+                  .toString(),
+              QStringLiteral("型枠,\"鉄筋 配筋\""));
     EXPECT_EQ(stored(QStringLiteral("T_UsingHeavyMachinery"), target, QStringLiteral("WorkingDate, NormalTime")),
               QStringList{"2024-05-02|12.5"});
 }
@@ -160,6 +167,7 @@ TEST_F(ReportCopy, ADoubleClickCopiesAndCancelChangesNothing)
     click("bt_Copy");
     EXPECT_EQ(text("C_InputMan"), QStringLiteral("山田"));
     EXPECT_EQ(child<TStrColGrid>("scg_MRK")->cell(4, 1), QStringLiteral("作業員1"));
+    EXPECT_EQ(child<QPlainTextEdit>("m_NextWorkSchedule")->toPlainText(), QStringLiteral("型枠\n鉄筋 配筋"));
 }
 
 TEST_F(ReportCopy, NoAndNoCancelsNoAndYesAddsAReportToCopyInto)
@@ -186,6 +194,7 @@ TEST_F(ReportCopy, NoAndNoCancelsNoAndYesAddsAReportToCopyInto)
     EXPECT_EQ(child<QDateEdit>("Dtp_WorkingDate")->date(), QDate(2024, 5, 3));
     EXPECT_EQ(text("C_InputMan"), QStringLiteral("山田"));
     EXPECT_EQ(child<TStrColGrid>("scg_MRK")->cell(0, 1), QString::number(added));
+    EXPECT_EQ(child<QPlainTextEdit>("m_NextWorkSchedule")->toPlainText(), QStringLiteral("型枠\n鉄筋 配筋"));
     // The report on screen before was saved on the way, with its own rows.
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), target), 8);
 }
@@ -244,6 +253,7 @@ TEST_F(ReportCopy, OpensOnTheLatestOtherReportWithTheWorkMemoDecodedAndEnterCopi
     // The copy takes the memo's lines as stored.
     EXPECT_EQ(child<QPlainTextEdit>("m_WorkDetail")->toPlainText(), QStringLiteral("足場組立\n資材搬入"));
     EXPECT_EQ(text("C_InputMan"), QStringLiteral("山田"));
+    EXPECT_EQ(child<QPlainTextEdit>("m_NextWorkSchedule")->toPlainText(), QStringLiteral("型枠\n鉄筋 配筋"));
 }
 
 TEST_F(ReportCopy, TheOldestReportOpensTheListOnTheLatestOther)

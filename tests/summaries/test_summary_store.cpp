@@ -259,6 +259,38 @@ TEST_F(LabourSummary, PersonModeListsProjectsWithRegularHoursAndTheWorkerTotal)
     EXPECT_TRUE(t.notices.isEmpty());
 }
 
+TEST_F(LabourSummary, BothEndsOfThePeriodCountInBothModes)
+{
+    project(QStringLiteral("K-005"), QStringLiteral("五号工事"));
+    own(report(QStringLiteral("K-005"), Start), QStringLiteral("中村"), 3);
+    own(report(QStringLiteral("K-005"), End), QStringLiteral("中村"), 5, 1);
+    const QString z = QStringLiteral("0.00");
+
+    const QList<QStringList> byProject = rowsOf(labourByProjectTable(*readLabourByProject(db(), Start, End)));
+    ASSERT_GE(byProject.size(), 8);
+    EXPECT_EQ(byProject.mid(6, 2),
+              (QList<QStringList>{
+                  {QStringLiteral("五号工事"), QStringLiteral("中村"), QStringLiteral("8.00"),
+                   QStringLiteral("1.00"), z},
+                  {QStringLiteral("合　計"), "", QStringLiteral("8.00"), QStringLiteral("1.00"), z},
+              }));
+
+    const QList<QStringList> byPerson = rowsOf(labourByPersonTable(*readLabourByPerson(db(), Start, End)));
+    ASSERT_GE(byPerson.size(), 2);
+    EXPECT_EQ(byPerson.mid(0, 2),
+              (QList<QStringList>{
+                  {QStringLiteral("中村"), QStringLiteral("五号工事"), QStringLiteral("8.00"),
+                   QStringLiteral("1.00"), z},
+                  {"", QStringLiteral("計"), QStringLiteral("8.00"), QStringLiteral("1.00"), z},
+              }));
+
+    // A period of one day is that day.
+    const QList<QStringList> lastDay = rowsOf(labourByProjectTable(*readLabourByProject(db(), End, End)));
+    ASSERT_GE(lastDay.size(), 2);
+    EXPECT_EQ(lastDay.at(0), (QStringList{QStringLiteral("五号工事"), QStringLiteral("中村"),
+                                          QStringLiteral("5.00"), QStringLiteral("1.00"), z}));
+}
+
 TEST_F(LabourSummary, APeriodWithoutReports)
 {
     const QDate from(2023, 1, 1), to(2023, 1, 31);
