@@ -261,9 +261,10 @@ QByteArray reportPage(const ReportPageInput &in)
         + csrfField(in.csrf)
         + QStringLiteral("<input type=\"hidden\" name=\"project\" value=\"%1\"><input type=\"hidden\" name=\"id\" "
                          "value=\"%2\">"
-                         "<input type=\"hidden\" name=\"digest\" value=\"%3\">")
+                         "<input type=\"hidden\" name=\"digest\" value=\"%3\">"
+                         "<input type=\"hidden\" name=\"submission\" id=\"f_submission\" value=\"%4\">")
               .arg(attr(r.ExecutionManagementNumber), QString::number(r.NikkeiID),
-                   QString::fromLatin1(in.report.digest.toHex()));
+                   QString::fromLatin1(in.report.digest.toHex()), attr(in.submission));
     if (in.notice == NoticeKind::OverLimit)
         body += QStringLiteral("<div class=\"conflict\"><button type=\"submit\" name=\"overlimit\" value=\"1\" class=\"primary\" id=\"overlimit\">このまま登録</button></div>");
     if (in.notice == NoticeKind::Conflict)

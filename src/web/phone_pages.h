@@ -37,6 +37,7 @@ struct ReportPageInput {
     bool photosAvailable = false;  // the database has the photo table
     qint64 maxUploadBytes = 0;     // the photos of one save together
     int maxPhotos = 0;             // photos of one save
+    QString submission;            // the identifier of this page's save, kept for its next 登録
     QString pendingToken;          // photos of this page waiting on the server for its next save
     QStringList pendingNames;
     QVector<LabourEntry> usualOwn;
