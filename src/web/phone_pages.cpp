@@ -2,6 +2,7 @@
 
 #include "common/comma_text.h"
 #include "reports/weather.h"
+#include "web/phone_offline.h"
 
 #include <QUrl>
 
@@ -197,12 +198,15 @@ QByteArray phonePage(const QString &title, const QString &body, const QString &u
                "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                "<title>%1 - 工事日報管理</title><link rel=\"stylesheet\" href=\"/static/app.css\">"
-               "<script src=\"/static/app.js\" defer></script></head><body>%2<main>%3</main></body></html>")
+               "<link rel=\"manifest\" href=\"/manifest.webmanifest\"><meta name=\"theme-color\" content=\"#226655\">"
+               "<link rel=\"apple-touch-icon\" href=\"/static/icon-180.png\">"
+               "<script src=\"/static/app.js\" defer></script><script src=\"/static/offline.js\" defer></script>"
+               "</head><body>%2<main>%3</main></body></html>")
         .arg(htmlEscape(title), top, body)
         .toUtf8();
 }
 
-QByteArray loginPage(const QString &csrf, const QString &message, const QString &name)
+QByteArray loginPage(const QString &csrf, const QString &message, const QString &name, const QString &caFingerprint)
 {
     QString body = QStringLiteral("<h1>工事日報管理</h1>");
     if (!message.isEmpty())
@@ -216,6 +220,7 @@ QByteArray loginPage(const QString &csrf, const QString &message, const QString 
                        "id=\"f_password\" autocomplete=\"current-password\" maxlength=\"200\" required></label>"
                        "<button type=\"submit\" class=\"primary\" id=\"login\">ログイン</button></form>")
             .arg(csrfField(csrf), attr(name));
+    body += trustSection(caFingerprint);
     return phonePage(QStringLiteral("ログイン"), body);
 }
 
@@ -369,7 +374,14 @@ QByteArray phoneStyleSheet()
         ".thumbs img{width:100%;aspect-ratio:1;object-fit:cover;border-radius:4px;background:#ddd}"
         ".thumbs figcaption{font-size:12px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap}"
         "input[type=file]{width:100%;font-size:16px;min-height:44px;padding:8px 0}"
-        ".hint{font-size:13px;color:#555;margin:4px 0}.hint.error{color:#900;font-weight:bold}\n");
+        ".hint{font-size:13px;color:#555;margin:4px 0}.hint.error{color:#900;font-weight:bold}"
+        // Memo boxes in the page's own font (a browser gives text areas a fixed-width one).
+        "textarea{font-family:inherit;line-height:1.5}"
+        ".queue{border:2px solid #c80}.queue ul{list-style:none;padding:0;margin:0}.queue li{padding:6px "
+        "0;border-top:1px solid #ddd}.queue li b,.queue li span{display:block}.queue .answer{color:#900;"
+        "white-space:pre-line}.notice{white-space:pre-line}"
+        ".trust{background:#fff;border-radius:8px;padding:12px;margin:12px 0;font-size:14px}.trust "
+        "summary{min-height:44px;padding:10px 0;font-weight:bold}.trust code{word-break:break-all;font-size:12px}\n");
 }
 
 QByteArray phoneScript()
