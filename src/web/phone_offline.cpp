@@ -52,7 +52,6 @@ const char *const ServiceWorker = R"JS(
 var CACHE = 'sitelog-pages-1';
 var STATIC = ['/static/app.css', '/static/app.js', '/static/offline.js', '/manifest.webmanifest',
               '/static/icon-192.png', '/static/icon-512.png'];
-for (var w = 0; w < WEATHER_ICONS; w++) STATIC.push('/weather/' + w + '.ico');
 
 self.addEventListener('install', function (e) {
   e.waitUntil(caches.open(CACHE).then(function (c) {
@@ -407,10 +406,11 @@ QByteArray appIconPng(int size)
     return png;
 }
 
-QByteArray serviceWorkerScript(int weatherIcons)
+QByteArray serviceWorkerScript()
 {
-    return QByteArrayLiteral("'use strict';\nvar WEATHER_ICONS = ") + QByteArray::number(weatherIcons)
-           + QByteArrayLiteral(";\n") + QueueScript + ServiceWorker;
+    // The weather pictures are kept as the report page shows them (not here: an install fails
+    // as a whole when one address does).
+    return QByteArrayLiteral("'use strict';\n") + QueueScript + ServiceWorker;
 }
 
 QByteArray offlineScript()

@@ -14,9 +14,8 @@ QByteArray webAppManifest();
 // The program's icon as a PNG of `size` pixels (192, 512, or 180 for the iPhone's home screen).
 QByteArray appIconPng(int size);
 
-// The service worker (/sw.js, for the whole site). `weatherIcons`: how many weather pictures the
-// form shows (/weather/0.ico …), kept on the phone with the style and script.
-QByteArray serviceWorkerScript(int weatherIcons);
+// The service worker (/sw.js, for the whole site).
+QByteArray serviceWorkerScript();
 
 // The page script of the offline part (/static/offline.js): registers the service worker, shows
 // and sends the reports waiting on the phone, and refills the form of one of them.

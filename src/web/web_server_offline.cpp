@@ -4,7 +4,6 @@
 
 #include "web/web_server_parts.h"
 
-#include "reports/weather.h"
 #include "web/phone_offline.h"
 #include "web/web_certificate.h"
 
@@ -31,7 +30,7 @@ void WebServer::Impl::offlineRoutes()
     // For the whole site; fetched again by the browser at each visit, so that a new version of the
     // program reaches the phones.
     svr.Get("/sw.js", [](const httplib::Request &, httplib::Response &res) {
-        content(res, serviceWorkerScript(int(weatherItems().size())), "text/javascript; charset=utf-8");
+        content(res, serviceWorkerScript(), "text/javascript; charset=utf-8");
     });
     svr.Get("/static/offline.js", [](const httplib::Request &, httplib::Response &res) {
         content(res, offlineScript(), "text/javascript; charset=utf-8");
