@@ -267,7 +267,7 @@ QByteArray reportPage(const ReportPageInput &in)
         + QStringLiteral("<input type=\"hidden\" name=\"project\" value=\"%1\"><input type=\"hidden\" name=\"id\" "
                          "value=\"%2\">"
                          "<input type=\"hidden\" name=\"digest\" value=\"%3\">"
-                         "<input type=\"hidden\" name=\"submission\" id=\"f_submission\" value=\"%4\">")
+                         "<input type=\"hidden\" name=\"submission\" value=\"%4\" id=\"f_submission\">")
               .arg(attr(r.ExecutionManagementNumber), QString::number(r.NikkeiID),
                    QString::fromLatin1(in.report.digest.toHex()), attr(in.submission));
     if (in.notice == NoticeKind::OverLimit)
