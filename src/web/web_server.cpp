@@ -309,7 +309,7 @@ void WebServer::Impl::setup()
         const QByteArray js = phoneScript();
         res.set_content(js.constData(), size_t(js.size()), "text/javascript; charset=utf-8");
     });
-    offlineRoutes();
+    phoneAppRoutes();
     // The weather pictures are the editor's icons; the name of the file comes from the program.
     svr.Get(R"(/weather/(\d{1,2})\.ico)", [this](const httplib::Request &req, httplib::Response &res) {
         const QString file = weatherIconFile(std::stoi(req.matches[1].str()));

@@ -4,8 +4,12 @@
 
 #include "web/web_server_parts.h"
 
+#include "reports/photo_image.h"
 #include "web/phone_offline.h"
 #include "web/web_certificate.h"
+
+#include <QBuffer>
+#include <QImage>
 
 using namespace web_server_parts;
 
@@ -24,7 +28,7 @@ void WebServer::Impl::loadAuthority()
     caFingerprint = certificateFingerprint(o.caCertPath);
 }
 
-void WebServer::Impl::offlineRoutes()
+void WebServer::Impl::phoneAppRoutes()
 {
     httplib::SSLServer &svr = *server;
     // For the whole site; fetched again by the browser at each visit, so that a new version of the
@@ -41,6 +45,10 @@ void WebServer::Impl::offlineRoutes()
     svr.Get(R"(/static/icon-(180|192|512)\.png)", [](const httplib::Request &req, httplib::Response &res) {
         content(res, appIconPng(std::stoi(req.matches[1].str())), "image/png");
     });
+    // A stored photo large, for a logged-in phone (the thumbnails link to it): decoded, upright and
+    // scaled to fit a phone's screen, as a JPEG whatever it was taken as.
+    svr.Get(R"(/photo/(\d{1,9})/([0-9a-f]{64})/large\.jpg)",
+            [this](const httplib::Request &req, httplib::Response &res) { largePhotoGet(req, res); });
     // The authority's certificate in the form phones install (DER); not there with --cert.
     svr.Get("/sitelog-ca.crt", [this](const httplib::Request &, httplib::Response &res) {
         if (caDer.isEmpty()) {
@@ -50,4 +58,29 @@ void WebServer::Impl::offlineRoutes()
         res.set_header("Content-Disposition", "attachment; filename=\"sitelog-ca.crt\"");
         content(res, caDer, "application/x-x509-ca-cert");
     });
+}
+
+void WebServer::Impl::largePhotoGet(const httplib::Request &req, httplib::Response &res)
+{
+    if (!session(req)) {
+        redirect(res, QStringLiteral("/login"));
+        return;
+    }
+    const int id = std::stoi(req.matches[1].str());
+    const QString hash = QString::fromStdString(req.matches[2].str());
+    QByteArray bytes;
+    {
+        const auto access = readAccess();
+        bytes = readPhotoBytes(db(), id, hash);
+    }
+    const QImage image = bytes.isEmpty() ? QImage() : decodePhoto(bytes, QSize(1600, 1600));
+    if (image.isNull()) {
+        res.status = 404;
+        return;
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    content(res, jpeg, "image/jpeg");
 }

@@ -972,3 +972,37 @@ TEST_F(WebServerTest, ANamedCertificateOffersNoAuthority)
     EXPECT_EQ(phone.get("/sitelog-ca.crt")->status, 404);
 }
 }  // namespace
+
+namespace {
+// The foreman's day: the days before and after, photos large, the usual workers not yet listed.
+TEST_F(WebServerTest, TheReportPageLeadsToTheNextDaysAndShowsPhotosLarge)
+{
+    start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
+    auto phone = loggedIn();
+    QString page = text(phone->get("/report?project=K-001&date=2024-05-07"));
+    EXPECT_TRUE(page.contains(QStringLiteral("id=\"prev_day\" href=\"/report?project=K-001&amp;date=2024-05-06\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral("id=\"next_day\" href=\"/report?project=K-001&amp;date=2024-05-08\"")));
+    const std::string jpeg = picture("JPG", Qt::darkYellow);
+    ASSERT_EQ(phone->postReport(reportForm(*phone, page), {photoPart(jpeg)})->status, 303);
+
+    // 佐藤 and 鈴木 are in the day's list: offered on the next day's new report only.
+    page = text(phone->get("/report?project=K-001&date=2024-05-07"));
+    EXPECT_FALSE(page.contains(QStringLiteral("data-name=\"佐藤\"")));
+    const QString next = text(phone->get("/report?project=K-001&date=2024-05-08"));
+    EXPECT_TRUE(next.contains(QStringLiteral("data-name=\"佐藤\"")));
+    EXPECT_TRUE(next.contains(QStringLiteral("data-name=\"鈴木\"")));
+
+    const QRegularExpressionMatch large =
+        QRegularExpression(QStringLiteral("<a href=\"(/photo/\\d+/[0-9a-f]{64}/large\\.jpg)\"><img")).match(page);
+    ASSERT_TRUE(large.hasMatch());
+    httplib::Result r = phone->get(large.captured(1).toStdString());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(r->body)).size(), QSize(320, 240)) << "never scaled up";
+    Phone stranger(server->port());
+    r = stranger.get(large.captured(1).toStdString());
+    EXPECT_EQ(r->status, 303);
+    EXPECT_TRUE(r->body.empty());
+}
+}  // namespace
