@@ -136,11 +136,13 @@ int serveOption(const QStringList &arguments)
         // beside the database (the database file's folder; for a server database, beside the
         // program, or in the user's data folder for the installed program). The authority is made
         // once; the server's certificate anew when the PC has a new name or address.
-        const QString folder = options.database.engine == DbEngine::SqlCipher
-            ? QDir(QFileInfo(options.database.path).absolutePath()).filePath(QStringLiteral("web"))
+        const QString folder =
+            options.database.engine == DbEngine::SqlCipher
+                ? QDir(QFileInfo(options.database.path).absolutePath()).filePath(QStringLiteral("web"))
             : ProgramPaths::runsInstalled(exeDir)
-            ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("sitelog/web"))
-            : QDir(exeDir).filePath(QStringLiteral("web"));
+                ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                      .filePath(QStringLiteral("sitelog/web"))
+                : QDir(exeDir).filePath(QStringLiteral("web"));
         const OfficeCertificates files = officeCertificatesIn(folder);
         QStringList names{QSysInfo::machineHostName(), QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
         names << localAddresses();
@@ -150,7 +152,8 @@ int serveOption(const QStringList &arguments)
             for (const QString &made : ensureOfficeCertificates(files, names))
                 out(made == files.caCert
                         ? QStringLiteral("事務所の認証局を作成しました: %1\n").arg(QDir::toNativeSeparators(made))
-                        : QStringLiteral("サーバーの証明書を作成しました: %1\n").arg(QDir::toNativeSeparators(made)));
+                        : QStringLiteral("サーバーの証明書を作成しました: %1\n")
+                              .arg(QDir::toNativeSeparators(made)));
             caFingerprint = certificateFingerprint(files.caCert);
         } catch (const std::exception &e) {
             err(QString::fromUtf8(e.what()) + QLatin1Char('\n'));

@@ -122,8 +122,8 @@ void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgre
             // The photos, accounts and save records come along when the source has them (a file
             // of an earlier version, or one whose phone page was never used, has not).
             QStringList tables = programTables();
-            for (const QString &table :
-                 {PhotoTable, QStringLiteral("T_WebUser"), QStringLiteral("T_ReportSaveRecord"), PhoneSubmissionTable})
+            for (const QString &table : {PhotoTable, QStringLiteral("T_WebUser"),
+                                         QStringLiteral("T_ReportSaveRecord"), PhoneSubmissionTable})
                 if (tableExists(source.db(), table))
                     tables << table;
             for (const QString &table : tables) {

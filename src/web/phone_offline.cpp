@@ -383,11 +383,12 @@ const char *const OfflinePage = R"JS(
 
 QByteArray webAppManifest()
 {
-    return QStringLiteral(R"({"name":"工事日報管理","short_name":"工事日報","lang":"ja","dir":"ltr",)"
-                          R"("start_url":"/","scope":"/","display":"standalone","orientation":"portrait",)"
-                          R"("background_color":"#f4f4f0","theme_color":"#226655","icons":[)"
-                          R"({"src":"/static/icon-192.png","sizes":"192x192","type":"image/png","purpose":"any"},)"
-                          R"({"src":"/static/icon-512.png","sizes":"512x512","type":"image/png","purpose":"any"}]})")
+    return QStringLiteral(
+               R"({"name":"工事日報管理","short_name":"工事日報","lang":"ja","dir":"ltr",)"
+               R"("start_url":"/","scope":"/","display":"standalone","orientation":"portrait",)"
+               R"("background_color":"#f4f4f0","theme_color":"#226655","icons":[)"
+               R"({"src":"/static/icon-192.png","sizes":"192x192","type":"image/png","purpose":"any"},)"
+               R"({"src":"/static/icon-512.png","sizes":"512x512","type":"image/png","purpose":"any"}]})")
         .toUtf8();
 }
 
@@ -423,15 +424,23 @@ QString trustSection(const QString &caFingerprint)
     if (caFingerprint.isEmpty())
         return QString();
     return QStringLiteral(
-               "<details class=\"trust\" id=\"trust\"><summary>この端末に事務所の証明書を入れる（初めての端末で一度だけ）"
-               "</summary><p>入れると、この端末のブラウザーは警告なしにこのページを開き、電波のない所でも日報を書けます。"
-               "</p><p><a class=\"button\" id=\"ca_download\" href=\"/sitelog-ca.crt\" download=\"sitelog-ca.crt\">"
+               "<details class=\"trust\" "
+               "id=\"trust\"><summary>この端末に事務所の証明書を入れる（初めての端末で一度だけ）"
+               "</"
+               "summary><p>"
+               "入れると、この端末のブラウザーは警告なしにこのページを開き、電波のない所でも日報を書けます。"
+               "</p><p><a class=\"button\" id=\"ca_download\" href=\"/sitelog-ca.crt\" "
+               "download=\"sitelog-ca.crt\">"
                "事務所の証明書をダウンロード</a></p>"
                "<p><b>Android</b>: ダウンロードした後、設定 →「セキュリティ」→「暗号化と認証情報」→"
-               "「証明書のインストール」→「CA 証明書」で sitelog-ca.crt を選びます（機種により「その他のセキュリティ設定」の中）。"
+               "「証明書のインストール」→「CA 証明書」で sitelog-ca.crt "
+               "を選びます（機種により「その他のセキュリティ設定」の中）。"
                "</p><p><b>iPhone</b>: Safari でダウンロードして「許可」→ 設定 →「ダウンロード済みのプロファイル」→"
-               "「インストール」。続けて 設定 →「一般」→「情報」→「証明書信頼設定」で「工事日報管理」の認証局をオンにします。"
-               "</p><p>入れるとき、証明書の指紋（SHA-256）が事務所のパソコンに表示されたものと同じことを確かめてください:"
+               "「インストール」。続けて 設定 "
+               "→「一般」→「情報」→「証明書信頼設定」で「工事日報管理」の認証局をオンにします。"
+               "</"
+               "p><p>入れるとき、証明書の指紋（SHA-"
+               "256）が事務所のパソコンに表示されたものと同じことを確かめてください:"
                "<br><code id=\"ca_fingerprint\">%1</code></p></details>")
         .arg(htmlEscape(caFingerprint));
 }

@@ -93,9 +93,8 @@ QString labourSection(const QString &prefix, const QString &title, const QVector
     // Workers already in the list are not offered again.
     QVector<LabourEntry> offered;
     for (const LabourEntry &u : usual)
-        if (std::none_of(entries.begin(), entries.end(), [&](const LabourEntry &e) {
-                return e.laborer == u.laborer && e.vendor == u.vendor;
-            }))
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const LabourEntry &e) { return e.laborer == u.laborer && e.vendor == u.vendor; }))
             offered.push_back(u);
     if (!offered.isEmpty()) {
         s += QStringLiteral("<div class=\"usual\"><p>いつもの作業員（タップで追加）</p>");
@@ -208,7 +207,8 @@ QByteArray phonePage(const QString &title, const QString &body, const QString &u
                "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                "<title>%1 - 工事日報管理</title><link rel=\"stylesheet\" href=\"/static/app.css\">"
-               "<link rel=\"manifest\" href=\"/manifest.webmanifest\"><meta name=\"theme-color\" content=\"#226655\">"
+               "<link rel=\"manifest\" href=\"/manifest.webmanifest\"><meta name=\"theme-color\" "
+               "content=\"#226655\">"
                "<link rel=\"apple-touch-icon\" href=\"/static/icon-180.png\">"
                "<script src=\"/static/app.js\" defer></script><script src=\"/static/offline.js\" defer></script>"
                "</head><body>%2<main>%3</main></body></html>")
@@ -216,7 +216,8 @@ QByteArray phonePage(const QString &title, const QString &body, const QString &u
         .toUtf8();
 }
 
-QByteArray loginPage(const QString &csrf, const QString &message, const QString &name, const QString &caFingerprint)
+QByteArray loginPage(const QString &csrf, const QString &message, const QString &name,
+                     const QString &caFingerprint)
 {
     QString body = QStringLiteral("<h1>工事日報管理</h1>");
     if (!message.isEmpty())
@@ -292,10 +293,12 @@ QByteArray reportPage(const ReportPageInput &in)
     body += QStringLiteral("<section><h2>%1</h2>")
                 .arg(r.NikkeiID ? QStringLiteral("日報") : QStringLiteral("日報（新規）"));
     // The days before and after: the page of that day (its report, or a new one).
-    body += QStringLiteral("<nav class=\"days\"><a class=\"button\" id=\"prev_day\" href=\"/report?project=%1&amp;date=%2\">"
-                           "前日</a><a class=\"button\" id=\"next_day\" href=\"/report?project=%1&amp;date=%3\">翌日</a></nav>")
-                .arg(urlPart(r.ExecutionManagementNumber), r.WorkingDate.addDays(-1).toString(Qt::ISODate),
-                     r.WorkingDate.addDays(1).toString(Qt::ISODate));
+    body +=
+        QStringLiteral(
+            "<nav class=\"days\"><a class=\"button\" id=\"prev_day\" href=\"/report?project=%1&amp;date=%2\">"
+            "前日</a><a class=\"button\" id=\"next_day\" href=\"/report?project=%1&amp;date=%3\">翌日</a></nav>")
+            .arg(urlPart(r.ExecutionManagementNumber), r.WorkingDate.addDays(-1).toString(Qt::ISODate),
+                 r.WorkingDate.addDays(1).toString(Qt::ISODate));
     body += QStringLiteral("<label class=\"field\"><span>作業日</span><input type=\"date\" name=\"date\" "
                            "id=\"f_date\" value=\"%1\" required></label>")
                 .arg(r.WorkingDate.toString(Qt::ISODate));
@@ -392,13 +395,15 @@ QByteArray phoneStyleSheet()
         ".hint{font-size:13px;color:#555;margin:4px 0}.hint.error{color:#900;font-weight:bold}"
         // Memo boxes in the page's own font (a browser gives text areas a fixed-width one).
         "textarea{font-family:inherit;line-height:1.5}"
-        ".days{display:grid;grid-template-columns:1fr 1fr;gap:8px;margin:4px 0 8px}.days .button{text-align:center}"
+        ".days{display:grid;grid-template-columns:1fr 1fr;gap:8px;margin:4px 0 8px}.days "
+        ".button{text-align:center}"
         ".usual button[hidden]{display:none}"
         ".queue{border:2px solid #c80}.queue ul{list-style:none;padding:0;margin:0}.queue li{padding:6px "
         "0;border-top:1px solid #ddd}.queue li b,.queue li span{display:block}.queue .answer{color:#900;"
         "white-space:pre-line}.notice{white-space:pre-line}"
         ".trust{background:#fff;border-radius:8px;padding:12px;margin:12px 0;font-size:14px}.trust "
-        "summary{min-height:44px;padding:10px 0;font-weight:bold}.trust code{word-break:break-all;font-size:12px}\n");
+        "summary{min-height:44px;padding:10px 0;font-weight:bold}.trust "
+        "code{word-break:break-all;font-size:12px}\n");
 }
 
 QByteArray phoneScript()
@@ -441,8 +446,10 @@ QByteArray phoneScript()
         "    document.querySelectorAll('.add-usual').forEach(function (b) {\n"
         "      var list = b.dataset.list, taken = false;\n"
         "      rows(list).querySelectorAll('.worker').forEach(function (c) {\n"
-        "        var n = c.querySelector('input[name=' + list + '_name]'), v = c.querySelector('input[name=sub_vendor]');\n"
-        "        if (n.value.trim() === b.dataset.name && (!v || v.value.trim() === b.dataset.vendor)) taken = true;\n"
+        "        var n = c.querySelector('input[name=' + list + '_name]'), v = "
+        "c.querySelector('input[name=sub_vendor]');\n"
+        "        if (n.value.trim() === b.dataset.name && (!v || v.value.trim() === b.dataset.vendor)) taken = "
+        "true;\n"
         "      });\n"
         "      b.hidden = taken;\n"
         "    });\n"

@@ -168,8 +168,9 @@ bool serverCertificateUsable(X509 *server, EVP_PKEY *serverKey, X509 *ca, const 
         return false;
     for (const QString &n : names) {
         const QByteArray name = n.toUtf8();
-        const int found = isAddress(n) ? X509_check_ip_asc(server, name.constData(), 0)
-                                       : X509_check_host(server, name.constData(), size_t(name.size()), 0, nullptr);
+        const int found = isAddress(n)
+                              ? X509_check_ip_asc(server, name.constData(), 0)
+                              : X509_check_host(server, name.constData(), size_t(name.size()), 0, nullptr);
         if (found != 1)
             return false;
     }

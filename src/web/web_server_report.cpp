@@ -56,7 +56,8 @@ QString memoText(const QString &typed)
 // save's identifier, by which the phone's page drops the copy it kept.
 QString savedAddress(const QString &project, const QDate &day, const QString &submission)
 {
-    QString to = QStringLiteral("/report?project=%1&date=%2&saved=1").arg(urlPart(project), day.toString(Qt::ISODate));
+    QString to =
+        QStringLiteral("/report?project=%1&date=%2&saved=1").arg(urlPart(project), day.toString(Qt::ISODate));
     if (!submission.isEmpty())
         to += QStringLiteral("&sent=") + submission;
     return to;
@@ -78,8 +79,8 @@ std::optional<StoredSubmission> saveOnce(const QSqlDatabase &db, const QString &
         return stored;
     *result = save();
     if (result->outcome == PhoneSaveOutcome::Saved)
-        rememberSubmission(db, submission, result->nikkeiId, header.ExecutionManagementNumber,
-                           header.WorkingDate, user, Clock::now());
+        rememberSubmission(db, submission, result->nikkeiId, header.ExecutionManagementNumber, header.WorkingDate,
+                           user, Clock::now());
     tx.commit();
     return std::nullopt;
 }
@@ -419,10 +420,13 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         // One writer at a time on the file: its lock is taken by the first write, and two
         // transactions that both read first would refuse each other.
         const WriteAccess access = writeAccess();
-        arrived = saveOnce(database, in.submission, [&] {
-            return savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone},
-                                   overLimitAccepted);
-        }, in.report.header, user, &result);
+        arrived = saveOnce(
+            database, in.submission,
+            [&] {
+                return savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone},
+                                       overLimitAccepted);
+            },
+            in.report.header, user, &result);
     } catch (const DbError &e) {
         std::fprintf(stderr, "sitelog --serve: %s\n", e.text().toUtf8().constData());
         again(503, NoticeKind::Error,

@@ -852,7 +852,8 @@ TEST_F(WebServerTest, AReportSentTwiceIsStoredOnce)
     EXPECT_EQ(reportCount(), 1);
 
     // An identifier not of the page's making changes nothing.
-    for (const char *bad : {"short", "3f2a9c1e'; DROP TABLE T_PhoneSubmission; --", "ｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘ"}) {
+    for (const char *bad :
+         {"short", "3f2a9c1e'; DROP TABLE T_PhoneSubmission; --", "ｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘ"}) {
         set(form, "submission", bad);
         set(form, "overwrite", "1");
         r = phone->postReport(form);
@@ -980,8 +981,10 @@ TEST_F(WebServerTest, TheReportPageLeadsToTheNextDaysAndShowsPhotosLarge)
     start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
     auto phone = loggedIn();
     QString page = text(phone->get("/report?project=K-001&date=2024-05-07"));
-    EXPECT_TRUE(page.contains(QStringLiteral("id=\"prev_day\" href=\"/report?project=K-001&amp;date=2024-05-06\"")));
-    EXPECT_TRUE(page.contains(QStringLiteral("id=\"next_day\" href=\"/report?project=K-001&amp;date=2024-05-08\"")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("id=\"prev_day\" href=\"/report?project=K-001&amp;date=2024-05-06\"")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("id=\"next_day\" href=\"/report?project=K-001&amp;date=2024-05-08\"")));
     const std::string jpeg = picture("JPG", Qt::darkYellow);
     ASSERT_EQ(phone->postReport(reportForm(*phone, page), {photoPart(jpeg)})->status, 303);
 
