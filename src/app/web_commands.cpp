@@ -130,27 +130,38 @@ int serveOption(const QStringList &arguments)
     module.db().close();
     options.database = module.settings();
 
+    QString caFingerprint;
     if (cert.isEmpty()) {
-        // A certificate of its own, made once and kept beside the program (an installed program:
-        // in the user's data folder, beside its database).
-        const QString folder = ProgramPaths::runsInstalled(exeDir)
-            ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("sitelog/web"))
-            : QDir(exeDir).filePath(QStringLiteral("web"));
-        cert = QDir(folder).filePath(QStringLiteral("sitelog-web.crt"));
-        key = QDir(folder).filePath(QStringLiteral("sitelog-web.key"));
-        if (!QFileInfo::exists(cert) || !QFileInfo::exists(key)) {
-            QStringList names{QSysInfo::machineHostName(), QStringLiteral("localhost"),
-                              QStringLiteral("127.0.0.1")};
-            names << localAddresses();
-            names.removeAll(QString());
-            try {
-                makeSelfSignedCertificate(cert, key, names);
-            } catch (const std::exception &e) {
-                err(QString::fromUtf8(e.what()) + QLatin1Char('\n'));
-                return 1;
-            }
-            out(QStringLiteral("自己署名の証明書を作成しました: %1\n").arg(QDir::toNativeSeparators(cert)));
+        // The office's own certificate authority and the server's certificate signed by it, kept
+        // beside the database (the database file's folder; for a server database, beside the
+        // program, or in the user's data folder for the installed program). The authority is made
+        // once; the server's certificate anew when the PC has a new name or address.
+        const QString folder =
+            options.database.engine == DbEngine::SqlCipher
+                ? QDir(QFileInfo(options.database.path).absolutePath()).filePath(QStringLiteral("web"))
+            : ProgramPaths::runsInstalled(exeDir)
+                ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                      .filePath(QStringLiteral("sitelog/web"))
+                : QDir(exeDir).filePath(QStringLiteral("web"));
+        const OfficeCertificates files = officeCertificatesIn(folder);
+        QStringList names{QSysInfo::machineHostName(), QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
+        names << localAddresses();
+        names.removeAll(QString());
+        names.removeDuplicates();
+        try {
+            for (const QString &made : ensureOfficeCertificates(files, names))
+                out(made == files.caCert
+                        ? QStringLiteral("事務所の認証局を作成しました: %1\n").arg(QDir::toNativeSeparators(made))
+                        : QStringLiteral("サーバーの証明書を作成しました: %1\n")
+                              .arg(QDir::toNativeSeparators(made)));
+            caFingerprint = certificateFingerprint(files.caCert);
+        } catch (const std::exception &e) {
+            err(QString::fromUtf8(e.what()) + QLatin1Char('\n'));
+            return 1;
         }
+        cert = files.serverCert;
+        key = files.serverKey;
+        options.caCertPath = files.caCert;
     } else if (!QFileInfo::exists(cert) || !QFileInfo::exists(key)) {
         err(QStringLiteral("証明書または秘密鍵のファイルがありません: %1 / %2\n").arg(cert, key));
         return 1;
@@ -188,8 +199,14 @@ int serveOption(const QStringList &arguments)
         if (!h.isEmpty())
             out(QStringLiteral("  https://%1:%2/\n").arg(h).arg(server.port()));
     out(QStringLiteral("証明書の指紋 (SHA-256): %1\n").arg(fingerprint));
-    out(QStringLiteral(
-        "初めて接続する端末では、ブラウザーが示す証明書の指紋がこれと同じことを確かめてください。\n"));
+    if (caFingerprint.isEmpty()) {
+        out(QStringLiteral(
+            "初めて接続する端末では、ブラウザーが示す証明書の指紋がこれと同じことを確かめてください。\n"));
+    } else {
+        out(QStringLiteral("事務所の認証局の指紋 (SHA-256): %1\n").arg(caFingerprint));
+        out(QStringLiteral("端末ごとに一度、ログイン画面の「この端末に事務所の証明書を入れる」から認証局の証明書を"
+                           "入れてください。入れるときに端末が示す指紋がこれと同じことを確かめてください。\n"));
+    }
 
     std::thread waiter([&server, stopSignals] {
         int signal = 0;

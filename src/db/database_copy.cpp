@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/dialect.h"
+#include "db/phone_submission_schema.h"
 #include "db/photo_schema.h"
 #include "db/schema.h"
 
@@ -113,6 +114,7 @@ void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgre
                     runQuery(db, statement);
             }
             ensurePhotoTable(db);
+            ensurePhoneSubmissionTable(db);
             // The phone page's accounts and who saved each report last: a file makes them when
             // first needed, so the target gets them whether the source has them or not.
             for (const QString &statement : accountTableStatements(engineOf(db)))
@@ -120,8 +122,8 @@ void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgre
             // The photos, accounts and save records come along when the source has them (a file
             // of an earlier version, or one whose phone page was never used, has not).
             QStringList tables = programTables();
-            for (const QString &table :
-                 {PhotoTable, QStringLiteral("T_WebUser"), QStringLiteral("T_ReportSaveRecord")})
+            for (const QString &table : {PhotoTable, QStringLiteral("T_WebUser"),
+                                         QStringLiteral("T_ReportSaveRecord"), PhoneSubmissionTable})
                 if (tableExists(source.db(), table))
                     tables << table;
             for (const QString &table : tables) {

@@ -1,6 +1,7 @@
 #include "db/dialect.h"
 
 #include "db/db.h"
+#include "db/phone_submission_schema.h"
 #include "db/photo_schema.h"
 #include "db/sqlcipher_driver.h"
 
@@ -87,6 +88,7 @@ QStringList schemaStatementsFor(DbEngine engine)
     s << programIndexStatements();
     s << searchIndexStatementsFor(engine);
     s << photoSchemaStatements(engine);
+    s << phoneSubmissionSchemaStatements(engine);
     // On a server the office's role may not create tables later; a file gets them when first needed.
     if (engine == DbEngine::Postgres)
         s << accountTableStatements(engine);

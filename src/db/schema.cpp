@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/dialect.h"
+#include "db/phone_submission_schema.h"
 #include "db/photo_schema.h"
 
 QStringList schemaStatements()
@@ -72,13 +73,15 @@ QString indexedTable(const QString &statement)
 bool schemaUpgradeNeeded(const QSqlDatabase &db)
 {
     const UpgradeWork work = upgradeWork(db);
-    return !work.missing.isEmpty() || !work.unused.isEmpty();
+    return !work.missing.isEmpty() || !work.unused.isEmpty() || !phoneSubmissionTableExists(db);
 }
 
 void upgradeSchema(const QSqlDatabase &db, const UpgradeProgress &progress)
 {
     // The site photos came later than the six first tables.
     ensurePhotoTable(db);
+    // So did the identifiers of the phone page's saves.
+    ensurePhoneSubmissionTable(db);
     // The indexes by day alone were widened to day and worker; the wider one serves both.
     const UpgradeWork work = upgradeWork(db);
     if (work.missing.isEmpty() && work.unused.isEmpty())

@@ -2,8 +2,11 @@
 
 #include "common/comma_text.h"
 #include "reports/weather.h"
+#include "web/phone_offline.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 QString attr(const QString &text)
@@ -87,9 +90,15 @@ QString labourSection(const QString &prefix, const QString &title, const QVector
                       const QVector<LabourEntry> &usual)
 {
     QString s = QStringLiteral("<section class=\"labour\" id=\"%1\"><h2>%2</h2>").arg(prefix, title);
-    if (!usual.isEmpty()) {
+    // Workers already in the list are not offered again.
+    QVector<LabourEntry> offered;
+    for (const LabourEntry &u : usual)
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const LabourEntry &e) { return e.laborer == u.laborer && e.vendor == u.vendor; }))
+            offered.push_back(u);
+    if (!offered.isEmpty()) {
         s += QStringLiteral("<div class=\"usual\"><p>いつもの作業員（タップで追加）</p>");
-        for (const LabourEntry &u : usual)
+        for (const LabourEntry &u : offered)
             s += QStringLiteral("<button type=\"button\" class=\"add-usual\" data-list=\"%1\" data-otype=\"%2\" "
                                 "data-vendor=\"%3\""
                                 " data-type=\"%4\" data-name=\"%5\">%6</button>")
@@ -118,8 +127,9 @@ QString photoSection(const ReportPageInput &in)
     if (!in.report.photos.isEmpty()) {
         s += QStringLiteral("<div class=\"thumbs\">");
         for (const ReportPhoto &p : in.report.photos)
-            s += QStringLiteral(
-                     "<figure><img src=\"/photo/%1/%2.jpg\" alt=\"%3\"><figcaption>%4</figcaption></figure>")
+            // A tap opens the photo large.
+            s += QStringLiteral("<figure><a href=\"/photo/%1/%2/large.jpg\"><img src=\"/photo/%1/%2.jpg\" "
+                                "alt=\"%3\"></a><figcaption>%4</figcaption></figure>")
                      .arg(QString::number(in.report.header.NikkeiID), attr(p.hash),
                           attr(p.caption.isEmpty() ? p.fileName : p.caption),
                           htmlEscape(p.caption.isEmpty() ? QStringLiteral("（説明なし）") : p.caption));
@@ -197,12 +207,17 @@ QByteArray phonePage(const QString &title, const QString &body, const QString &u
                "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                "<title>%1 - 工事日報管理</title><link rel=\"stylesheet\" href=\"/static/app.css\">"
-               "<script src=\"/static/app.js\" defer></script></head><body>%2<main>%3</main></body></html>")
+               "<link rel=\"manifest\" href=\"/manifest.webmanifest\"><meta name=\"theme-color\" "
+               "content=\"#226655\">"
+               "<link rel=\"apple-touch-icon\" href=\"/static/icon-180.png\">"
+               "<script src=\"/static/app.js\" defer></script><script src=\"/static/offline.js\" defer></script>"
+               "</head><body>%2<main>%3</main></body></html>")
         .arg(htmlEscape(title), top, body)
         .toUtf8();
 }
 
-QByteArray loginPage(const QString &csrf, const QString &message, const QString &name)
+QByteArray loginPage(const QString &csrf, const QString &message, const QString &name,
+                     const QString &caFingerprint)
 {
     QString body = QStringLiteral("<h1>工事日報管理</h1>");
     if (!message.isEmpty())
@@ -216,6 +231,7 @@ QByteArray loginPage(const QString &csrf, const QString &message, const QString 
                        "id=\"f_password\" autocomplete=\"current-password\" maxlength=\"200\" required></label>"
                        "<button type=\"submit\" class=\"primary\" id=\"login\">ログイン</button></form>")
             .arg(csrfField(csrf), attr(name));
+    body += trustSection(caFingerprint);
     return phonePage(QStringLiteral("ログイン"), body);
 }
 
@@ -261,9 +277,10 @@ QByteArray reportPage(const ReportPageInput &in)
         + csrfField(in.csrf)
         + QStringLiteral("<input type=\"hidden\" name=\"project\" value=\"%1\"><input type=\"hidden\" name=\"id\" "
                          "value=\"%2\">"
-                         "<input type=\"hidden\" name=\"digest\" value=\"%3\">")
+                         "<input type=\"hidden\" name=\"digest\" value=\"%3\">"
+                         "<input type=\"hidden\" name=\"submission\" value=\"%4\" id=\"f_submission\">")
               .arg(attr(r.ExecutionManagementNumber), QString::number(r.NikkeiID),
-                   QString::fromLatin1(in.report.digest.toHex()));
+                   QString::fromLatin1(in.report.digest.toHex()), attr(in.submission));
     if (in.notice == NoticeKind::OverLimit)
         body += QStringLiteral("<div class=\"conflict\"><button type=\"submit\" name=\"overlimit\" value=\"1\" class=\"primary\" id=\"overlimit\">このまま登録</button></div>");
     if (in.notice == NoticeKind::Conflict)
@@ -275,6 +292,13 @@ QByteArray reportPage(const ReportPageInput &in)
 
     body += QStringLiteral("<section><h2>%1</h2>")
                 .arg(r.NikkeiID ? QStringLiteral("日報") : QStringLiteral("日報（新規）"));
+    // The days before and after: the page of that day (its report, or a new one).
+    body +=
+        QStringLiteral(
+            "<nav class=\"days\"><a class=\"button\" id=\"prev_day\" href=\"/report?project=%1&amp;date=%2\">"
+            "前日</a><a class=\"button\" id=\"next_day\" href=\"/report?project=%1&amp;date=%3\">翌日</a></nav>")
+            .arg(urlPart(r.ExecutionManagementNumber), r.WorkingDate.addDays(-1).toString(Qt::ISODate),
+                 r.WorkingDate.addDays(1).toString(Qt::ISODate));
     body += QStringLiteral("<label class=\"field\"><span>作業日</span><input type=\"date\" name=\"date\" "
                            "id=\"f_date\" value=\"%1\" required></label>")
                 .arg(r.WorkingDate.toString(Qt::ISODate));
@@ -368,7 +392,18 @@ QByteArray phoneStyleSheet()
         ".thumbs img{width:100%;aspect-ratio:1;object-fit:cover;border-radius:4px;background:#ddd}"
         ".thumbs figcaption{font-size:12px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap}"
         "input[type=file]{width:100%;font-size:16px;min-height:44px;padding:8px 0}"
-        ".hint{font-size:13px;color:#555;margin:4px 0}.hint.error{color:#900;font-weight:bold}\n");
+        ".hint{font-size:13px;color:#555;margin:4px 0}.hint.error{color:#900;font-weight:bold}"
+        // Memo boxes in the page's own font (a browser gives text areas a fixed-width one).
+        "textarea{font-family:inherit;line-height:1.5}"
+        ".days{display:grid;grid-template-columns:1fr 1fr;gap:8px;margin:4px 0 8px}.days "
+        ".button{text-align:center}"
+        ".usual button[hidden]{display:none}"
+        ".queue{border:2px solid #c80}.queue ul{list-style:none;padding:0;margin:0}.queue li{padding:6px "
+        "0;border-top:1px solid #ddd}.queue li b,.queue li span{display:block}.queue .answer{color:#900;"
+        "white-space:pre-line}.notice{white-space:pre-line}"
+        ".trust{background:#fff;border-radius:8px;padding:12px;margin:12px 0;font-size:14px}.trust "
+        "summary{min-height:44px;padding:10px 0;font-weight:bold}.trust "
+        "code{word-break:break-all;font-size:12px}\n");
 }
 
 QByteArray phoneScript()
@@ -407,6 +442,20 @@ QByteArray phoneScript()
         "      b.closest('.worker').remove();\n"
         "    }\n"
         "  });\n"
+        "  function offerUsual() {\n"
+        "    document.querySelectorAll('.add-usual').forEach(function (b) {\n"
+        "      var list = b.dataset.list, taken = false;\n"
+        "      rows(list).querySelectorAll('.worker').forEach(function (c) {\n"
+        "        var n = c.querySelector('input[name=' + list + '_name]'), v = "
+        "c.querySelector('input[name=sub_vendor]');\n"
+        "        if (n.value.trim() === b.dataset.name && (!v || v.value.trim() === b.dataset.vendor)) taken = "
+        "true;\n"
+        "      });\n"
+        "      b.hidden = taken;\n"
+        "    });\n"
+        "  }\n"
+        "  document.body.addEventListener('input', offerUsual);\n"
+        "  document.body.addEventListener('click', function () { setTimeout(offerUsual, 0); });\n"
         "  function refill(id, url) {\n"
         "    fetch(url, {credentials: 'same-origin'}).then(function (r) { return r.ok ? r.json() : []; "
         "}).then(function (values) {\n"

@@ -19,7 +19,9 @@ QString byteSizeText(qint64 bytes);
 QByteArray phonePage(const QString &title, const QString &body, const QString &user = QString(),
                      const QString &csrf = QString());
 
-QByteArray loginPage(const QString &csrf, const QString &message, const QString &name);
+// With `caFingerprint`, the page offers the office's certificate authority to the phone.
+QByteArray loginPage(const QString &csrf, const QString &message, const QString &name,
+                     const QString &caFingerprint = QString());
 QByteArray projectsPage(const QVector<PhoneProject> &projects, const QString &user, const QString &csrf);
 // A page that only says something, with a link onwards.
 QByteArray messagePage(const QString &title, const QString &message, const QString &href, const QString &linkText,
@@ -37,6 +39,7 @@ struct ReportPageInput {
     bool photosAvailable = false;  // the database has the photo table
     qint64 maxUploadBytes = 0;     // the photos of one save together
     int maxPhotos = 0;             // photos of one save
+    QString submission;            // the identifier of this page's save, kept for its next 登録
     QString pendingToken;          // photos of this page waiting on the server for its next save
     QStringList pendingNames;
     QVector<LabourEntry> usualOwn;

@@ -137,7 +137,7 @@ void WebServer::Impl::setup()
     svr.set_default_headers({
         {"Content-Security-Policy",
          "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
-         "form-action 'self'; frame-ancestors 'none'; base-uri 'none'"},
+         "form-action 'self'; frame-ancestors 'none'; base-uri 'none'; manifest-src 'self'; worker-src 'self'"},
         {"X-Content-Type-Options", "nosniff"},
         {"X-Frame-Options", "DENY"},
         {"Referrer-Policy", "no-referrer"},
@@ -309,6 +309,7 @@ void WebServer::Impl::setup()
         const QByteArray js = phoneScript();
         res.set_content(js.constData(), size_t(js.size()), "text/javascript; charset=utf-8");
     });
+    phoneAppRoutes();
     // The weather pictures are the editor's icons; the name of the file comes from the program.
     svr.Get(R"(/weather/(\d{1,2})\.ico)", [this](const httplib::Request &req, httplib::Response &res) {
         const QString file = weatherIconFile(std::stoi(req.matches[1].str()));
@@ -341,6 +342,12 @@ bool WebServer::bind(QString *error)
     }
     try {
         d->dummyHash = hashPassword(randomToken(8).c_str());
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    try {
+        d->loadAuthority();
     } catch (const std::exception &e) {
         *error = QString::fromUtf8(e.what());
         return false;

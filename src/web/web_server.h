@@ -16,6 +16,7 @@ struct WebServerOptions {
     int port = 8443;  // 0: any free port (tests)
     QString certPath;
     QString keyPath;
+    QString caCertPath;     // the office's certificate authority, offered to phones (none with --cert)
     QString weatherFolder;  // the weather icons (天気 beside the program)
     std::chrono::seconds sessionIdle{30 * 60};
     std::chrono::seconds sessionLifetime{12 * 60 * 60};

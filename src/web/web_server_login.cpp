@@ -9,7 +9,7 @@ void WebServer::Impl::loginGet(const httplib::Request &, httplib::Response &res,
 {
     const std::string token = randomToken();
     res.set_header("Set-Cookie", cookieHeader(LoginCookie, token, 30 * 60));
-    html(res, status, loginPage(QString::fromStdString(token), message, name));
+    html(res, status, loginPage(QString::fromStdString(token), message, name, caFingerprint));
 }
 
 void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &res)

@@ -233,6 +233,13 @@ struct WebServer::Impl {
     }
 
     void setup();
+    // The service worker, manifest, icons, the photos large and the office's certificate
+    // authority (web_server_offline.cpp).
+    void phoneAppRoutes();
+    void largePhotoGet(const httplib::Request &req, httplib::Response &res);
+    void loadAuthority();
+    QByteArray caDer;       // the authority's certificate as phones install it (none with --cert)
+    QString caFingerprint;  // and its SHA-256 fingerprint, shown on the login page
     void loginGet(const httplib::Request &req, httplib::Response &res, const QString &message = QString(),
                   int status = 200, const QString &name = QString());
     void loginPost(const httplib::Request &req, httplib::Response &res);

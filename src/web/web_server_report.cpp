@@ -9,6 +9,7 @@
 #include "labour_check/day_limit.h"
 #include "reports/report_suggestion_store.h"
 #include "reports/weather.h"
+#include "web/phone_submission_store.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -49,6 +50,39 @@ QString memoText(const QString &typed)
     if (text.isEmpty())
         return QString();
     return linesToCommaText(text.split(QLatin1Char('\n')));
+}
+
+// Where a phone goes after its save: the saved report with the word that it was saved, and the
+// save's identifier, by which the phone's page drops the copy it kept.
+QString savedAddress(const QString &project, const QDate &day, const QString &submission)
+{
+    QString to =
+        QStringLiteral("/report?project=%1&date=%2&saved=1").arg(urlPart(project), day.toString(Qt::ISODate));
+    if (!submission.isEmpty())
+        to += QStringLiteral("&sent=") + submission;
+    return to;
+}
+
+// Runs `save` unless a save with this identifier arrived before (then gives where it went and
+// leaves `result` alone). The identifier of a stored save is kept in the save's own transaction:
+// a save and its identifier are stored together or not at all.
+std::optional<StoredSubmission> saveOnce(const QSqlDatabase &db, const QString &submission,
+                                         const std::function<PhoneSaveResult()> &save, const Report &header,
+                                         const QString &user, PhoneSaveResult *result)
+{
+    if (submission.isEmpty()) {
+        *result = save();
+        return std::nullopt;
+    }
+    Transaction tx(db);
+    if (std::optional<StoredSubmission> stored = storedSubmission(db, submission))
+        return stored;
+    *result = save();
+    if (result->outcome == PhoneSaveOutcome::Saved)
+        rememberSubmission(db, submission, result->nikkeiId, header.ExecutionManagementNumber, header.WorkingDate,
+                           user, Clock::now());
+    tx.commit();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -311,7 +345,12 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     in.csrf = csrf;
     in.maxUploadBytes = qint64(o.maxUploadBytes);
     in.maxPhotos = o.maxPhotosPerSave;
-    const QString fault = readForm(form, in.report);
+    QString fault = readForm(form, in.report);
+    in.submission = param(form, "submission");
+    if (!in.submission.isEmpty() && !submissionIdValid(in.submission)) {
+        in.submission.clear();
+        fault = QStringLiteral("画面の情報が正しくありません。日報を開き直してください。");
+    }
     const std::string pendingToken = param(form, "pending").toStdString();
     auto again = [&](int status, NoticeKind kind, QString message) {
         // A page cannot be given back the files chosen on it: checked photos wait on the server
@@ -376,16 +415,27 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     const bool overwrite = param(form, "overwrite") == QLatin1String("1");
     const bool overLimitAccepted = param(form, "overlimit") == QLatin1String("1");
     PhoneSaveResult result;
+    std::optional<StoredSubmission> arrived;
     try {
         // One writer at a time on the file: its lock is taken by the first write, and two
         // transactions that both read first would refuse each other.
         const WriteAccess access = writeAccess();
-        result = savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone},
-                                 overLimitAccepted);
+        arrived = saveOnce(
+            database, in.submission,
+            [&] {
+                return savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone},
+                                       overLimitAccepted);
+            },
+            in.report.header, user, &result);
     } catch (const DbError &e) {
         std::fprintf(stderr, "sitelog --serve: %s\n", e.text().toUtf8().constData());
         again(503, NoticeKind::Error,
               QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + e.text());
+        return;
+    }
+    if (arrived) {
+        // Sent again (its answer was lost, or it waited on the phone): stored once already.
+        redirect(res, savedAddress(arrived->project, arrived->day, in.submission));
         return;
     }
     switch (result.outcome) {
@@ -405,8 +455,7 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
             remember(QStringLiteral("T_OutsourcingLaborer.Laborer"), e.laborer);
         }
     }
-        redirect(res, QStringLiteral("/report?project=%1&date=%2&saved=1")
-                          .arg(urlPart(project->number), in.report.header.WorkingDate.toString(Qt::ISODate)));
+        redirect(res, savedAddress(project->number, in.report.header.WorkingDate, in.submission));
         return;
     case PhoneSaveOutcome::Refused:
         again(422, NoticeKind::Error, result.message);

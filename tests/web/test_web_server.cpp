@@ -11,12 +11,19 @@
 #include "reports/report_save_record.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
+#include "db/phone_submission_schema.h"
+#include "db/schema.h"
 #include "web/web_accounts.h"
 #include "web/web_certificate.h"
 #include "web/web_server.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -142,6 +149,7 @@ protected:
         addProject(t, QStringLiteral("K-001"));
         addProject(t, QStringLiteral("K-900"), 1);  // finished
         ensureAccountTables(t.db());
+        ensurePhoneSubmissionTable(t.db());
         addUser(t.db(), QStringLiteral("yamada"), QStringLiteral("genba-pass1"));
         certPath = t.folder() + QStringLiteral("/web.crt");
         keyPath = t.folder() + QStringLiteral("/web.key");
@@ -785,5 +793,219 @@ TEST_F(WebServerTest, ARemovedUsersSessionEndsAtItsNextRequest)
     Phone again(server->port());
     EXPECT_EQ(again.login("yamada", "new-pass-1")->status, 303);
     EXPECT_EQ(again.get("/")->status, 200);
+}
+}  // namespace
+
+namespace {
+int submissionRows(TempDatabase &t)
+{
+    return t.scalar(QStringLiteral("SELECT count(*) FROM T_PhoneSubmission")).toInt();
+}
+
+// A phone sends a save again when its answer was lost, or when it kept the save without signal:
+// with the same identifier it is stored once, and the phone is sent to the stored report.
+TEST_F(WebServerTest, AReportSentTwiceIsStoredOnce)
+{
+    start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
+    auto phone = loggedIn();
+    const QString page = text(phone->get("/report?project=K-001"));
+    EXPECT_EQ(field(page, "submission"), QString()) << "the page's script makes the identifier";
+    Form form = reportForm(*phone, page);
+    set(form, "submission", "3f2a9c1e-5b7d-4e60-9a8b-0c1d2e3f4a5b");
+    const std::string jpeg = picture("JPG", Qt::darkCyan);
+
+    // Refused by the editor's check: nothing stored, nothing remembered; the answer page keeps the
+    // identifier for the corrected save.
+    set(form, "weather", "");
+    httplib::Result r = phone->postReport(form, {photoPart(jpeg)});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 422);
+    EXPECT_EQ(field(text(r), "submission"), QStringLiteral("3f2a9c1e-5b7d-4e60-9a8b-0c1d2e3f4a5b"));
+    EXPECT_EQ(submissionRows(t), 0);
+
+    set(form, "weather", "晴");
+    r = phone->postReport(form, {photoPart(jpeg)});
+    ASSERT_EQ(r->status, 303) << text(r).toStdString();
+    const std::string saved = r->get_header_value("Location");
+    EXPECT_EQ(saved, "/report?project=K-001&date=2024-05-07&saved=1&sent=3f2a9c1e-5b7d-4e60-9a8b-0c1d2e3f4a5b");
+    EXPECT_EQ(submissionRows(t), 1);
+
+    // The same save again (the form still says "new report"): the stored report, nothing written.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        r = phone->postReport(form, {photoPart(jpeg)});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 303) << text(r).toStdString();
+        EXPECT_EQ(r->get_header_value("Location"), saved);
+    }
+    EXPECT_EQ(reportCount(), 1);
+    EXPECT_EQ(labourCount(), 2);
+    const int id = selectReports(t.db(), QStringLiteral("K-001"), SortByDate).value(0).NikkeiID;
+    EXPECT_EQ(readReportPhotos(t.db(), id).size(), 1);
+    EXPECT_EQ(submissionRows(t), 1);
+
+    // Another save from the same stale form is a colleague's change as ever.
+    set(form, "submission", "7d1e0f2a-0000-4000-8000-00000000abcd");
+    set(form, "overlimit", "1");
+    r = phone->postReport(form);
+    EXPECT_EQ(r->status, 409);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("id=\"overwrite\"")));
+    EXPECT_EQ(reportCount(), 1);
+
+    // An identifier not of the page's making changes nothing.
+    for (const char *bad :
+         {"short", "3f2a9c1e'; DROP TABLE T_PhoneSubmission; --", "ｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘｘ"}) {
+        set(form, "submission", bad);
+        set(form, "overwrite", "1");
+        r = phone->postReport(form);
+        EXPECT_EQ(r->status, 400) << bad;
+    }
+    EXPECT_EQ(submissionRows(t), 1);
+    EXPECT_EQ(labourCount(), 2);
+}
+
+// The identifiers' table is part of the schema upgrade, on both engines.
+TEST_F(WebServerTest, TheSubmissionTableComesWithTheSchemaUpgrade)
+{
+    t.exec(QStringLiteral("DROP TABLE T_PhoneSubmission"));
+    // A connection of its own, as a program of this version opening that database.
+    DataModule other(t.settings(), QStringLiteral("submission_upgrade"));
+    other.setSchemaUpgrade([](const QSqlDatabase &) {});
+    other.open();
+    EXPECT_FALSE(phoneSubmissionTableExists(other.db()));
+    EXPECT_TRUE(schemaUpgradeNeeded(other.db()));
+    // On a server the tables' owner upgrades (sitelog --upgrade-db).
+    upgradeSchema(testsOnServer() ? ownerConnection(t.db()) : other.db());
+    EXPECT_TRUE(phoneSubmissionTableExists(other.db()));
+    EXPECT_FALSE(schemaUpgradeNeeded(other.db()));
+}
+
+QString openssl(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("openssl"), arguments);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// The office's own authority signs the server's certificate; the server makes a new one when the
+// PC has a new address, under the same authority, so that a phone trusts it once.
+TEST_F(WebServerTest, TheOfficeAuthoritySignsTheServersCertificate)
+{
+    const OfficeCertificates files = officeCertificatesIn(t.folder() + QStringLiteral("/web"));
+    const QStringList names{QStringLiteral("office-pc"), QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
+    EXPECT_EQ(ensureOfficeCertificates(files, names), (QStringList{files.caCert, files.serverCert}));
+    const QString verified =
+        openssl({QStringLiteral("verify"), QStringLiteral("-CAfile"), files.caCert, QStringLiteral("-purpose"),
+                 QStringLiteral("sslserver"), QStringLiteral("-verify_hostname"), QStringLiteral("office-pc"),
+                 files.serverCert});
+    EXPECT_TRUE(verified.contains(QStringLiteral(": OK"))) << verified.toStdString();
+    for (const QString &key : {files.caKey, files.serverKey})
+        EXPECT_EQ(QFile::permissions(key) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << key.toStdString();
+    const QString authority = certificateFingerprint(files.caCert);
+    EXPECT_TRUE(ensureOfficeCertificates(files, names).isEmpty()) << "kept as they are";
+
+    const QStringList moved = names + QStringList{QStringLiteral("192.168.10.5")};
+    EXPECT_EQ(ensureOfficeCertificates(files, moved), QStringList{files.serverCert});
+    EXPECT_EQ(certificateFingerprint(files.caCert), authority);
+    EXPECT_TRUE(openssl({QStringLiteral("verify"), QStringLiteral("-CAfile"), files.caCert,
+                         QStringLiteral("-verify_ip"), QStringLiteral("192.168.10.5"), files.serverCert})
+                    .contains(QStringLiteral(": OK")));
+
+    // An authority that cannot be read is not silently replaced: every phone trusts the old one.
+    {
+        QFile broken(files.caCert);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a certificate");
+    }
+    EXPECT_THROW(ensureOfficeCertificates(files, names), std::runtime_error);
+    EXPECT_EQ(QFile(files.caCert).size(), qint64(17));
+}
+
+// The login page offers the authority (when the server has one) with its fingerprint; the page
+// can be installed (manifest, icon) and works offline (service worker, allowed by the policy).
+TEST_F(WebServerTest, ThePageOffersTheAuthorityAndCanBeInstalled)
+{
+    const OfficeCertificates files = officeCertificatesIn(t.folder() + QStringLiteral("/web"));
+    ensureOfficeCertificates(files, {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")});
+    start([&](WebServerOptions &o) {
+        o.certPath = files.serverCert;
+        o.keyPath = files.serverKey;
+        o.caCertPath = files.caCert;
+    });
+    Phone phone(server->port());
+    httplib::Result r = phone.get("/login");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(text(r).contains(certificateFingerprint(files.caCert)));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("href=\"/sitelog-ca.crt\"")));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("<link rel=\"manifest\" href=\"/manifest.webmanifest\">")));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("/static/offline.js")));
+    EXPECT_NE(r->get_header_value("Content-Security-Policy").find("worker-src 'self'"), std::string::npos);
+    r = phone.get("/sitelog-ca.crt");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/x-x509-ca-cert");
+    EXPECT_EQ(QByteArray::fromStdString(r->body), certificateDer(files.caCert));
+
+    r = phone.get("/manifest.webmanifest");
+    ASSERT_TRUE(r);
+    const QJsonObject manifest = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
+    EXPECT_EQ(manifest.value(QStringLiteral("name")).toString(), QStringLiteral("工事日報管理"));
+    EXPECT_EQ(manifest.value(QStringLiteral("display")).toString(), QStringLiteral("standalone"));
+    for (const QJsonValue icon : manifest.value(QStringLiteral("icons")).toArray()) {
+        r = phone.get(icon.toObject().value(QStringLiteral("src")).toString().toStdString());
+        ASSERT_TRUE(r);
+        const QImage image = QImage::fromData(QByteArray::fromStdString(r->body), "PNG");
+        EXPECT_EQ(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()),
+                  icon.toObject().value(QStringLiteral("sizes")).toString());
+    }
+    r = phone.get("/sw.js");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_TRUE(r->body.find("addEventListener('fetch'") != std::string::npos);
+}
+
+TEST_F(WebServerTest, ANamedCertificateOffersNoAuthority)
+{
+    start();
+    Phone phone(server->port());
+    EXPECT_FALSE(text(phone.get("/login")).contains(QStringLiteral("sitelog-ca.crt")));
+    EXPECT_EQ(phone.get("/sitelog-ca.crt")->status, 404);
+}
+}  // namespace
+
+namespace {
+// The foreman's day: the days before and after, photos large, the usual workers not yet listed.
+TEST_F(WebServerTest, TheReportPageLeadsToTheNextDaysAndShowsPhotosLarge)
+{
+    start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
+    auto phone = loggedIn();
+    QString page = text(phone->get("/report?project=K-001&date=2024-05-07"));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("id=\"prev_day\" href=\"/report?project=K-001&amp;date=2024-05-06\"")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("id=\"next_day\" href=\"/report?project=K-001&amp;date=2024-05-08\"")));
+    const std::string jpeg = picture("JPG", Qt::darkYellow);
+    ASSERT_EQ(phone->postReport(reportForm(*phone, page), {photoPart(jpeg)})->status, 303);
+
+    // 佐藤 and 鈴木 are in the day's list: offered on the next day's new report only.
+    page = text(phone->get("/report?project=K-001&date=2024-05-07"));
+    EXPECT_FALSE(page.contains(QStringLiteral("data-name=\"佐藤\"")));
+    const QString next = text(phone->get("/report?project=K-001&date=2024-05-08"));
+    EXPECT_TRUE(next.contains(QStringLiteral("data-name=\"佐藤\"")));
+    EXPECT_TRUE(next.contains(QStringLiteral("data-name=\"鈴木\"")));
+
+    const QRegularExpressionMatch large =
+        QRegularExpression(QStringLiteral("<a href=\"(/photo/\\d+/[0-9a-f]{64}/large\\.jpg)\"><img")).match(page);
+    ASSERT_TRUE(large.hasMatch());
+    httplib::Result r = phone->get(large.captured(1).toStdString());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(r->body)).size(), QSize(320, 240)) << "never scaled up";
+    Phone stranger(server->port());
+    r = stranger.get(large.captured(1).toStdString());
+    EXPECT_EQ(r->status, 303);
+    EXPECT_TRUE(r->body.empty());
 }
 }  // namespace
