@@ -151,7 +151,7 @@ void TF_Nippou::connectControls()
 
 QString TF_Nippou::nikkeiId() const
 {
-    return open_.isOpen() ? QString::number(open_.nikkeiId) : QString();
+    return open_.nikkeiId != 0 ? QString::number(open_.nikkeiId) : QString();
 }
 
 TStrColGrid *TF_Nippou::grid(DetailFamily family) const
@@ -292,6 +292,12 @@ void TF_Nippou::N4Click()
 bool TF_Nippou::moveDay(bool towardsStart)
 {
     RecordSet &records = list_.records();
+    // A new report left as shown was never stored: moving drops it and shows the list's report
+    // it was added from.
+    if (open_.isNew && finishTypedValues() && screenUnchanged()) {
+        FormShow();
+        return true;
+    }
     if (towardsStart ? records.atStart() : records.atEnd()) {
         prompter_.information(QStringLiteral("データはありません。"));
         return false;
@@ -301,8 +307,7 @@ bool TF_Nippou::moveDay(bool towardsStart)
     // report stays on screen, so nothing typed is lost.
     if (!finishTypedValues())
         return false;
-    const bool unchanged = loadedShown_ && !pg_Photos->isChanged() && shownReport() == *loadedShown_;
-    if (!unchanged && !Registration(true))
+    if (!screenUnchanged() && !Registration(true))
         return false;
     SGGridClear();
     if (towardsStart)
@@ -332,20 +337,13 @@ bool TF_Nippou::addReport()
     // The new report's day asked about before anything is saved: いいえ leaves all as it is.
     if (!confirmDay(day, QDate(), true))
         return false;
-    if (!Registration(true))
+    // A new report left as it was shown is no report yet: nothing to store for it.
+    if (!(open_.isNew && screenUnchanged()) && !Registration(true))
         return false;
-    int newId = 0;
-    try {
-        newId = NikkeiInsert(db_, firstReport(open_.projectNumber, day));
-        list_.refresh();
-    } catch (const DbError &e) {
-        prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
-        return false;
-    }
-    list_.records().walkTo(QStringLiteral("NikkeiID"), QString::number(newId));
-    // The new report is shown as stored: its own quantity (0), no work type, and the unit and
-    // cumulative figure of that.
-    FormShow();
+    // The new report is shown as it will be stored: its own quantity (0), no work type, and the
+    // unit and cumulative figure of that. It is stored by its first save, not before.
+    showNewReport(day);
+    open_.acceptedDay = day;
     // The new day starts with its author (the first thing it needs), not on the pressed button.
     C_InputMan->setFocus(Qt::OtherFocusReason);
     return true;
@@ -363,7 +361,7 @@ void TF_Nippou::bt_CloseClick()
     if (answer == Prompter::SaveAnswer::Cancel)
         return;
     if (answer == Prompter::SaveAnswer::Yes) {
-        if (!NikkeiCheckFlg() || !overLimitAccepted())
+        if (!NikkeiCheckFlg())
             return;
         // A failed save keeps the window open with everything typed.
         if (!Registration(false))
@@ -419,7 +417,18 @@ void TF_Nippou::pasteCopiedReport(const CopiedReport &copy)
 
 void TF_Nippou::bt_NippouPrintClick()
 {
-    // The printout shows the controls as they stand, saved or not.
+    // The printout reads the stored report: what the screen shows is stored first, when the user
+    // agrees, so that the paper says what the screen says.
+    if (!open_.isOpen())
+        return;
+    if (!finishTypedValues())
+        return;
+    if (!screenUnchanged()) {
+        if (!prompter_.proceedQuestion(QStringLiteral("登録してから印刷しますか？")))
+            return;
+        if (!NikkeiCheckFlg() || !Registration(true))
+            return;
+    }
     DailyReportPrintInput input;
     input.projectNumber = open_.projectNumber;
     input.listProjectNumber = open_.projectNumber;
