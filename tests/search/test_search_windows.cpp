@@ -178,8 +178,10 @@ TEST_F(SearchWindows, CalendarOpensAReportDayAndOffersToAddAMissingOne)
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("3\n憲法記念日")));
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("6\n振替休日")));
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("7\n日報あり")));
+    EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("8\n未入力")))
+        << "the report left unsaved was never stored";
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("9\n未入力")));
-    EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("未入力日数：22日")));
+    EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("未入力日数：23日")));
 }
 
 TEST_F(SearchWindows, ReportListJumpsToATypedDateAndShowsWeekdays)
