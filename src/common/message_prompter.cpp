@@ -59,6 +59,15 @@ Prompter::SaveAnswer MessagePrompter::overwriteQuestion(const QString &text, con
                             QMessageBox::Cancel);
 }
 
+bool MessagePrompter::proceedQuestion(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? applicationTitle() : caption, text,
+                    QMessageBox::Yes | QMessageBox::Cancel, parentWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool MessagePrompter::deleteQuestion(const QString &text, const QString &caption, const QString &detail)
 {
     QMessageBox box(QMessageBox::Question, caption.isEmpty() ? applicationTitle() : caption, text,

@@ -10,6 +10,7 @@ public:
     bool question(const QString &text, const QString &caption = QString()) override;
     SaveAnswer saveQuestion(const QString &text, const QString &caption = QString()) override;
     SaveAnswer overwriteQuestion(const QString &text, const QString &caption = QString()) override;
+    bool proceedQuestion(const QString &text, const QString &caption = QString()) override;
     bool deleteQuestion(const QString &text, const QString &caption, const QString &detail) override;
     void error(const QString &text) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;

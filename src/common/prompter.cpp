@@ -18,6 +18,11 @@ bool Prompter::cautionQuestion(const QString &text, const QString &caption, cons
     return deleteQuestion(text, caption, detail);
 }
 
+bool Prompter::proceedQuestion(const QString &text, const QString &caption)
+{
+    return question(text, caption);
+}
+
 Prompter::SaveAnswer Prompter::saveQuestion(const QString &text, const QString &caption)
 {
     return question(text, caption) ? SaveAnswer::Yes : SaveAnswer::No;

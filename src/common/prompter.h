@@ -47,6 +47,9 @@ public:
     // nothing. キャンセル is the default and Escape answers it, so a habitual Enter throws away
     // neither the colleague's save nor what was typed here.
     virtual SaveAnswer overwriteQuestion(const QString &text, const QString &caption = QString());
+    // Question whose only other answer goes back (save first, then go on?): はい and キャンセル,
+    // Escape answering キャンセル. True for はい. By default the plain question.
+    virtual bool proceedQuestion(const QString &text, const QString &caption = QString());
     // Error box for failures the program did not expect; the program keeps running.
     virtual void error(const QString &text) = 0;
     // File dialogs; an empty result means the user cancelled.

@@ -500,6 +500,13 @@ bool DetailEditPanel::checkEntry()
             hours_[i]->selectAll();
             return false;
         }
+        if (!hoursFitFamily(family_, v)) {
+            prompter_.information(wholeHoursFaultMessage(
+                family_, row, t.gridColumns.at(firstHourColumn_ + i).title, hours_[i]->text()));
+            hours_[i]->setFocus();
+            hours_[i]->selectAll();
+            return false;
+        }
         sum += v;
     }
     if (sum > MaxDayHours) {

@@ -105,6 +105,17 @@ QString hourSumFaultMessage(DetailFamily family, int rowNumber, double sum)
         .arg(detailRowPlace(family, rowNumber), plainNumber(sum));
 }
 
+QString wholeHoursFaultMessage(DetailFamily family, int rowNumber, const QString &title, const QString &value)
+{
+    return QStringLiteral("%1の%2「%3」は整数の時間で入力して下さい（%4は時間単位で登録します）。")
+        .arg(detailRowPlace(family, rowNumber), title, value, detailListName(family));
+}
+
+bool hoursFitFamily(DetailFamily family, double hours)
+{
+    return detailTable(family).rounding != HourRounding::WholeHalfToEven || hours == std::floor(hours);
+}
+
 QString detailRowFault(DetailFamily family, const QStringList &cells, int rowNumber)
 {
     const DetailTable &t = detailTable(family);
@@ -116,6 +127,9 @@ QString detailRowFault(DetailFamily family, const QStringList &cells, int rowNum
             const std::optional<double> v = hourValue(cell);
             if (!v)
                 return hourFaultMessage(family, rowNumber, column.title, cell);
+            // A list stored in whole hours never rounds what was typed without a word.
+            if (!hoursFitFamily(family, *v))
+                return wholeHoursFaultMessage(family, rowNumber, column.title, cell);
             sum += *v;
         } else if (column.kind == DetailColumnKind::Time && !cell.trimmed().isEmpty()
                    && !timeValue(cell).isValid()) {

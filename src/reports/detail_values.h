@@ -30,11 +30,17 @@ bool isTypedTime(const QString &text);
 QString detailRowPlace(DetailFamily family, int rowNumber);
 
 // The first fault of a row of grid texts of the family (all columns, as the grid holds them), or
-// an empty text: an hour cell that is no hour value, the three hours over 24 together, a time cell
+// an empty text: an hour cell that is no hour value, a fraction in a list
+// stored in whole hours, the three hours over 24 together, a time cell
 // that is no time. `rowNumber` names the row in the message (1 for the first).
 QString detailRowFault(DetailFamily family, const QStringList &cells, int rowNumber);
 
 // The message for one hour value out of bounds (the panels use it too).
 QString hourFaultMessage(DetailFamily family, int rowNumber, const QString &title, const QString &value);
+// Whether the family can store an hour count as it is: subcontracted labour is stored in whole
+// hours, so a fraction there is refused where it is typed, pasted or sent, never rounded.
+bool hoursFitFamily(DetailFamily family, double hours);
+// The message for a fraction in a list stored in whole hours.
+QString wholeHoursFaultMessage(DetailFamily family, int rowNumber, const QString &title, const QString &value);
 // The message for a row whose three hours exceed a day.
 QString hourSumFaultMessage(DetailFamily family, int rowNumber, double sum);

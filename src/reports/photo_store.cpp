@@ -189,6 +189,18 @@ int countProjectPhotos(const QSqlDatabase &db, const QString &projectNumber)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+void redateReportPhotos(const QSqlDatabase &db, const Report &report)
+{
+    if (!photoTableExists(db))
+        return;
+    runQuery(db,
+             QStringLiteral("UPDATE %1 SET WorkingDate = ?, ExecutionManagementNumber = ? WHERE NikkeiID = ?"
+                            " AND (WorkingDate <> ? OR ExecutionManagementNumber <> ?)")
+                 .arg(PhotoTable),
+             {report.WorkingDate, report.ExecutionManagementNumber, report.NikkeiID, report.WorkingDate,
+              report.ExecutionManagementNumber});
+}
+
 void deleteReportPhotos(const QSqlDatabase &db, int nikkeiId)
 {
     if (!photoTableExists(db))

@@ -44,6 +44,10 @@ QByteArray readPhotoBytes(const QSqlDatabase &db, int nikkeiId, const QString &h
 // A step of the caller's transaction (the report's save). Throws DbError.
 void saveReportPhotos(const QSqlDatabase &db, const Report &report, const QVector<ReportPhoto> &photos);
 
+// Gives every photo of the report the report's day and project (they move with their report,
+// whichever screen moved it). A step of the caller's transaction. Throws DbError.
+void redateReportPhotos(const QSqlDatabase &db, const Report &report);
+
 // How many photos a report or a project has (0 without a photo table). Throw DbError.
 int countReportPhotos(const QSqlDatabase &db, int nikkeiId);
 int countProjectPhotos(const QSqlDatabase &db, const QString &projectNumber);

@@ -4,15 +4,16 @@
 
 #include <QSqlQuery>
 
-std::optional<QString> otherReportOnDay(const QSqlDatabase &db, const QString &projectNumber, const QDate &day,
-                                        int exceptId)
+std::optional<OtherReport> otherReportOnDay(const QSqlDatabase &db, const QString &projectNumber, const QDate &day,
+                                            int exceptId)
 {
     QSqlQuery q =
         runQuery(db,
-                 QStringLiteral("SELECT InputMan FROM T_ConstructionSitelog WHERE ExecutionManagementNumber = ? "
-                                "AND WorkingDate = ? AND NikkeiID <> ? ORDER BY NikkeiID"),
+                 QStringLiteral("SELECT NikkeiID, InputMan FROM T_ConstructionSitelog"
+                                " WHERE ExecutionManagementNumber = ? AND WorkingDate = ? AND NikkeiID <> ?"
+                                " ORDER BY NikkeiID"),
                  {projectNumber, day, exceptId});
     if (!q.next())
         return std::nullopt;
-    return readText(q.value(0));
+    return OtherReport{readInt(q.value(0)), readText(q.value(1))};
 }

@@ -151,7 +151,7 @@ void TF_Nippou::connectControls()
 
 QString TF_Nippou::nikkeiId() const
 {
-    return open_.isOpen() ? QString::number(open_.nikkeiId) : QString();
+    return open_.nikkeiId != 0 ? QString::number(open_.nikkeiId) : QString();
 }
 
 TStrColGrid *TF_Nippou::grid(DetailFamily family) const
@@ -295,6 +295,12 @@ bool TF_Nippou::moveDay(bool towardsStart)
     // In the list's order 翌日 goes towards its start, 前日 towards its end.
     const QString noFurther = towardsStart ? QStringLiteral("翌日の方向には、これ以上日報はありません。")
                                            : QStringLiteral("前日の方向には、これ以上日報はありません。");
+    // A new report left as shown was never stored: moving drops it and shows the list's report
+    // it was added from.
+    if (open_.isNew && finishTypedValues() && screenUnchanged()) {
+        FormShow();
+        return true;
+    }
     if (towardsStart ? records.atStart() : records.atEnd()) {
         prompter_.information(QStringLiteral("データはありません。"));
         lb_SaveRecord->setText(noFurther);
@@ -305,8 +311,7 @@ bool TF_Nippou::moveDay(bool towardsStart)
     // report stays on screen, so nothing typed is lost.
     if (!finishTypedValues())
         return false;
-    const bool unchanged = loadedShown_ && !pg_Photos->isChanged() && shownReport() == *loadedShown_;
-    if (!unchanged && !Registration(true))
+    if (!screenUnchanged() && !Registration(true))
         return false;
     SGGridClear();
     const bool moved = towardsStart ? records.prior() : records.next();
@@ -337,20 +342,13 @@ bool TF_Nippou::addReport()
     // The new report's day asked about before anything is saved: いいえ leaves all as it is.
     if (!confirmDay(day, QDate(), true))
         return false;
-    if (!Registration(true))
+    // A new report left as it was shown is no report yet: nothing to store for it.
+    if (!(open_.isNew && screenUnchanged()) && !Registration(true))
         return false;
-    int newId = 0;
-    try {
-        newId = NikkeiInsert(db_, firstReport(open_.projectNumber, day));
-        list_.refresh();
-    } catch (const DbError &e) {
-        prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
-        return false;
-    }
-    list_.records().walkTo(QStringLiteral("NikkeiID"), QString::number(newId));
-    // The new report is shown as stored: its own quantity (0), no work type, and the unit and
-    // cumulative figure of that.
-    FormShow();
+    // The new report is shown as it will be stored: its own quantity (0), no work type, and the
+    // unit and cumulative figure of that. It is stored by its first save, not before.
+    showNewReport(day);
+    open_.acceptedDay = day;
     // The new day starts with its author (the first thing it needs), not on the pressed button.
     C_InputMan->setFocus(Qt::OtherFocusReason);
     return true;
@@ -368,7 +366,7 @@ void TF_Nippou::bt_CloseClick()
     if (answer == Prompter::SaveAnswer::Cancel)
         return;
     if (answer == Prompter::SaveAnswer::Yes) {
-        if (!NikkeiCheckFlg() || !overLimitAccepted())
+        if (!NikkeiCheckFlg())
             return;
         // A failed save keeps the window open with everything typed.
         if (!Registration(false))
@@ -424,7 +422,18 @@ void TF_Nippou::pasteCopiedReport(const CopiedReport &copy)
 
 void TF_Nippou::bt_NippouPrintClick()
 {
-    // The printout shows the controls as they stand, saved or not.
+    // The printout reads the stored report: what the screen shows is stored first, when the user
+    // agrees, so that the paper says what the screen says.
+    if (!open_.isOpen())
+        return;
+    if (!finishTypedValues())
+        return;
+    if (!screenUnchanged()) {
+        if (!prompter_.proceedQuestion(QStringLiteral("登録してから印刷しますか？")))
+            return;
+        if (!NikkeiCheckFlg() || !Registration(true))
+            return;
+    }
     DailyReportPrintInput input;
     input.projectNumber = open_.projectNumber;
     input.listProjectNumber = open_.projectNumber;

@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <array>
+#include <optional>
 
 struct CopiedReport;
 class DetailEditPanel;
@@ -67,8 +68,13 @@ struct OpenReport {
     // The report as loaded (reportFingerprint): a save compares it with what is stored, so a
     // colleague's change made meanwhile is never overwritten unasked. Empty: not known.
     QByteArray loadedDigest;
+    // A report shown but not stored yet (日報の追加, a day picked in the calendar): its first save
+    // stores it; left unsaved, it never was.
+    bool isNew = false;
+    // The day the user already agreed to store a further report on (asked at 日報の追加).
+    QDate acceptedDay;
 
-    bool isOpen() const { return nikkeiId != 0; }
+    bool isOpen() const { return nikkeiId != 0 || isNew; }
 };
 
 class TF_Nippou : public QDialog {
@@ -99,13 +105,15 @@ public:
     void SGGridClear();
     // Checks the header before a save the user asked for; false after the message (focus moved).
     bool NikkeiCheckFlg();
-    // Before a save the user asked for: when the report takes a worker's day over the hours'
-    // limit, asks whether to save as typed (the default goes back). True when the save may go on.
-    bool overLimitAccepted();
-    // Saves the report on screen (header and the four detail lists) in one transaction. With
-    // MoveDay false the success message is shown. False when the save failed (nothing changed, the
-    // message shown).
+    // Saves the report on screen (header, the four detail lists and the photos) in one
+    // transaction through the report save, asking what it asks (another report that day, a worker
+    // over the day's limit, a colleague's change or delete). With MoveDay false the save is one the
+    // user asked for: the header is checked, the day's limit asked about and the success message
+    // shown. False when nothing was saved (the message shown, everything typed still on screen).
     bool Registration(bool MoveDay);
+    // Opens the editor on a new report of `day` instead of the list's current row (a day picked
+    // in the calendar); it is stored by its first save. Call before the window is shown.
+    void startWithNewReport(const QDate &day) { newReportDay_ = day; }
     void SuryouSUM();
     void bt_RegistrationClick();
     void bt_AddClick();
@@ -167,6 +175,14 @@ private:
     void showSaveRecord();
     void showWeatherPicture(const QString &weather);
     bool loadHeader();
+    void showHeader(const Report &r);
+    // Shows a new report of `day`, not stored (日報の追加).
+    void showNewReport(const QDate &day);
+    // The rest of showing a report, stored or new: lists, photos, the comparison point.
+    void finishShowing(bool loaded, const Report &loadedHeader);
+    // Whether the screen still shows what was loaded or last saved (photos included).
+    bool screenUnchanged() const;
+    void focusHeaderFault(HeaderFault fault);
     void loadDetails();
     bool moveDay(bool towardsStart);
     // A time check's message, only for changes the user made.
@@ -193,6 +209,7 @@ private:
     QString iconFolder_;
     OpenReport open_;
     bool loading_ = false;
+    std::optional<QDate> newReportDay_;
     // What the screen showed right after the report was loaded or last saved: moving to another
     // day saves first only when the screen differs from it (or the photos changed). Nothing when
     // the load failed, so that the move saves as it always did.

@@ -252,8 +252,10 @@ QWidget *TF_Nippou::buildHeader()
     C_Suryou = new QDoubleSpinBox(p);
     C_Suryou->setObjectName(QStringLiteral("C_Suryou"));
     C_Suryou->setLocale(QLocale::c());
-    C_Suryou->setDecimals(1);
-    C_Suryou->setRange(-999999999.9, 999999999.9);
+    // Two decimals, as the printout shows a quantity and the phone takes it: what is stored is
+    // shown and kept unchanged.
+    C_Suryou->setDecimals(2);
+    C_Suryou->setRange(-999999999.99, 999999999.99);
     C_Suryou->setButtonSymbols(QAbstractSpinBox::NoButtons);
     C_Suryou->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setInputMethod(C_Suryou, false);

@@ -88,33 +88,58 @@ void TF_Nippou::SGGridClear()
 
 void TF_Nippou::FormShow()
 {
+    // A day picked in the calendar opens as a new report, once.
+    if (newReportDay_) {
+        const QDate day = *newReportDay_;
+        newReportDay_.reset();
+        showNewReport(day);
+        return;
+    }
     loading_ = true;
     SGGridClear();
     // The day as loaded stays until a report is read.
+    open_ = OpenReport{};
     open_.nikkeiId = list_.currentNikkeiId().toInt();
     open_.projectNumber = list_.currentProjectNumber();
-    open_.loadedDigest.clear();
     showOpenReport();
-    // A project without a company name shows the page's own caption.
-    pgc_ConstructionSitelog->setTabText(0, companyName_.isEmpty() ? QStringLiteral("自社労務") : companyName_);
-    loadedShown_.reset();
     bool loaded = false;
     if (open_.isOpen()) {
         try {
             open_.loadedDigest = reportFingerprint(db_, open_.nikkeiId);
         } catch (const DbError &) {
-            // Without it the next save simply writes; the header load below reports the error.
+            // Without it a save could not notice a colleague's change: the save refuses and says
+            // so. The header load below reports the error.
         }
         loaded = loadHeader() && !open_.loadedDigest.isEmpty();
     }
     // The header as stored, before the cumulative quantity puts its unit in (a unit changed that
     // way is saved by the next move, as it always was).
-    const Report loadedHeader = reportFromControls();
+    finishShowing(loaded, reportFromControls());
+}
+
+void TF_Nippou::showNewReport(const QDate &day)
+{
+    loading_ = true;
+    SGGridClear();
+    open_ = OpenReport{};
+    open_.isNew = true;
+    open_.projectNumber = list_.projectNumber();
+    showOpenReport();
+    const Report r = firstReport(open_.projectNumber, day);
+    showHeader(r);
+    finishShowing(true, reportFromControls());
+}
+
+void TF_Nippou::finishShowing(bool loaded, const Report &loadedHeader)
+{
+    // A project without a company name shows the page's own caption.
+    pgc_ConstructionSitelog->setTabText(0, companyName_.isEmpty() ? QStringLiteral("自社労務") : companyName_);
+    loadedShown_.reset();
     showSaveRecord();
     SuryouSUM();
     for (int i = 0; i < 4; ++i)
         setDetailGridTitles(grids_[i], kFamilies[i]);
-    if (open_.isOpen())
+    if (open_.isOpen() && !open_.isNew)
         loadDetails();
     pg_Photos->load(open_.nikkeiId);
     for (int i = 0; i < 4; ++i)
@@ -127,6 +152,11 @@ void TF_Nippou::FormShow()
         loadedShown_->header = loadedHeader;
     }
     loading_ = false;
+}
+
+bool TF_Nippou::screenUnchanged() const
+{
+    return loadedShown_ && !pg_Photos->isChanged() && shownReport() == *loadedShown_;
 }
 
 void TF_Nippou::showOpenReport()
@@ -147,8 +177,13 @@ bool TF_Nippou::loadHeader()
     }
     if (!stored)
         return false;
-    const Report &r = *stored;
-    open_.loadedDate = r.WorkingDate;
+    open_.loadedDate = stored->WorkingDate;
+    showHeader(*stored);
+    return true;
+}
+
+void TF_Nippou::showHeader(const Report &r)
+{
     Dtp_WorkingDate->setDate(r.WorkingDate);
     C_InputMan->setEditText(r.InputMan);
     C_Weather->setCurrentIndex(int(weatherItems().indexOf(r.Weather)));
@@ -169,7 +204,6 @@ bool TF_Nippou::loadHeader()
     setMemoLines(m_NextWorkSchedule, commaTextToLines(r.NextWorkSchedule));
     for (QTimeEdit *t : {tp_WorkingStart, tp_WorkingEnd, tp_OverWorkingStart, tp_OverWorkingEnd})
         t->setProperty("changedByUser", false);
-    return true;
 }
 
 void TF_Nippou::loadDetails()

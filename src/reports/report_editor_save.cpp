@@ -11,7 +11,7 @@
 #include "db/db.h"
 #include "db/reconnect.h"
 #include "labour_check/day_booking_line.h"
-#include "labour_check/day_bookings_store.h"
+#include "labour_check/day_limit_check.h"
 #include "labour_check/over_limit_question.h"
 #include "printing/daily_report_preview.h"
 #include "reports/detail_clipboard.h"
@@ -24,6 +24,7 @@
 #include "reports/report_day_store.h"
 #include "reports/report_list.h"
 #include "reports/report_fingerprint.h"
+#include "reports/report_save_service.h"
 #include "reports/report_save_store.h"
 #include "reports/report_store.h"
 #include "reports/report_suggestion_store.h"
@@ -75,6 +76,12 @@ bool TF_Nippou::NikkeiCheckFlg()
         return checkDetailValues(details);
     }
     prompter_.information(headerFaultMessage(fault));
+    focusHeaderFault(fault);
+    return false;
+}
+
+void TF_Nippou::focusHeaderFault(HeaderFault fault)
+{
     QWidget *focus = nullptr;
     switch (fault) {
     case HeaderFault::None:
@@ -101,11 +108,10 @@ bool TF_Nippou::NikkeiCheckFlg()
     }
     if (focus && focus->isVisible())
         focus->setFocus();
-    return false;
 }
 
 namespace {
-// The user chose to keep the report on screen unsaved.
+// Who saves from the office's windows, and when.
 SaveRecord officeRecord()
 {
     return {officeUserName(), Clock::now(), SaveVia::Office};
@@ -126,8 +132,6 @@ bool TF_Nippou::Registration(bool MoveDay)
     if (!checkDetailValues(details))
         return false;
     const Report report = reportFromControls();
-    if (!confirmDay(report.WorkingDate, open_.loadedDate))
-        return false;
     int rowCount = 0;
     for (const DetailRows &d : details)
         rowCount += int(d.rows.size());
@@ -137,59 +141,103 @@ bool TF_Nippou::Registration(bool MoveDay)
         written += rows;
         return progress.step(written, rowCount);
     };
+    SaveRequest request;
+    request.report = report;
+    request.details = details;
+    request.loadedDigest = open_.loadedDigest;
+    // A quiet save (moving to another day, adding one) stores the header as it is and does not ask
+    // about the day's limit; a save the user asked for checks both.
+    request.checkHeader = !MoveDay;
+    if (!MoveDay)
+        request.dayLimit = labourDayLimitCheck();
+    request.answers.otherReportOnDay = open_.acceptedDay.isValid() && open_.acceptedDay == report.WorkingDate;
+    request.progress = onRows;
+    request.record = officeRecord();
     RecordSet &records = list_.records();
     const int remembered = records.currentRow();
     bool saved = false;
     bool reload = false;
+    int savedId = 0;
     try {
-        const QVector<ReportPhoto> photos = pg_Photos->photosToSave();
-        const QVector<ReportPhoto> *photoList = pg_Photos->available() ? &photos : nullptr;
-        // A server connection that broke meanwhile is opened again and the save run once more;
-        // what was typed stays on screen whatever happens.
-        const auto save = [&](const QByteArray &loaded) {
-            ReportSaveResult result;
-            runReconnecting(db_, [&] {
-                result = saveReport(db_, report, details, loaded, onRows, photoList, officeRecord());
-            });
-            return result;
-        };
-        ReportSaveResult result = save(open_.loadedDigest);
-        if (result.outcome == SaveOutcome::ChangedElsewhere) {
-            // Someone else saved this report after it was loaded here: the user decides. Escape
-            // (キャンセル) keeps everything on screen and saves nothing.
-            const Prompter::SaveAnswer answer = prompter_.overwriteQuestion(
-                QStringLiteral("この日報は、開いた後に他の人が登録し直しました。\n"
-                               "この画面の内容で上書きしますか？\n"
-                               "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
-            if (answer == Prompter::SaveAnswer::Yes)
-                result = save(QByteArray());
-            else if (answer == Prompter::SaveAnswer::No)
-                reload = true;
-        }
-        switch (result.outcome) {
-        case SaveOutcome::Saved:
-            open_.loadedDigest = result.digest;
-            saved = true;
-            break;
-        case SaveOutcome::ChangedElsewhere:
-            // Read again (いいえ), or nothing stored and what was typed stays (キャンセル).
-            break;
-        case SaveOutcome::Cancelled:
-            prompter_.information(QStringLiteral("登録を中止しました。登録済みの内容は変わっていません。"));
-            break;
-        case SaveOutcome::DeletedElsewhere:
-            prompter_.information(QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"
-                                                  "この画面の内容は登録されていません。工事日報一覧に戻ります。"));
-            // Nothing on screen can be saved any more, and every move would save first: back to the
-            // list, which is read again without the deleted report. The caller finishes first.
-            closeConfirmed_ = true;
-            QTimer::singleShot(0, this, [this] { QDialog::reject(); });
-            break;
-        case SaveOutcome::Refused:
-            prompter_.information(
-                QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n")
-                + result.refusal);
-            break;
+        if (pg_Photos->available())
+            request.photos = pg_Photos->photosToSave();
+        for (bool asking = true; asking;) {
+            asking = false;
+            SaveServiceOutcome result;
+            // A server connection that broke meanwhile is opened again and the save run once more;
+            // what was typed stays on screen whatever happens.
+            runReconnecting(db_, [&] { result = saveReportThroughService(db_, request); });
+            switch (result.kind) {
+            case SaveServiceOutcome::Kind::Saved:
+                open_.loadedDigest = result.digest;
+                savedId = result.nikkeiId;
+                saved = true;
+                break;
+            case SaveServiceOutcome::Kind::NeedsConfirmation:
+                // いいえ (the default) keeps everything on screen unsaved.
+                if (result.confirmation == SaveServiceOutcome::Confirmation::OtherReportOnDay) {
+                    asking = prompter_.cautionQuestion(otherReportQuestionText(), QString(),
+                                                       otherReportQuestionDetail(result.otherAuthor));
+                    request.answers.otherReportOnDay = asking;
+                } else {
+                    QStringList lines = result.overLimitLines;
+                    lines << QString()
+                          << QStringLiteral(
+                                 "いいえ：登録せずに日報の入力に戻ります（入力した内容はそのまま残ります）。");
+                    asking = prompter_.cautionQuestion(overLimitQuestionText(), QString(),
+                                                       lines.join(QLatin1Char('\n')));
+                    request.answers.overLimit = asking;
+                }
+                break;
+            case SaveServiceOutcome::Kind::ChangedElsewhere: {
+                // Someone else saved this report after it was loaded here: the user decides. Escape
+                // (キャンセル) keeps everything on screen and saves nothing; いいえ reads it again.
+                const Prompter::SaveAnswer answer = prompter_.overwriteQuestion(
+                    QStringLiteral("この日報は、開いた後に他の人が登録し直しました。\n"
+                                   "この画面の内容で上書きしますか？\n"
+                                   "（いいえ：登録されている内容を読み直します。この画面での変更は失われます）"));
+                asking = answer == Prompter::SaveAnswer::Yes;
+                request.answers.overwrite = asking;
+                reload = answer == Prompter::SaveAnswer::No;
+                break;
+            }
+            case SaveServiceOutcome::Kind::Cancelled:
+                prompter_.information(QStringLiteral("登録を中止しました。登録済みの内容は変わっていません。"));
+                break;
+            case SaveServiceOutcome::Kind::DeletedElsewhere:
+                // What was typed stays: it can become the day's report again.
+                asking =
+                    prompter_.question(QStringLiteral("この日報は、開いた後に他の人が削除しました。\n"
+                                                      "この画面の内容を、%1 の新しい日報として登録しますか？\n"
+                                                      "（いいえ：登録せずに、この画面に戻ります）")
+                                           .arg(report.WorkingDate.toString(QStringLiteral("yyyy/MM/dd"))));
+                if (asking) {
+                    request.report.NikkeiID = 0;
+                    request.loadedDigest.clear();
+                    // The deleted report's stored photos went with it; the ones added here stay.
+                    if (request.photos) {
+                        QVector<ReportPhoto> kept;
+                        for (const ReportPhoto &p : *request.photos)
+                            if (!p.stored && !p.removed)
+                                kept.push_back(p);
+                        request.photos = kept;
+                    }
+                }
+                break;
+            case SaveServiceOutcome::Kind::Refused:
+                prompter_.information(
+                    QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n")
+                    + result.reason);
+                if (result.field == SaveField::WorkingDate)
+                    Dtp_WorkingDate->setFocus();
+                else if (result.field == SaveField::WorkingPlanDate)
+                    dtp_WorkingPlanDate->setFocus();
+                else if (result.field == SaveField::Suryou)
+                    C_Suryou->setFocus();
+                else
+                    focusHeaderFault(result.headerFault);
+                break;
+            }
         }
     } catch (const DbError &e) {
         prompter_.information(
@@ -197,15 +245,34 @@ bool TF_Nippou::Registration(bool MoveDay)
             + e.text());
     }
     if (saved) {
+        const bool stored = request.report.NikkeiID == 0;
+        open_.nikkeiId = savedId;
+        open_.isNew = false;
+        open_.acceptedDay = QDate();
         open_.loadedDate = report.WorkingDate;
         loadedShown_ = ShownReport{report, {}};
+        loadedShown_->header.NikkeiID = savedId;
         for (const DetailRows &d : details)
             loadedShown_->details.push_back(d.rows);
+        if (stored) {
+            // Stored just now: the shared list shows it and stands on it.
+            showOpenReport();
+            try {
+                list_.refresh();
+            } catch (const DbError &) {
+                // The list is read again at the next move.
+            }
+            list_.records().walkTo(QStringLiteral("NikkeiID"), QString::number(savedId));
+        }
         pg_Photos->markSaved();
+        if (stored)
+            pg_Photos->load(savedId);
         showSaveRecord();
         SuryouSUM();
         if (!MoveDay)
             prompter_.information(QStringLiteral("正常に登録されました"));
+        if (stored)
+            return true;
     }
     // Back to the report's row of the list; this clears the list's position markers.
     records.setCurrentRow(remembered);
@@ -260,19 +327,19 @@ bool TF_Nippou::confirmDay(const QDate &day, const QDate &storedDay, bool newRep
     // Only a report moved to another day (or added onto one) can meet another report there.
     if (day == storedDay)
         return true;
-    std::optional<QString> author;
+    std::optional<OtherReport> other;
     try {
         // A report added is a further one even beside the report on screen.
-        author = otherReportOnDay(db_, open_.projectNumber, day, newReport ? 0 : open_.nikkeiId);
+        other = otherReportOnDay(db_, open_.projectNumber, day, newReport ? 0 : open_.nikkeiId);
     } catch (const DbError &e) {
         prompter_.information(dbInvalidMessage() + QStringLiteral("\n") + e.text());
         return false;
     }
-    if (!author)
+    if (!other)
         return true;
     // Two reports on one day stay possible; いいえ keeps everything on screen unsaved.
-    return prompter_.cautionQuestion(QStringLiteral("この日付の日報は既にあります。"), QString(),
-                                     QStringLiteral("記入者：%1\n\n登録しますか？").arg(*author));
+    return prompter_.cautionQuestion(otherReportQuestionText(), QString(),
+                                     otherReportQuestionDetail(other->author));
 }
 
 void TF_Nippou::SuryouSUM()
@@ -282,25 +349,18 @@ void TF_Nippou::SuryouSUM()
             cumulativeQuantity(db_, list_.currentProjectNumber(), C_Kosyu->currentText(),
                                C_Syubetu->currentText(), C_Saibetu->currentText());
         lb_RuikeiSUM->setText(total.caption());
-        C_Tani->setEditText(total.unit);
+        // The stored total's unit replaces the box only when there is one: a new work type keeps
+        // the unit typed for it.
+        if (total.found)
+            C_Tani->setEditText(total.unit);
     } catch (const DbError &) {
         // The label and the unit keep what they showed.
         prompter_.information(QStringLiteral("無効な状態:\n"));
     }
 }
 
-bool TF_Nippou::overLimitAccepted()
-{
-    // The labour as it will be stored: the report's stored rows are replaced, not added to.
-    std::vector<ReportLabourRow> rows;
-    for (DetailFamily family : {DetailFamily::Mrk, DetailFamily::Outsourcing})
-        for (const ReportLabourRow &row : reportLabourRows(family, filledGridRows(grid(family))))
-            rows.push_back(row);
-    return ::overLimitAccepted(db_, prompter_, Dtp_WorkingDate->date(), open_.nikkeiId, rows);
-}
-
 void TF_Nippou::bt_RegistrationClick()
 {
-    if (NikkeiCheckFlg() && overLimitAccepted())
+    if (NikkeiCheckFlg())
         Registration(false);
 }

@@ -495,12 +495,15 @@ void TF_NikkeiItiran::bt_CalendarClick()
     if (calendar.choice() == TF_NippouCalendar::Choice::OpenReport) {
         id = QString::number(calendar.chosenNikkeiId());
     } else if (calendar.choice() == TF_NippouCalendar::Choice::AddReport) {
-        try {
-            id = QString::number(NikkeiInsert(db_, firstReport(projectNumber_, calendar.chosenDate())));
-        } catch (const DbError &e) {
-            prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
-            return;
-        }
+        // The editor opens on a new report of that day, stored by its first save and not before.
+        const QDate day = calendar.chosenDate();
+        runHidden([this, day] {
+            TF_Nippou editor(db_, prompter_, *list_, companyName_, this);
+            editor.startWithNewReport(day);
+            connect(&editor, &TF_Nippou::closing, this, [this](const QString &id) { showAgain(id); });
+            editor.exec();
+        });
+        return;
     } else {
         return;
     }

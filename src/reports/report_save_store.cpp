@@ -145,7 +145,7 @@ CumulativeQuantity cumulativeQuantity(const QSqlDatabase &db, const QString &pro
                 {kousyu, syubetu, saibetu, projectNumber});
     QVector<CumulativeQuantity> groups;
     while (q.next())
-        groups.push_back({readDouble(q.value(1)), readText(q.value(0))});
+        groups.push_back({readDouble(q.value(1)), readText(q.value(0)), true});
     if (groups.isEmpty())
         return {};
     // The first group, then one further when there is one.

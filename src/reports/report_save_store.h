@@ -83,6 +83,7 @@ QString detailFault(const QVector<DetailRows> &details);
 struct CumulativeQuantity {
     double sum = 0;
     QString unit;
+    bool found = false;  // the work type has stored reports (else the sum is 0 and no unit is known)
     // "#,0.00" followed directly by the unit: "1,234.50m3".
     QString caption() const;
 };

@@ -281,14 +281,28 @@ QByteArray reportPage(const ReportPageInput &in)
                          "<input type=\"hidden\" name=\"submission\" value=\"%4\" id=\"f_submission\">")
               .arg(attr(r.ExecutionManagementNumber), QString::number(r.NikkeiID),
                    QString::fromLatin1(in.report.digest.toHex()), attr(in.submission));
+    // A confirming button answers its question and repeats the answers given before.
+    const auto answering = [&](const QString &answer) {
+        QStringList all = in.answers;
+        if (!all.contains(answer))
+            all << answer;
+        return attr(all.join(QLatin1Char(' ')));
+    };
     if (in.notice == NoticeKind::OverLimit)
-        body += QStringLiteral("<div class=\"conflict\"><button type=\"submit\" name=\"overlimit\" value=\"1\" class=\"primary\" id=\"overlimit\">このまま登録</button></div>");
+        body += QStringLiteral("<div class=\"conflict\"><button type=\"submit\" name=\"answers\" value=\"%1\" "
+                               "class=\"primary\" id=\"overlimit\">このまま登録</button></div>")
+                    .arg(answering(QStringLiteral("overlimit")));
+    if (in.notice == NoticeKind::OtherReportOnDay)
+        body += QStringLiteral("<div class=\"conflict\"><button type=\"submit\" name=\"answers\" value=\"%1\" "
+                               "class=\"primary\" id=\"otherday\">登録する</button></div>")
+                    .arg(answering(QStringLiteral("otherday")));
     if (in.notice == NoticeKind::Conflict)
-        body += QStringLiteral("<div class=\"conflict\"><button type=\"submit\" name=\"overwrite\" value=\"1\" "
+        body += QStringLiteral("<div class=\"conflict\"><button type=\"submit\" name=\"answers\" value=\"%3\" "
                                "class=\"primary\" id=\"overwrite\">この画面の内容で上書き</button>"
                                "<a class=\"button\" id=\"reload\" "
                                "href=\"/report?project=%1&amp;date=%2\">登録されている内容を読み直す</a></div>")
-                    .arg(urlPart(r.ExecutionManagementNumber), r.WorkingDate.toString(Qt::ISODate));
+                    .arg(urlPart(r.ExecutionManagementNumber), r.WorkingDate.toString(Qt::ISODate),
+                         answering(QStringLiteral("overwrite")));
 
     body += QStringLiteral("<section><h2>%1</h2>")
                 .arg(r.NikkeiID ? QStringLiteral("日報") : QStringLiteral("日報（新規）"));

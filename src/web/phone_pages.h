@@ -27,7 +27,7 @@ QByteArray projectsPage(const QVector<PhoneProject> &projects, const QString &us
 QByteArray messagePage(const QString &title, const QString &message, const QString &href, const QString &linkText,
                        const QString &user = QString(), const QString &csrf = QString());
 
-enum class NoticeKind { None, Info, Error, Conflict, OverLimit };
+enum class NoticeKind { None, Info, Error, Conflict, OverLimit, OtherReportOnDay };
 
 struct ReportPageInput {
     PhoneProject project;
@@ -36,6 +36,9 @@ struct ReportPageInput {
     QString csrf;
     NoticeKind notice = NoticeKind::None;
     QString message;
+    // The answers this page's save already carried ("otherday", "overlimit", "overwrite"): a
+    // confirming button sends them again with its own, so no question is asked twice.
+    QStringList answers;
     bool photosAvailable = false;  // the database has the photo table
     qint64 maxUploadBytes = 0;     // the photos of one save together
     int maxPhotos = 0;             // photos of one save

@@ -1,16 +1,15 @@
 #include "web/phone_report_store.h"
 
 #include "db/db.h"
-#include "labour_check/day_bookings_store.h"
+#include "labour_check/day_limit_check.h"
 #include "reports/detail_families.h"
 #include "reports/detail_grid_store.h"
 #include "reports/photo_store.h"
 #include "reports/report_fingerprint.h"
-#include "reports/report_save_store.h"
+#include "reports/report_save_service.h"
 #include "reports/report_store.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
 namespace {
 
@@ -200,102 +199,42 @@ Report withPhoneFields(Report base, const Report &phone)
 }
 }  // namespace
 
-PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &report, bool overwrite,
-                                const SaveRecord &record, bool overLimitAccepted)
+PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &report, const SaveRecord &record,
+                                const SaveAnswers &answers)
 {
-    PhoneSaveResult result;
-    Transaction tx(db);
     const Report &phone = report.header;
-    QVector<DetailRows> details;
+    Transaction tx(db);
+    SaveRequest request;
+    if (phone.NikkeiID == 0) {
+        request.report = withPhoneFields(firstReport(phone.ExecutionManagementNumber, phone.WorkingDate), phone);
+    } else {
+        // The fields the phone does not show come from the stored report; the save itself then
+        // compares the stored report with the one the phone loaded.
+        const std::optional<Report> stored = readReport(db, phone.NikkeiID);
+        if (!stored || stored->ExecutionManagementNumber != phone.ExecutionManagementNumber) {
+            PhoneSaveResult gone;
+            gone.outcome.kind = SaveServiceOutcome::Kind::DeletedElsewhere;
+            return gone;
+        }
+        request.report = withPhoneFields(*stored, phone);
+    }
     QVector<QStringList> own, sub;
     for (const LabourEntry &e : report.own)
         own.push_back(rowOf(DetailFamily::Mrk, e));
     for (const LabourEntry &e : report.subcontracted)
         sub.push_back(rowOf(DetailFamily::Outsourcing, e));
-    details.push_back({DetailFamily::Mrk, own});
-    details.push_back({DetailFamily::Outsourcing, sub});
-
-    Report header;
-    if (phone.NikkeiID == 0) {
-        header = withPhoneFields(firstReport(phone.ExecutionManagementNumber, phone.WorkingDate), phone);
-    } else {
-        // Read (and on the server lock) the stored report before its other lists are copied.
-        const std::optional<Report> stored =
-            reportFingerprint(db, phone.NikkeiID).isEmpty() ? std::nullopt : readReport(db, phone.NikkeiID);
-        if (!stored || stored->ExecutionManagementNumber != phone.ExecutionManagementNumber) {
-            result.outcome = PhoneSaveOutcome::DeletedElsewhere;
-            return result;
-        }
-        header = withPhoneFields(*stored, phone);
+    request.details = {{DetailFamily::Mrk, own}, {DetailFamily::Outsourcing, sub}};
+    request.loadedDigest = report.digest;
+    request.addedPhotos = report.newPhotos;
+    request.record = record;
+    request.dayLimit = labourDayLimitCheck();
+    request.answers = answers;
+    PhoneSaveResult result;
+    result.outcome = saveReportThroughService(db, request);
+    if (result.outcome.kind == SaveServiceOutcome::Kind::Saved) {
+        tx.commit();
+        result.nikkeiId = result.outcome.nikkeiId;
+        result.digest = result.outcome.digest;
     }
-    const HeaderFault fault = checkReportHeader(header);
-    if (fault != HeaderFault::None) {
-        result.outcome = PhoneSaveOutcome::Refused;
-        result.message = headerFaultMessage(fault);
-        return result;
-    }
-    if (!overLimitAccepted) {
-        // The day's other reports are read now, inside the save: what another phone saved a moment
-        // ago counts.
-        std::vector<ReportLabourRow> rows = reportLabourRows(DetailFamily::Mrk, own);
-        for (const ReportLabourRow &r : reportLabourRows(DetailFamily::Outsourcing, sub))
-            rows.push_back(r);
-        const std::vector<WorkerDay> over = workersOverLimit(db, header.WorkingDate, phone.NikkeiID, rows);
-        if (!over.empty()) {
-            QStringList lines;
-            for (const WorkerDay &d : over)
-                lines << overLimitLine(d);
-            result.outcome = PhoneSaveOutcome::OverLimit;
-            result.message = lines.join(QLatin1Char('\n'));
-            return result;
-        }
-    }
-    if (phone.NikkeiID == 0) {
-        // Someone (another phone, the office) made this day's report meanwhile.
-        if (!overwrite && reportIdOn(db, header.ExecutionManagementNumber, header.WorkingDate)) {
-            result.outcome = PhoneSaveOutcome::ChangedElsewhere;
-            return result;
-        }
-        header.NikkeiID = NikkeiInsert(db, header);
-    } else {
-        // The lists the phone does not show stay as they are.
-        for (DetailFamily f : {DetailFamily::ExistsQualification, DetailFamily::UsingHeavyMachine})
-            details.push_back({f, selectDetailRows(db, f, header.NikkeiID, header.ExecutionManagementNumber)});
-    }
-    // The phone adds photos and never removes one: the stored ones keep their places, the new ones
-    // follow.
-    QVector<ReportPhoto> photos;
-    if (!report.newPhotos.isEmpty()) {
-        if (phone.NikkeiID != 0)
-            photos = readReportPhotos(db, header.NikkeiID);
-        QSet<QString> hashes;
-        for (const ReportPhoto &p : photos)
-            hashes.insert(p.hash);
-        for (const ReportPhoto &p : report.newPhotos)
-            if (!hashes.contains(p.hash)) {
-                hashes.insert(p.hash);
-                photos.push_back(p);
-            }
-    }
-    const ReportSaveResult saved = saveReport(db, header, details, overwrite ? QByteArray() : report.digest, {},
-                                              report.newPhotos.isEmpty() ? nullptr : &photos, record);
-    switch (saved.outcome) {
-    case SaveOutcome::Saved:
-        break;
-    case SaveOutcome::ChangedElsewhere:
-        result.outcome = PhoneSaveOutcome::ChangedElsewhere;
-        return result;
-    case SaveOutcome::DeletedElsewhere:
-        result.outcome = PhoneSaveOutcome::DeletedElsewhere;
-        return result;
-    case SaveOutcome::Refused:
-    case SaveOutcome::Cancelled:  // no progress is given here, so nothing cancels
-        result.outcome = PhoneSaveOutcome::ValueRefused;
-        result.message = saved.refusal;
-        return result;
-    }
-    result.digest = saved.digest;
-    tx.commit();
-    result.nikkeiId = header.NikkeiID;
     return result;
 }

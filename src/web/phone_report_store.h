@@ -1,11 +1,12 @@
 #pragma once
 // What the phone page reads and writes: the running projects, a project's report of a day with
 // its two labour lists and photos, the project's usual workers, and the save of what the phone sent, through
-// the same stores, checks, transaction and colleague check as the editor's save.
+// the one report save the editor uses too.
 
 #include "reports/photo_store.h"
 #include "reports/report.h"
 #include "reports/report_save_record.h"
+#include "reports/report_save_service.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -60,26 +61,20 @@ QVector<LabourEntry> usualSubcontractedWorkers(const QSqlDatabase &db, const QSt
 // Checks one hour text: "" (none) or a number from 0 to 24 with at most two decimals.
 bool hoursTextValid(const QString &text);
 
-enum class PhoneSaveOutcome { Saved, Refused, ValueRefused, OverLimit, ChangedElsewhere, DeletedElsewhere };
+// The outcome of a phone's save (the report save's own outcome) and, once saved, what was stored.
 struct PhoneSaveResult {
-    PhoneSaveOutcome outcome = PhoneSaveOutcome::Saved;
-    QString message;  // Refused: the editor's message for the header check that failed;
-                      // ValueRefused: the list and row whose value cannot be stored;
-                      // OverLimit: one line per worker whose day would go over the limit
-    int nikkeiId = 0;
-    QByteArray digest;
+    SaveServiceOutcome outcome;
+    int nikkeiId = 0;   // Saved: the report written
+    QByteArray digest;  // Saved: the report as now stored
 };
 
-// Saves what the phone sent. Of the header the phone sends the date, weather, author, work type,
-// quantity, unit and the two memos; the rest (working hours, overtime, and the planned day unless
-// the date moved) and the qualified-person and machinery lists stay as stored. The editor's header
-// check runs on the result (Refused with its message). A new report (NikkeiID 0) is added
-// with its lists in one unit of work; when another report of that project and day was stored
-// meanwhile, nothing is written (ChangedElsewhere). With `overwrite` the colleague check is
-// skipped. A value that cannot be stored gives ValueRefused. Throws DbError with nothing changed.
-// The report's `newPhotos` are added after its stored ones (one already stored is not stored
-// twice), in the same unit of work.
-// Unless `overLimitAccepted`, a save that would take a worker's day over the limit (the rule of the
-// duplicate check) writes nothing and gives OverLimit.
-PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &report, bool overwrite,
-                                const SaveRecord &record, bool overLimitAccepted = false);
+// Saves what the phone sent through the one report save (reports/report_save_service.h), as the
+// editor's 登録 does: the header check, the values, another report on that day, a worker over the
+// day's limit, a colleague's change or delete. Of the header the phone sends the date, weather,
+// author, work type, quantity, unit and the two memos; the rest (working hours, overtime, and the
+// planned day unless the date moved) and the qualified-person and machinery lists stay as stored.
+// A new report (NikkeiID 0) is stored only now. The report's `newPhotos` follow its stored ones (one
+// already stored is not stored twice), in the same unit of work. `answers` are the user's answers to
+// what an earlier call asked. Throws DbError with nothing changed.
+PhoneSaveResult savePhoneReport(const QSqlDatabase &db, const PhoneReport &report, const SaveRecord &record,
+                                const SaveAnswers &answers = {});

@@ -7,6 +7,8 @@
 #include "db/dialect.h"
 #include "db/photo_schema.h"
 #include "labour_check/day_limit.h"
+#include "reports/report_fingerprint.h"
+#include "reports/report_save_service.h"
 #include "reports/report_suggestion_store.h"
 #include "reports/weather.h"
 #include "web/phone_submission_store.h"
@@ -78,7 +80,7 @@ std::optional<StoredSubmission> saveOnce(const QSqlDatabase &db, const QString &
     if (std::optional<StoredSubmission> stored = storedSubmission(db, submission))
         return stored;
     *result = save();
-    if (result->outcome == PhoneSaveOutcome::Saved)
+    if (result->outcome.kind == SaveServiceOutcome::Kind::Saved)
         rememberSubmission(db, submission, result->nikkeiId, header.ExecutionManagementNumber, header.WorkingDate,
                            user, Clock::now());
     tx.commit();
@@ -200,7 +202,7 @@ QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
     const QString digest = param(form, "digest");
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,9}$"));
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{0,128}$"));
-    static const QRegularExpression quantity(QStringLiteral("^-?[0-9]{1,9}(\\.[0-9]{1,3})?$"));
+    static const QRegularExpression quantity(QStringLiteral("^-?[0-9]{1,9}(\\.[0-9]{1,2})?$"));
     if (!number.match(id).hasMatch() || !hex.match(digest).hasMatch() || digest.size() % 2)
         return QStringLiteral("画面の情報が正しくありません。日報を開き直してください。");
     h.NikkeiID = id.toInt();
@@ -232,7 +234,7 @@ QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
     h.NextWorkSchedule = memoText(text("nextwork", QStringLiteral("翌日の予定"), 4000));
     const QString suryou = param(form, "suryou").trimmed();
     if (!suryou.isEmpty() && !quantity.match(suryou).hasMatch())
-        note(QStringLiteral("数量は数字で入力してください（例: 12.5）。"));
+        note(QStringLiteral("数量は数字で入力してください（例: 12.25、小数は2桁まで）。"));
     h.Suryou = suryou.toDouble();
 
     for (const bool sub : {false, true}) {
@@ -412,8 +414,19 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         again(400, NoticeKind::Error, fault + QStringLiteral("\n何も登録していません。"));
         return;
     }
-    const bool overwrite = param(form, "overwrite") == QLatin1String("1");
-    const bool overLimitAccepted = param(form, "overlimit") == QLatin1String("1");
+    // The answers to what an earlier save of this page asked (a confirming button sends them all).
+    SaveAnswers answers;
+    const QStringList given = param(form, "answers").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    answers.overwrite =
+        given.contains(QStringLiteral("overwrite")) || param(form, "overwrite") == QLatin1String("1");
+    answers.overLimit =
+        given.contains(QStringLiteral("overlimit")) || param(form, "overlimit") == QLatin1String("1");
+    answers.otherReportOnDay = given.contains(QStringLiteral("otherday"));
+    for (const auto &[yes, name] :
+         {std::pair{answers.overwrite, "overwrite"}, std::pair{answers.overLimit, "overlimit"},
+          std::pair{answers.otherReportOnDay, "otherday"}})
+        if (yes)
+            in.answers << QLatin1String(name);
     PhoneSaveResult result;
     std::optional<StoredSubmission> arrived;
     try {
@@ -422,11 +435,16 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         const WriteAccess access = writeAccess();
         arrived = saveOnce(
             database, in.submission,
-            [&] {
-                return savePhoneReport(database, in.report, overwrite, {user, Clock::now(), SaveVia::Phone},
-                                       overLimitAccepted);
-            },
+            [&] { return savePhoneReport(database, in.report, {user, Clock::now(), SaveVia::Phone}, answers); },
             in.report.header, user, &result);
+        // A day's report made meanwhile by a colleague: overwriting writes that report, never a
+        // second one, so the page turns to it (its digest as now stored).
+        if (result.outcome.kind == SaveServiceOutcome::Kind::NeedsConfirmation
+            && result.outcome.confirmation == SaveServiceOutcome::Confirmation::OtherReportOnDay
+            && in.report.header.NikkeiID == 0) {
+            in.report.header.NikkeiID = result.outcome.otherReportId;
+            in.report.digest = reportFingerprint(database, result.outcome.otherReportId);
+        }
     } catch (const DbError &e) {
         std::fprintf(stderr, "sitelog --serve: %s\n", e.text().toUtf8().constData());
         again(503, NoticeKind::Error,
@@ -438,8 +456,9 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
         redirect(res, savedAddress(arrived->project, arrived->day, in.submission));
         return;
     }
-    switch (result.outcome) {
-    case PhoneSaveOutcome::Saved: {
+    const SaveServiceOutcome &outcome = result.outcome;
+    switch (outcome.kind) {
+    case SaveServiceOutcome::Kind::Saved: {
         const Report &h = in.report.header;
         remember(QStringLiteral("InputMan"), h.InputMan);
         remember(QStringLiteral("Kousyu"), h.Kousyu);
@@ -457,27 +476,42 @@ void WebServer::Impl::reportPost(const httplib::Request &req, httplib::Response 
     }
         redirect(res, savedAddress(project->number, in.report.header.WorkingDate, in.submission));
         return;
-    case PhoneSaveOutcome::Refused:
-        again(422, NoticeKind::Error, result.message);
+    case SaveServiceOutcome::Kind::Refused:
+        if (outcome.field == SaveField::Header)
+            again(422, NoticeKind::Error, outcome.reason);
+        else
+            again(400, NoticeKind::Error,
+                  QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n")
+                      + outcome.reason);
         return;
-    case PhoneSaveOutcome::ValueRefused:
-        again(400, NoticeKind::Error,
-              QStringLiteral("日報を登録できませんでした。登録済みの内容は変わっていません。\n") + result.message);
+    case SaveServiceOutcome::Kind::NeedsConfirmation:
+        if (outcome.confirmation == SaveServiceOutcome::Confirmation::OverLimit) {
+            again(409, NoticeKind::OverLimit,
+                  QStringLiteral(
+                      "この日報を登録すると、1日の就業時間が%1時間を超える作業員がいます。\n"
+                      "このまま登録しますか？（しない場合は時間を直して、もう一度 登　録 を押してください）\n")
+                          .arg(DayHourLimit)
+                      + outcome.overLimitLines.join(QLatin1Char('\n')));
+        } else if (in.report.header.NikkeiID == outcome.otherReportId) {
+            // A new day's report that someone made meanwhile: the page now stands for that report.
+            again(409, NoticeKind::Conflict,
+                  QStringLiteral("この日の日報は、この画面を開いた後に他の人（記入者：%1）が登録しました。\n"
+                                 "この画面の内容で上書きしますか？\n"
+                                 "（読み直すと、この画面での変更は失われます）")
+                      .arg(outcome.otherAuthor));
+        } else {
+            again(409, NoticeKind::OtherReportOnDay,
+                  otherReportQuestionText() + QLatin1Char('\n') + otherReportQuestionDetail(outcome.otherAuthor));
+        }
         return;
-    case PhoneSaveOutcome::OverLimit:
-        again(409, NoticeKind::OverLimit,
-              QStringLiteral("この日報を登録すると、1日の就業時間が%1時間を超える作業員がいます。\n"
-                             "このまま登録しますか？（しない場合は時間を直して、もう一度 登　録 を押してください）\n")
-                      .arg(DayHourLimit)
-                  + result.message);
-        return;
-    case PhoneSaveOutcome::ChangedElsewhere:
+    case SaveServiceOutcome::Kind::ChangedElsewhere:
         again(409, NoticeKind::Conflict,
               QStringLiteral("この日報は、開いた後に他の人が登録し直しました。\n"
                              "この画面の内容で上書きしますか？\n"
                              "（読み直すと、この画面での変更は失われます）"));
         return;
-    case PhoneSaveOutcome::DeletedElsewhere:
+    case SaveServiceOutcome::Kind::Cancelled:  // no progress is given here, so nothing cancels
+    case SaveServiceOutcome::Kind::DeletedElsewhere:
         html(res, 409,
              messagePage(QStringLiteral("登録できません"),
                          QStringLiteral("この日報は、開いた後に他の人が削除しました。登録できません。\n"

@@ -34,7 +34,7 @@ PhoneSaveResult saveFromPhone(const QSqlDatabase &db, const QString &project, co
     report.header.Weather = QStringLiteral("晴");
     report.header.Kousyu = QStringLiteral("土工");
     report.header.WorkDetail = QStringLiteral("基礎配筋");
-    return savePhoneReport(db, report, false,
+    return savePhoneReport(db, report,
                            SaveRecord{QStringLiteral("現場太郎"), QDateTime(day, QTime(17, 0)), SaveVia::Phone});
 }
 
@@ -82,7 +82,7 @@ TEST(ServeUpgrade, AnOlderDatabaseIsBroughtUpToDateAndThenTakesPhoneSaves)
     EXPECT_TRUE(searchIndexComplete(t.db()));
 
     const PhoneSaveResult saved = saveFromPhone(t.db(), QStringLiteral("K1"), QDate(2024, 5, 2));
-    EXPECT_EQ(saved.outcome, PhoneSaveOutcome::Saved) << saved.message.toStdString();
+    EXPECT_EQ(saved.outcome.kind, SaveServiceOutcome::Kind::Saved) << saved.outcome.reason.toStdString();
     EXPECT_NE(saved.nikkeiId, older);
     EXPECT_TRUE(searchIndexComplete(t.db()));
 
@@ -167,5 +167,5 @@ TEST(ServeUpgrade, ACopyOfAnOlderDatabaseTakesPhoneSavesAndFindsItsReports)
     copy.open();
     EXPECT_TRUE(searchIndexComplete(copy.db()));
     const PhoneSaveResult saved = saveFromPhone(copy.db(), QStringLiteral("K1"), QDate(2024, 5, 2));
-    EXPECT_EQ(saved.outcome, PhoneSaveOutcome::Saved) << saved.message.toStdString();
+    EXPECT_EQ(saved.outcome.kind, SaveServiceOutcome::Kind::Saved) << saved.outcome.reason.toStdString();
 }

@@ -154,13 +154,13 @@ TEST_F(DailyEntry, PastedSpreadsheetTextFillsTheShownColumnsAndABadCellRefusesAl
 TEST_F(DailyEntry, CopyGivesShownColumnsAsTextAndOwnRowsWhole)
 {
     open(id);
-    mrkEntry("世話役", "佐藤\t一郎", 4, 1.5);
+    mrkEntry("世話役", "佐藤\t一郎", 4, 2);
     mrk()->setFocus();
     mrk()->setCurrentCell(Type, 1);
     QTest::keyClick(mrk(), Qt::Key_C, Qt::ControlModifier);
     // A spreadsheet gets the columns the user sees, quoted where a cell holds a tab.
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QStringLiteral("世話役\t\"佐藤\t一郎\"\t4.00\t1.50\t0.00\t08:00\t17:00\r\n"));
+              QStringLiteral("世話役\t\"佐藤\t一郎\"\t4.00\t2.00\t0.00\t08:00\t17:00\r\n"));
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(detailRowsMimeType()));
 
     // A paste into the list takes the row whole (hidden columns too), whichever cell is current.
@@ -181,7 +181,7 @@ TEST_F(DailyEntry, CopyGivesShownColumnsAsTextAndOwnRowsWhole)
     click("bt_Registration");
     EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
     EXPECT_EQ(stored(QStringLiteral("T_MrkLaborer"), id, QStringLiteral("RomuId, Laborer, OverTime")),
-              (QStringList{"1|佐藤\t一郎|1.5", "2|佐藤\t一郎|1.5"}));
+              (QStringList{"1|佐藤\t一郎|2", "2|佐藤\t一郎|2"}));
 }
 
 TEST_F(DailyEntry, ALargePasteCanBeCancelledAndLeavesTheGridAsItWas)
@@ -462,6 +462,14 @@ TEST_F(DailyEntry, ASecondReportForADayIsAskedAboutFirst)
         ASSERT_FALSE(prompter.entries.isEmpty());
         EXPECT_EQ(prompter.entries.first().text, QStringLiteral("この日付の日報は既にあります。"));
         if (yes) {
+            // The added report is stored by its save, without being asked again.
+            EXPECT_EQ(count(), reports);
+            setText("C_InputMan", QStringLiteral("田中"));
+            setText("C_Weather", QStringLiteral("晴"));
+            setText("C_Kosyu", QStringLiteral("土工"));
+            prompter.clear();
+            click("bt_Registration");
+            EXPECT_EQ(prompter.texts(), QStringList{"正常に登録されました"});
             EXPECT_EQ(count(), reports + 1);
         } else {
             EXPECT_EQ(count(), reports);

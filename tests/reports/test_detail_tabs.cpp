@@ -213,12 +213,23 @@ TEST_F(DetailTabs, HoursAreStoredAsEachFamilyKeepsThemAndShownBackInOrder)
     EXPECT_EQ(mrk()->cell(6, 3), QStringLiteral("12.50"));
 
     child<QTabWidget>("pgc_ConstructionSitelog")->setCurrentIndex(1);
-    for (double hours : {7.25, 7.5, 6.5}) {
+    // Subcontracted labour is stored in whole hours: a fraction is refused where it is typed,
+    // naming the list, row and value, and never rounded without a word.
+    for (double hours : {7.5, 7.0, 8.0, 6.0}) {
         setText("cb_VendorName", QStringLiteral("A社"));
         setText("cb_Outsourcing_LaborType", QStringLiteral("鳶"));
         setText("cb_Outsourcing_Laborer", QStringLiteral("木村"));
         child<QDoubleSpinBox>("nb_Outsourcing_NormalTime")->setValue(hours);
+        prompter.clear();
         click("bt__Outsourcing_Add");
+        if (hours == 7.5)
+            EXPECT_EQ(
+                prompter.messages(),
+                QStringList{
+                    "外注労務の 1 "
+                    "行目の就業時間「7.50」は整数の時間で入力して下さい（外注労務は時間単位で登録します）。"});
+        else
+            EXPECT_TRUE(prompter.entries.isEmpty());
     }
     // Far more than a day's hours: the warning asks, and はい saves as typed.
     prompter.answers.enqueue(true);

@@ -187,16 +187,24 @@ TEST_F(ReportCopy, NoAndNoCancelsNoAndYesAddsAReportToCopyInto)
         copyGrid(w)->setCurrentCell(2, rowOf(w, source));
         QTest::mouseClick(copyButton(w), Qt::LeftButton);
     });
+    const int before = tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
     click("bt_Copy");
+    // The added report holds the copy on screen; it is stored by its save.
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt(), before);
+    EXPECT_EQ(editor->nikkeiId(), QString());
+    EXPECT_EQ(child<QDateEdit>("Dtp_WorkingDate")->date(), QDate(2024, 5, 3));
+    EXPECT_EQ(text("C_InputMan"), QStringLiteral("山田"));
+    // The report on screen before was saved on the way, with its own rows.
+    EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), target), 8);
+    prompter.clear();
+    prompter.answers.enqueue(true);  // the copied workers may go over the day's limit: saved as typed
+    click("bt_Registration");
+    EXPECT_TRUE(prompter.messages().contains(QStringLiteral("正常に登録されました")));
     const int added = tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
     EXPECT_GT(added, target);
     EXPECT_EQ(editor->nikkeiId(), QString::number(added));
-    EXPECT_EQ(child<QDateEdit>("Dtp_WorkingDate")->date(), QDate(2024, 5, 3));
-    EXPECT_EQ(text("C_InputMan"), QStringLiteral("山田"));
-    EXPECT_EQ(child<TStrColGrid>("scg_MRK")->cell(0, 1), QString::number(added));
     EXPECT_EQ(child<QPlainTextEdit>("m_NextWorkSchedule")->toPlainText(), QStringLiteral("型枠\n鉄筋 配筋"));
-    // The report on screen before was saved on the way, with its own rows.
-    EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), target), 8);
+    EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), added), rows(QStringLiteral("T_MrkLaborer"), source));
 }
 
 TEST_F(ReportCopy, EnterOnTheListCopiesAndCopiedTimesKeepTheWindowTextColour)

@@ -368,13 +368,9 @@ TEST_F(ReportEditor, AddingAReportCreatesThePlannedDayAndShowsItWithItsOwnQuanti
     EXPECT_TRUE(prompter.entries.isEmpty());
     // Typing goes on in the new day's author box.
     EXPECT_EQ(focusName(), QStringLiteral("C_InputMan"));
-    const int added = tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
-    ASSERT_NE(added, id);
-    Report expected = firstReport(QStringLiteral("P1"), QDate(2024, 5, 7));
-    expected.NikkeiID = added;
-    EXPECT_EQ(*readReport(db(), added), expected);
-    EXPECT_EQ(editor->nikkeiId(), QString::number(added));
-    EXPECT_EQ(list->currentNikkeiId(), QString::number(added));
+    // The new report is on screen only: it is stored by its first save, not before.
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM T_ConstructionSitelog")).toInt(), 1);
+    EXPECT_EQ(editor->nikkeiId(), QString());
     EXPECT_EQ(child<QDateEdit>("Dtp_WorkingDate")->date(), QDate(2024, 5, 7));
     EXPECT_EQ(child<QDateEdit>("dtp_WorkingPlanDate")->date(), QDate(2024, 5, 8));
     EXPECT_EQ(child<QTimeEdit>("tp_WorkingStart")->time(), QTime(8, 0));
@@ -390,6 +386,24 @@ TEST_F(ReportEditor, AddingAReportCreatesThePlannedDayAndShowsItWithItsOwnQuanti
     EXPECT_EQ(child<QLabel>("lb_RuikeiSUM")->text(), QStringLiteral("0.00"));
     // The previous report was saved on the way with its rows.
     EXPECT_EQ(rows(QStringLiteral("T_MrkLaborer"), id), 1);
+
+    // Saved, it is stored as shown, and the list stands on it.
+    setText("C_InputMan", QStringLiteral("田中"));
+    setText("C_Weather", QStringLiteral("晴"));
+    setText("C_Kosyu", QStringLiteral("土工"));
+    prompter.clear();
+    click("bt_Registration");
+    EXPECT_EQ(prompter.messages(), QStringList{"正常に登録されました"});
+    const int added = tdb.scalar(QStringLiteral("SELECT MAX(NikkeiID) FROM T_ConstructionSitelog")).toInt();
+    ASSERT_NE(added, id);
+    Report expected = firstReport(QStringLiteral("P1"), QDate(2024, 5, 7));
+    expected.NikkeiID = added;
+    expected.InputMan = QStringLiteral("田中");
+    expected.Weather = QStringLiteral("晴");
+    expected.Kousyu = QStringLiteral("土工");
+    EXPECT_EQ(*readReport(db(), added), expected);
+    EXPECT_EQ(editor->nikkeiId(), QString::number(added));
+    EXPECT_EQ(list->currentNikkeiId(), QString::number(added));
 }
 
 TEST_F(ReportEditor, ASaveThatFailsHalfWayLeavesTheStoredReportAsItWas)
@@ -578,8 +592,9 @@ TEST_F(ReportEditor, PrintShowsThePreviewOfTheReportOnScreen)
     const int id = addFullReport(QDate(2024, 5, 1));
     open(id);
     ASSERT_EQ(child<QLabel>("lb_RuikeiSUM")->text(), QStringLiteral("25.00m3"));
-    // The weather as the box shows it, not saved, is the one printed.
+    // The printout says what the screen says: a changed screen is saved first when the user agrees.
     setText("C_Weather", QStringLiteral("みぞれ"));
+    prompter.answers.enqueue(true);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("日報.pdf"));
     prompter.files.enqueue(pdf);
@@ -596,7 +611,8 @@ TEST_F(ReportEditor, PrintShowsThePreviewOfTheReportOnScreen)
     EXPECT_EQ(shown, QStringLiteral("QPrintPreviewDialog"));
     ASSERT_TRUE(QFile::exists(pdf)) << prompter.texts().join('\n').toStdString();
     EXPECT_EQ(prompter.errors(), QStringList());
-    EXPECT_EQ(prompter.questions(), QStringList());
+    EXPECT_EQ(prompter.questions(), QStringList{"登録してから印刷しますか？"});
+    EXPECT_EQ(readReport(db(), id)->Weather, QStringLiteral("みぞれ"));
 
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
@@ -722,7 +738,7 @@ TEST_F(ReportEditor, ASaveAfterSomeoneElseChangedTheReportAsksToOverwriteOrReloa
         << "the screen's (empty) list replaced the other's row";
 }
 
-TEST_F(ReportEditor, ASaveOfAReportSomeoneElseDeletedIsRefusedAndCreatesNothing)
+TEST_F(ReportEditor, ASaveOfAReportSomeoneElseDeletedKeepsTheScreenAndCreatesNothingUnasked)
 {
     const int id = addFullReport(QDate(2024, 5, 1), QStringLiteral("晴"));
     const int other = addFullReport(QDate(2024, 5, 2), QStringLiteral("晴"));
@@ -731,11 +747,14 @@ TEST_F(ReportEditor, ASaveOfAReportSomeoneElseDeletedIsRefusedAndCreatesNothing)
     mrk->setCell(4, 1, QStringLiteral("佐藤"));
     mrk->setCell(6, 1, QStringLiteral("8.00"));
     tdb.exec(QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {id});
+    prompter.answers.enqueue(false);
     click("bt_Registration");
-    ASSERT_FALSE(prompter.messages().isEmpty());
-    EXPECT_TRUE(prompter.messages().last().startsWith(QStringLiteral("この日報は、開いた後に他の人が削除しました。")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000))
-        << "back to the list: nothing here can be saved any more";
+    ASSERT_FALSE(prompter.questions().isEmpty());
+    EXPECT_TRUE(
+        prompter.questions().last().startsWith(QStringLiteral("この日報は、開いた後に他の人が削除しました。")));
+    // いいえ: the screen stays with what was typed, and nothing is stored.
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(mrk->cell(4, 1), QStringLiteral("佐藤"));
     EXPECT_FALSE(readReport(db(), id));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer WHERE NikkeiID = ?"), {id}).toInt(), 0);
     EXPECT_TRUE(readReport(db(), other));

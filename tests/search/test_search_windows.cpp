@@ -24,6 +24,7 @@
 #include "support/scripted_prompter.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,11 +146,14 @@ TEST_F(SearchWindows, CalendarOpensAReportDayAndOffersToAddAMissingOne)
     child<QPushButton>(list, "bt_Calendar")->click();
     EXPECT_EQ(opened, QString::number(may7));
 
-    // A working day without a report: asked, then a report of that day is added and opened.
+    // A working day without a report: asked, then the editor opens on a new report of that day,
+    // stored only when it is saved (left with いいえ, it never was).
     prompter.answers.enqueue(true);
+    QDate openedDay;
     whenModal<TF_NippouCalendar>([&](TF_NippouCalendar *c) {
         whenModal<TF_Nippou>([&](TF_Nippou *editor) {
             opened = editor->nikkeiId();
+            openedDay = editor->findChild<QDateEdit *>(QStringLiteral("Dtp_WorkingDate"))->date();
             prompter.saveAnswers.enqueue(Prompter::SaveAnswer::No);
             editor->reject();
         });
@@ -160,10 +164,11 @@ TEST_F(SearchWindows, CalendarOpensAReportDayAndOffersToAddAMissingOne)
     EXPECT_TRUE(
         prompter.questions().contains(QStringLiteral("2024/05/08(水)の日報はありません。日報の追加をしますか？")))
         << prompter.questions().join('|').toStdString();
-    const QVariant added = t.scalar(
-        QStringLiteral("SELECT NikkeiID FROM T_ConstructionSitelog WHERE WorkingDate = ?"), {QDate(2024, 5, 8)});
-    ASSERT_TRUE(added.isValid());
-    EXPECT_EQ(opened, added.toString());
+    EXPECT_EQ(openedDay, QDate(2024, 5, 8));
+    EXPECT_EQ(opened, QString());
+    EXPECT_FALSE(t.scalar(QStringLiteral("SELECT NikkeiID FROM T_ConstructionSitelog WHERE WorkingDate = ?"),
+                          {QDate(2024, 5, 8)})
+                     .isValid());
 
     // The printed month has a cell per day with its marks.
     TF_NippouCalendar c(t.db(), prompter, QStringLiteral("P1"), QStringLiteral("配管工事"), QDate(2024, 5, 1));
@@ -174,8 +179,10 @@ TEST_F(SearchWindows, CalendarOpensAReportDayAndOffersToAddAMissingOne)
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("3\n憲法記念日")));
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("6\n振替休日")));
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("7\n日報あり")));
+    EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("8\n未入力")))
+        << "the report left unsaved was never stored";
     EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("9\n未入力")));
-    EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("未入力日数：22日")));
+    EXPECT_TRUE(pages.pages[0].contains(QStringLiteral("未入力日数：23日")));
 }
 
 TEST_F(SearchWindows, CalendarCountsMissingDaysUpToTodayAndShowsLaterDaysAsLater)

@@ -232,7 +232,7 @@ protected:
                 {"sub_vendor", "田中設備"},
                 {"sub_type", "配管工"},
                 {"sub_name", "田中"},
-                {"sub_normal", "7.5"},
+                {"sub_normal", "7"},
                 {"sub_over", ""},
                 {"sub_night", ""},
                 {"sub_start", ""},
@@ -300,7 +300,7 @@ TEST_F(WebServerTest, PhoneWritesTodaysReportThatTheStoresReadBack)
     EXPECT_EQ(own[1].at(6), QStringLiteral("8.00")) << "full-width digits from a phone's keyboard";
     const QVector<QStringList> sub = selectDetailRows(t.db(), DetailFamily::Outsourcing, saved.NikkeiID);
     ASSERT_EQ(sub.size(), 1);
-    EXPECT_EQ(sub[0].at(8), QStringLiteral("8.00")) << "subcontracted hours are whole, as the editor stores them";
+    EXPECT_EQ(sub[0].at(8), QStringLiteral("7.00")) << "subcontracted hours are whole, as sent";
 
     const std::optional<SaveRecord> record = readSaveRecord(t.db(), saved.NikkeiID);
     ASSERT_TRUE(record);
@@ -541,9 +541,80 @@ TEST_F(WebServerTest, ASaveRacingTheEditorsIsTold)
     const QString first = text(phone->get("/report?project=K-001"));
     const QString other = text(second->get("/report?project=K-001"));
     EXPECT_EQ(phone->postReport(reportForm(*phone, first))->status, 303);
-    r = second->postReport(reportForm(*second, other));
+    Form late = reportForm(*second, other);
+    set(late, "inputman", "二番目");
+    r = second->postReport(late);
     EXPECT_EQ(r->status, 409);
     EXPECT_EQ(reportCount(), 1);
+    // この画面の内容で上書き writes over the colleague's report, never a second one.
+    EXPECT_TRUE(text(r).contains(QStringLiteral("id=\"overwrite\"")));
+    late = reportForm(*second, text(r));
+    set(late, "inputman", "二番目");
+    set(late, "answers", "overwrite");
+    r = second->postReport(late);
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(reportCount(), 1);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT InputMan FROM T_ConstructionSitelog")).toString(),
+              QStringLiteral("二番目"));
+}
+
+// The phone saves through the editor's save: a date onto a day that has a report is asked about
+// (both answers), impossible dates, quantities and subcontracted fractions are refused.
+TEST_F(WebServerTest, ThePhoneAsksAndRefusesAsTheEditorDoes)
+{
+    start();
+    const int id = addReport(t, QStringLiteral("K-001"), QDate(2024, 5, 7));
+    const int occupied = addReport(t, QStringLiteral("K-001"), QDate(2024, 5, 8));
+    t.exec(QStringLiteral("UPDATE T_ConstructionSitelog SET InputMan = '鈴木' WHERE NikkeiID = ?"), {occupied});
+    auto phone = loggedIn();
+    const QString page = text(phone->get("/report?project=K-001&date=2024-05-07"));
+    ASSERT_EQ(field(page, "id"), QString::number(id));
+    const QByteArray before = reportFingerprint(t.db(), id);
+
+    struct Refusal {
+        const char *name, *field, *value;
+        QString part;
+    };
+    const Refusal refusals[] = {
+        {"the year 1", "date", "0001-01-01", QStringLiteral("作業日は 1900/01/01 から 2099/12/31 まで")},
+        {"the year 9999", "date", "9999-12-31", QStringLiteral("作業日は")},
+        {"three decimals", "suryou", "7.255", QStringLiteral("小数は2桁まで")},
+        {"a subcontracted fraction", "sub_normal", "4.75",
+         QStringLiteral("外注労務の 1 行目の就業時間「4.75」は整数の時間で")},
+    };
+    for (const Refusal &c : refusals) {
+        SCOPED_TRACE(c.name);
+        Form form = reportForm(*phone, page);
+        set(form, c.field, c.value);
+        const httplib::Result r = phone->postReport(form);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400);
+        EXPECT_TRUE(text(r).contains(c.part)) << text(r).toStdString();
+        EXPECT_EQ(reportFingerprint(t.db(), id), before);
+        EXPECT_EQ(reportCount(), 2);
+    }
+
+    // Two decimals are kept as sent.
+    Form form = reportForm(*phone, page);
+    set(form, "suryou", "7.25");
+    ASSERT_EQ(phone->postReport(form)->status, 303);
+    EXPECT_EQ(readReport(t.db(), id)->Suryou, 7.25);
+
+    // Moved onto a day that has a report: asked, and nothing written until answered はい.
+    const QString again = text(phone->get("/report?project=K-001&date=2024-05-07"));
+    form = reportForm(*phone, again);
+    set(form, "date", "2024-05-08");
+    httplib::Result r = phone->postReport(form);
+    EXPECT_EQ(r->status, 409);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("この日付の日報は既にあります。")));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("記入者：鈴木")));
+    EXPECT_TRUE(text(r).contains(QStringLiteral("id=\"otherday\"")));
+    EXPECT_EQ(readReport(t.db(), id)->WorkingDate, QDate(2024, 5, 7));
+    set(form, "answers", "otherday");
+    r = phone->postReport(form);
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(readReport(t.db(), id)->WorkingDate, QDate(2024, 5, 8));
+    EXPECT_EQ(reportCount(), 2);
 }
 
 TEST_F(WebServerTest, ANamedCertificateIsUsedAndItsFingerprintKnown)
