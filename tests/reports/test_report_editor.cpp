@@ -4,6 +4,7 @@
 #include "reports/report_save_record.h"
 #include "reports/report_save_store.h"
 #include "support/fault_injector.h"
+#include "support/polling.h"
 
 #include <QAction>
 #include <QDir>
@@ -723,7 +724,7 @@ TEST_F(ReportEditor, ASaveOfAReportSomeoneElseDeletedIsRefusedAndCreatesNothing)
     click("bt_Registration");
     ASSERT_FALSE(prompter.messages().isEmpty());
     EXPECT_TRUE(prompter.messages().last().startsWith(QStringLiteral("この日報は、開いた後に他の人が削除しました。")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, PollTimeoutMs))
         << "back to the list: nothing here can be saved any more";
     EXPECT_FALSE(readReport(db(), id));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT count(*) FROM T_MrkLaborer WHERE NikkeiID = ?"), {id}).toInt(), 0);

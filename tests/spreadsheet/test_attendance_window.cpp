@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/attendance_window.h"
+#include "support/polling.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -294,7 +295,7 @@ TEST_F(AttendanceWindow, ReportListHidesWhileTheWindowIsOpenAndComesBack)
         QTest::mouseClick(settei->findChild<QPushButton *>(QStringLiteral("bt_Close")), Qt::LeftButton);
     });
     timer->start(10);
-    QTimer::singleShot(10000, &list, [] {
+    QTimer::singleShot(NeverHangMs, &list, [] {
         if (auto *m = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             m->done(-1);  // never hang the test run
     });
