@@ -212,7 +212,7 @@ TEST_F(ReportEditor, ASaveWithoutOvertimeStoresNoneAndTheMemosInCommaText)
     EXPECT_TRUE(child<QPlainTextEdit>("m_NextWorkSchedule")->toPlainText().isEmpty());
 }
 
-TEST_F(ReportEditor, CumulativeQuantityTakesTheSecondUnitOfSeveralAndFormatsWithThousands)
+TEST_F(ReportEditor, KeptQuirkCumulativeQuantityTakesTheSecondUnitOfSeveralAndFormatsWithThousands)
 {
     struct Case {
         const char *what;
