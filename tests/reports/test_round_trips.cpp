@@ -84,13 +84,13 @@ protected:
     void settle()
     {
         const auto pending = [&] {
+            QCoreApplication::sendPostedEvents();  // what is queued may start a lookup
             for (const DayBookingLine *line : editor->findChildren<DayBookingLine *>())
                 for (const QTimer *timer : line->findChildren<QTimer *>())
                     if (timer->isActive())
                         return true;
             return false;
         };
-        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !pending(); }, PollTimeoutMs)) << "the lookups never ran";
     }
 
