@@ -332,7 +332,8 @@ bool nextRow(QSqlQuery &q)
 
 namespace {
 
-// Open guards per connection name. One thread uses the connection, so a plain table will do.
+// Open guards per connection name. Each connection stays on its thread, but this one table serves the
+// connections of every thread (the window's, an upgrade's, the phone page's workers) and takes no lock.
 QHash<QString, int> &openGuards()
 {
     static QHash<QString, int> depth;

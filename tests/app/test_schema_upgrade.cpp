@@ -9,7 +9,6 @@
 #include "support/temp_database.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressDialog>
@@ -46,9 +45,13 @@ QStringList visibleUpgradeWindows()
 TEST(SchemaUpgrade, TheWindowedStartShowsItsProgressAndEndsUpgraded)
 {
     TempDatabase temp;
-    const DbSettings settings = olderDatabase(temp);
-    // Another connection holds the tables for a moment, so that the upgrade waits at its first
-    // index; it lets go once the window shows that step (or after ten seconds, to fail, not hang).
+    DbSettings settings = olderDatabase(temp);
+    // Another connection holds the tables, so that the upgrade waits at its first index; it lets go
+    // when the window names that step. The order is decided by that event alone: the upgrade under
+    // test waits for the file as long as it takes (a server waits for a lock without a limit), so
+    // however slowly the window is painted on a busy machine the upgrade cannot give up first. Only
+    // a window that never names the step lets go after minutes, to fail the test instead of hanging.
+    settings.busyTimeoutMs = 24 * 60 * 60 * 1000;
     QSqlDatabase holder = ownerConnection(temp.db());
     if (testsOnServer()) {
         runQuery(holder, QStringLiteral("BEGIN"));
@@ -57,27 +60,31 @@ TEST(SchemaUpgrade, TheWindowedStartShowsItsProgressAndEndsUpgraded)
         runQuery(holder, QStringLiteral("BEGIN IMMEDIATE"));
     }
     bool held = true;
+    const auto release = [&] {
+        if (held)
+            runQuery(holder, QStringLiteral("ROLLBACK"));
+        held = false;
+    };
     QStringList seen;
     QTimer watch;
     watch.setInterval(5);
-    QElapsedTimer waited;
-    waited.start();
     QObject::connect(&watch, &QTimer::timeout, [&] {
         seen << visibleUpgradeWindows();
-        if (held
-            && (seen.join(QLatin1Char('\n')).contains(QStringLiteral("索引 IX_")) || waited.elapsed() > 10000)) {
-            runQuery(holder, QStringLiteral("ROLLBACK"));
-            held = false;
-        }
+        if (seen.join(QLatin1Char('\n')).contains(QStringLiteral("索引 IX_")))
+            release();
     });
+    QTimer neverNamed;
+    neverNamed.setSingleShot(true);
+    QObject::connect(&neverNamed, &QTimer::timeout, release);
+    neverNamed.start(5 * 60 * 1000);
     watch.start();
 
     ScriptedPrompter prompter;
     DataModule module(settings, QStringLiteral("upgrade_under_test"));
     const bool open = openDatabaseAtStartup(module, prompter);
     watch.stop();
-    if (held)
-        runQuery(holder, QStringLiteral("ROLLBACK"));
+    neverNamed.stop();
+    release();
 
     EXPECT_TRUE(open);
     EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('\n')).toStdString();

@@ -53,12 +53,17 @@ TEST(CommaText, ReadsStoredText)
         {QStringLiteral("\"ab\"cd"), {QStringLiteral("ab"), QStringLiteral("cd")}},
         {QStringLiteral("\"open, end"), {QStringLiteral("open, end")}},
         {QStringLiteral("a\"b"), {QStringLiteral("a\"b")}},
-        // A NUL ends the text (it would otherwise stop every item in front of it).
-        {QStringLiteral("a,b") + QChar(0) + QStringLiteral("c"), {QStringLiteral("a"), QStringLiteral("b")}},
-        {QChar(0) + QStringLiteral("x"), {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(commaTextToLines(c.text), c.lines) << c.text.toStdString();
+}
+
+TEST(CommaText, KeptQuirkANulEndsTheStoredText)
+{
+    // The rest is lost (without the rule a NUL would stop every item in front of it).
+    EXPECT_EQ(commaTextToLines(QStringLiteral("a,b") + QChar(0) + QStringLiteral("c")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(commaTextToLines(QChar(0) + QStringLiteral("x")), QStringList());
 }
 
 TEST(CommaText, RoundTripsMemoLines)

@@ -83,7 +83,7 @@ TEST_F(DuplicateStore, SplitDayAcrossTwoProjectsListsEachRowWithItsOwnHours)
     EXPECT_EQ(sorted(search()), expected);
 }
 
-TEST_F(DuplicateStore, DayTotalCountsAsWholeNumberWithHalvesToEven)
+TEST_F(DuplicateStore, KeptQuirkDayTotalCountsAsWholeNumberWithHalvesToEven)
 {
     struct Case {
         std::vector<double> rows;
@@ -162,7 +162,7 @@ TEST_F(DuplicateStore, PeriodIncludesBothEndsAndNothingBeyond)
     EXPECT_EQ(search(), expected);
 }
 
-TEST_F(DuplicateStore, OwnCompanyEntriesComeFirstAndGroupsStayTogether)
+TEST_F(DuplicateStore, KeptQuirkOwnCompanyEntriesComeFirstAndGroupsStayTogether)
 {
     // Subcontracted rows on an earlier day still come after the own-company ones, and the rows
     // of one worker's day stay next to each other.
@@ -182,7 +182,7 @@ TEST_F(DuplicateStore, OwnCompanyEntriesComeFirstAndGroupsStayTogether)
     EXPECT_EQ(entries[4].company, QStringLiteral("田中建設"));
 }
 
-TEST_F(DuplicateStore, EntriesComeByWorkerAndDayThenByReportAndPlace)
+TEST_F(DuplicateStore, KeptQuirkEntriesComeByWorkerAndDayThenByReportAndPlace)
 {
     // Written out of order: the list is ordered all the same. Own company by worker, then day;
     // subcontracted by vendor, worker, day; within a day by report id and the row's place in it.

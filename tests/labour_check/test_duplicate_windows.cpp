@@ -5,6 +5,7 @@
 #include "summaries/summary_output.h"
 #include "labour_check/duplicate_output.h"
 #include "support/fixed_clock.h"
+#include "support/polling.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "support/widgets.h"
@@ -264,7 +265,7 @@ TEST_F(DuplicateWindows, ModalPeriodWindowComesBackAfterTheListAndClosesOnlyOnCl
         });
         QTest::mouseClick(child<QPushButton>(&period, "bt_duplication"), Qt::LeftButton);
     });
-    QTimer::singleShot(10000, &period, [&] { period.done(-1); });  // never hang the test run
+    QTimer::singleShot(NeverHangMs, &period, [&] { period.done(-1); });  // never hang the test run
 
     const int result = period.exec();
     EXPECT_TRUE(periodHiddenDuringList);

@@ -256,7 +256,7 @@ TEST_F(DailyReport, ManyLabourRowsContinueOnTheNextPage)
     EXPECT_TRUE(p2.contains(QStringLiteral("2/2")));
 }
 
-TEST_F(DailyReport, NoStoredReportForTheDatePrintsWithEmptyBlocks)
+TEST_F(DailyReport, KeptQuirkNoStoredReportForTheDatePrintsWithEmptyBlocks)
 {
     const int id = addReport(Day, {QStringLiteral("配管")}, Day.addDays(1), {QStringLiteral("続き")});
     DailyReportPrintInput in = input(id);

@@ -70,7 +70,7 @@ TEST_F(DetailFamilies, GridsHideTheirBookkeepingColumns)
     EXPECT_EQ(detailTable(DetailFamily::UsingHeavyMachine).titles().at(4), QStringLiteral("重機種別"));
 }
 
-TEST_F(DetailFamilies, SubcontractedHoursAreWholeWithHalvesToTheEvenNeighbour)
+TEST_F(DetailFamilies, KeptQuirkSubcontractedHoursAreWholeWithHalvesToTheEvenNeighbour)
 {
     const struct {
         double entered, own, subcontracted;

@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "reports/report_copy_window.h"
+#include "support/polling.h"
 
 #include <QTimer>
 
@@ -47,7 +48,7 @@ public:
         QTimer::singleShot(0, editor.get(), [inCopyWindow] {
             auto *w = qobject_cast<TF_NippouCOPY *>(QApplication::activeModalWidget());
             ASSERT_NE(w, nullptr);
-            QTimer::singleShot(5000, w, [w] { w->done(QDialog::Rejected); });  // never hang the test run
+            QTimer::singleShot(NeverHangMs, w, [w] { w->done(QDialog::Rejected); });  // never hang the test run
             inCopyWindow(*w);
         });
     }

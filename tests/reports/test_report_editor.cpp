@@ -4,6 +4,7 @@
 #include "reports/report_save_record.h"
 #include "reports/report_save_store.h"
 #include "support/fault_injector.h"
+#include "support/polling.h"
 
 #include <QAction>
 #include <QDir>
@@ -211,7 +212,7 @@ TEST_F(ReportEditor, ASaveWithoutOvertimeStoresNoneAndTheMemosInCommaText)
     EXPECT_TRUE(child<QPlainTextEdit>("m_NextWorkSchedule")->toPlainText().isEmpty());
 }
 
-TEST_F(ReportEditor, CumulativeQuantityTakesTheSecondUnitOfSeveralAndFormatsWithThousands)
+TEST_F(ReportEditor, KeptQuirkCumulativeQuantityTakesTheSecondUnitOfSeveralAndFormatsWithThousands)
 {
     struct Case {
         const char *what;

@@ -271,7 +271,7 @@ TEST_F(ReportListWindow, HiddenForAChildWindowTheModalListComesBackReReadAndStay
                 });
             });
     });
-    QTimer::singleShot(10000, &w, [&] { w.done(-1); });  // never hang the test run
+    QTimer::singleShot(NeverHangMs, &w, [&] { w.done(-1); });  // never hang the test run
 
     EXPECT_EQ(w.exec(), QDialog::Rejected);
     EXPECT_TRUE(editorRound.hiddenDuringChild);

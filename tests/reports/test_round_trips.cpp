@@ -9,10 +9,12 @@
 #include "db/db.h"
 #include "reports/photo_store.h"
 #include "reports/report_save_store.h"
+#include "support/polling.h"
 #include "support/statement_counts.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTimer>
 
 namespace {
 
@@ -77,8 +79,20 @@ protected:
     };
 
     // Until the window has done what it does after a load: the labour pages look up the workers'
-    // days once the lists are in (at once), and the worker in the entry boxes after a pause.
-    void settle() { QTest::qWait(DayBookingLine::IdleDelay + 150); }
+    // days once the lists are in (at once), and the worker in the entry boxes after a pause. Each
+    // is a pending timer of a labour page's line until it has run.
+    void settle()
+    {
+        const auto pending = [&] {
+            QCoreApplication::sendPostedEvents();  // what is queued may start a lookup
+            for (const DayBookingLine *line : editor->findChildren<DayBookingLine *>())
+                for (const QTimer *timer : line->findChildren<QTimer *>())
+                    if (timer->isActive())
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pending(); }, PollTimeoutMs)) << "the lookups never ran";
+    }
 
     // The statements of opening the editor on the report `id`, of saving it with 登　録, and of
     // 翌日 to the report `next` with nothing changed (no save: the window's refill alone), the

@@ -6,6 +6,7 @@
 #include "common/date_edit.h"
 #include "reports/report_list_window.h"
 #include "spreadsheet/attendance_window.h"
+#include "support/polling.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -357,7 +358,7 @@ TEST_F(AttendanceWindow, ReportListHidesWhileTheWindowIsOpenAndComesBack)
         QTest::mouseClick(settei->findChild<QPushButton *>(QStringLiteral("bt_Close")), Qt::LeftButton);
     });
     timer->start(10);
-    QTimer::singleShot(10000, &list, [] {
+    QTimer::singleShot(NeverHangMs, &list, [] {
         if (auto *m = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             m->done(-1);  // never hang the test run
     });

@@ -334,7 +334,7 @@ TEST(LabourPeriod, AtMostOneYear)
 // A missing (null) text sorts before every other one, as in the database the reports came from,
 // on every engine: it decides where the work-type list and the project run stop, and where a
 // worker without a name is listed.
-TEST_F(LabourSummary, MissingTextsSortFirst)
+TEST_F(LabourSummary, KeptQuirkMissingTextsSortFirst)
 {
     const QVariant null(QMetaType::fromType<QString>());
     // A report without a project number in the period, and a worker without a name.
@@ -360,7 +360,7 @@ TEST_F(LabourSummary, MissingTextsSortFirst)
     EXPECT_EQ(byPerson.table.rows[1][0], QStringLiteral("佐藤"));
 }
 
-TEST_F(WorkTypeListTest, AWorkTypeWithAMissingTextSortsFirstAndEndsTheListAtOnce)
+TEST_F(WorkTypeListTest, KeptQuirkAWorkTypeWithAMissingTextSortsFirstAndEndsTheListAtOnce)
 {
     report(K, QDate(2024, 9, 2), QStringLiteral("土工"), QStringLiteral("掘削"), QStringLiteral("機械掘削"), 1);
     report(K, QDate(2024, 9, 3), QStringLiteral("土工"), QStringLiteral("掘削"), QVariant(QMetaType::fromType<QString>()));

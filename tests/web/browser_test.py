@@ -147,7 +147,9 @@ def main():
             "deviceMetrics": {"width": 360, "height": 740, "pixelRatio": 3.0},
             "userAgent": "Mozilla/5.0 (Linux; Android 13; Phone) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36"})
         browser = webdriver.Chrome(service=Service(driver_path), options=options)
-        wait = WebDriverWait(browser, 30)
+        # A wait returns as soon as the page is there; its limit only ends a page that never comes,
+        # and is long enough that a machine busy with builds cannot fail a sound run.
+        wait = WebDriverWait(browser, 120)
         base = "https://127.0.0.1:%d" % port
 
         browser.get(base + "/")
@@ -260,7 +262,7 @@ def main():
         if len(thumbs) != 1:
             fail("expected one photo on the page, found %d" % len(thumbs))
         browser.execute_script("arguments[0].scrollIntoView({block: 'center'})", thumbs[0])
-        WebDriverWait(browser, 10).until(lambda b: b.execute_script(
+        wait.until(lambda b: b.execute_script(
             "return arguments[0].complete && arguments[0].naturalWidth > 0", thumbs[0]))
         read = subprocess.run([readback, project, today], env=db.env, capture_output=True, text=True)
         if read.returncode != 0:
