@@ -130,12 +130,15 @@ int serveOption(const QStringList &arguments)
     module.db().close();
     options.database = module.settings();
 
+    // The server's own files beside the program (an installed program: in the user's data
+    // folder, beside its database): its certificate unless one is named, and the login record.
+    const QString folder = ProgramPaths::runsInstalled(exeDir)
+                               ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                     .filePath(QStringLiteral("sitelog/web"))
+                               : QDir(exeDir).filePath(QStringLiteral("web"));
+    QDir().mkpath(folder);
+    options.loginLogPath = QDir(folder).filePath(QStringLiteral("sitelog-web-logins.log"));
     if (cert.isEmpty()) {
-        // A certificate of its own, made once and kept beside the program (an installed program:
-        // in the user's data folder, beside its database).
-        const QString folder = ProgramPaths::runsInstalled(exeDir)
-            ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("sitelog/web"))
-            : QDir(exeDir).filePath(QStringLiteral("web"));
         cert = QDir(folder).filePath(QStringLiteral("sitelog-web.crt"));
         key = QDir(folder).filePath(QStringLiteral("sitelog-web.key"));
         if (!QFileInfo::exists(cert) || !QFileInfo::exists(key)) {
@@ -188,6 +191,7 @@ int serveOption(const QStringList &arguments)
         if (!h.isEmpty())
             out(QStringLiteral("  https://%1:%2/\n").arg(h).arg(server.port()));
     out(QStringLiteral("証明書の指紋 (SHA-256): %1\n").arg(fingerprint));
+    out(QStringLiteral("ログインの記録: %1\n").arg(QDir::toNativeSeparators(options.loginLogPath)));
     out(QStringLiteral(
         "初めて接続する端末では、ブラウザーが示す証明書の指紋がこれと同じことを確かめてください。\n"));
 
@@ -233,12 +237,12 @@ int addUserOption(const QStringList &arguments)
         err(QStringLiteral("入力が終わりました。ユーザーは作成していません。\n"));
         return 1;
     }
-    if (first.size() < 8) {
-        err(QStringLiteral("パスワードは8文字以上にしてください。ユーザーは作成していません。\n"));
-        return 1;
-    }
     if (first != second) {
         err(QStringLiteral("2回の入力が一致しません。ユーザーは作成していません。\n"));
+        return 1;
+    }
+    if (const QString fault = passwordFault(first, name); !fault.isEmpty()) {
+        err(fault + QStringLiteral("ユーザーは作成していません。\n"));
         return 1;
     }
     try {

@@ -154,8 +154,8 @@ TEST(PhotoImage, PixelBombsAndCutFilesAreRefusedBeforeDecoding)
     };
     auto heicSized = [&](quint32 w, quint32 h) {
         QByteArray b = heic;
-        const qsizetype ispe = b.indexOf("ispe");
-        b.replace(ispe + 8, 8, be32(w) + be32(h));
+        for (qsizetype ispe = b.indexOf("ispe"); ispe >= 0; ispe = b.indexOf("ispe", ispe + 4))
+            b.replace(ispe + 8, 8, be32(w) + be32(h));
         return b;
     };
     const QString tooMany = QStringLiteral("画素数が多すぎます");
@@ -168,7 +168,7 @@ TEST(PhotoImage, PixelBombsAndCutFilesAreRefusedBeforeDecoding)
         {"bomb.png", pngSized(20000, 20000), tooMany},
         {"bomb.jpg", jpegSized(20000, 20000), tooMany},
         {"bomb.heic", heicSized(8000, 8000), tooMany},
-        {"cut.jpg", jpeg.left(jpeg.size() * 7 / 10), cut},
+        {"cut.jpg", jpeg.chopped(8), cut},  // in the middle of its picture data
         {"cut.png", png.left(png.size() - 20), cut},
         {"whole.jpg", jpeg, QString()},
         {"whole.png", png, QString()},
@@ -184,8 +184,9 @@ TEST(PhotoImage, PixelBombsAndCutFilesAreRefusedBeforeDecoding)
         EXPECT_FALSE(load.photo);
         EXPECT_TRUE(load.refusal.startsWith(QStringLiteral("「%1」").arg(QLatin1String(c.name))));
         EXPECT_TRUE(load.refusal.contains(c.says)) << load.refusal.toStdString();
-        if (c.says == tooMany)
+        if (c.says == tooMany) {
             EXPECT_TRUE(decodePhoto(c.bytes).isNull()) << "the viewer and the printout do not decode it either";
+        }
     }
     // A phone's 50 megapixels are not too many (this one is refused only because its data is a
     // small picture's).
