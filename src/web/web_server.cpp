@@ -456,6 +456,8 @@ bool WebServer::bind(QString *error)
         d->boundPort = d->server->bind_to_any_port(host);
     else
         d->boundPort = d->server->bind_to_port(host, d->o.port) ? d->o.port : -1;
+    if (d->boundPort >= 0)
+        d->server->deepenBacklog();
     if (d->boundPort < 0) {
         *error = QStringLiteral("ポート %1 で待ち受けできません（ほかのプログラムが使用中か、権限がありません）。")
                      .arg(d->o.port);

@@ -379,6 +379,11 @@ bool TransportServer::is_valid() const
     return tls_ != nullptr && stopEvent_ >= 0;
 }
 
+void TransportServer::deepenBacklog()
+{
+    ::listen(svr_sock_, SOMAXCONN);
+}
+
 void TransportServer::stop()
 {
     eventfd_write(stopEvent_, 1);

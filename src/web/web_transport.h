@@ -50,6 +50,9 @@ public:
     // The request's body went over its allowance and was not read whole.
     static bool bodyTooLarge();
 
+    // After binding: a queue of connections not yet accepted as long as the system allows
+    // (cpp-httplib asks for 5; a burst of connections beyond it waits a second or more to retry).
+    void deepenBacklog();
     // Ends the waits of every open connection, then the server.
     void stop();
     int openConnections() const { return open_; }
