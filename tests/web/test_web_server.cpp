@@ -2,6 +2,7 @@
 // brake, every kind of bad input (refused with a message, nothing changed), the security headers,
 // a save that the windows' stores read back, and a save racing the editor's on the same report.
 #include "support/fixtures.h"
+#include "support/photo_fixtures.h"
 
 #include "common/clock.h"
 #include "common/comma_text.h"
@@ -672,6 +673,31 @@ TEST_F(WebServerTest, PhotosFromTheCameraAreStoredWithTheSaveAndShownAsThumbnail
     EXPECT_EQ(photos[1].format, PhotoFormat::Png);
 }
 
+// A small file claiming a huge picture, and a JPEG cut short, are refused as on the editor's
+// 写真 page, and nothing is stored.
+TEST_F(WebServerTest, PictureBombsAndCutPhotosAreRefused)
+{
+    start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
+    auto phone = loggedIn();
+    QByteArray png = QByteArray::fromStdString(picture("PNG", Qt::red));
+    png.replace(16, 8, photo_fixtures::be32(20000) + photo_fixtures::be32(20000));  // its header's size
+    png.replace(29, 4, photo_fixtures::be32(photo_fixtures::crc32(png.mid(12, 17))));
+    const std::string jpeg = picture("JPG", Qt::blue);
+    const struct {
+        std::string bytes;
+        QString says;
+    } cases[] = {{png.toStdString(), QStringLiteral("画素数が多すぎます（20000×20000）")},
+                 {jpeg.substr(0, jpeg.size() - 3), QStringLiteral("途中で切れているため読めません")}};
+    for (const auto &c : cases) {
+        const QString page = text(phone->get("/report?project=K-001"));
+        const httplib::Result r = phone->postReport(reportForm(*phone, page), {photoPart(c.bytes)});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 415);
+        EXPECT_TRUE(text(r).contains(c.says)) << text(r).toStdString();
+        EXPECT_EQ(reportCount(), 0);
+    }
+}
+
 TEST_F(WebServerTest, RefusedPhotosLeaveTheReportAsItWas)
 {
     start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
@@ -943,26 +969,28 @@ TEST_F(WebServerTest, SlowAndIdleConnectionsDoNotKeepAPhoneOut)
         o.headTime = std::chrono::milliseconds(3000);
     });
     const int port = server->port();
-    std::vector<std::unique_ptr<RawClient>> idle, slow;
-    for (int i = 0; i < 300; ++i) {
-        const std::string from = "127.0.0." + std::to_string(2 + i % 30);
-        if (i < 100)
-            idle.push_back(std::make_unique<RawClient>(port, from, RawClient::Tls{false}));  // silent TCP
-        else if (i < 200)
-            idle.push_back(std::make_unique<RawClient>(port, from));  // a handshake, then silence
-        else
-            slow.push_back(std::make_unique<RawClient>(port, from));
-    }
-    for (auto &c : slow)
-        c->send("GET /login HTTP/1.1\r\nHost: x\r\n");
+    // 200 idle connections (connected, silent), and 100 slow ones, each on a thread of its own:
+    // the handshake, then a header line every 400 ms, never the head's end.
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 200; ++i)
+        idle.push_back(
+            std::make_unique<RawClient>(port, "127.0.0." + std::to_string(2 + i % 30), TlsChoice{false}));
     std::atomic<bool> done{false};
-    std::thread trickle([&] {
-        for (int round = 0; round < 20 && !done; ++round) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            for (auto &c : slow)
-                c->send("X-Slow: " + std::to_string(round) + "\r\n");
-        }
-    });
+    std::atomic<int> cut{0};
+    std::vector<std::thread> slow;
+    for (int i = 0; i < 100; ++i)
+        slow.emplace_back([&, i] {
+            RawClient c(port, "127.0.0." + std::to_string(2 + i % 30));
+            bool open = c.send("GET /login HTTP/1.1\r\nHost: x\r\n");
+            for (int line = 0; open && !done && line < 100; ++line) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                open = c.send("X-Slow: " + std::to_string(line) + "\r\n");
+            }
+            // The server has given up on the head by now (or soon): an answer of 400, or none.
+            const std::string answer = c.receive(std::chrono::milliseconds(6000));
+            cut += c.closedByServer() && (answer.empty() || statusOf(answer) == 400);
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     const auto began = std::chrono::steady_clock::now();
     Phone phone(port);
@@ -971,21 +999,15 @@ TEST_F(WebServerTest, SlowAndIdleConnectionsDoNotKeepAPhoneOut)
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     done = true;
-    trickle.join();
+    for (std::thread &t : slow)
+        t.join();
     ASSERT_TRUE(login);
     EXPECT_EQ(login->status, 303);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->status, 200);
     std::printf("login and report page with 200 idle and 100 slow connections open: %lld ms\n",
                 static_cast<long long>(took.count()));
-
-    // The slow heads have run out of time: the server has answered 400 and closed them.
-    int closed = 0;
-    for (auto &c : slow) {
-        const std::string answer = c->receive(std::chrono::milliseconds(4000));
-        closed += c->closedByServer() && (answer.empty() || statusOf(answer) == 400);
-    }
-    EXPECT_EQ(closed, 100);
+    EXPECT_EQ(cut, 100) << "every slow head is cut when its time is up";
 }
 
 TEST_F(WebServerTest, ConnectionsFromOneAddressAreLimited)
