@@ -130,19 +130,22 @@ int serveOption(const QStringList &arguments)
     module.db().close();
     options.database = module.settings();
 
+    // The server's own files: the office's certificate authority, the server's certificate signed
+    // by it and the login record, kept beside the database (the database file's folder; for a
+    // server database, beside the program, or in the user's data folder for the installed program).
+    const QString folder =
+        options.database.engine == DbEngine::SqlCipher
+            ? QDir(QFileInfo(options.database.path).absolutePath()).filePath(QStringLiteral("web"))
+        : ProgramPaths::runsInstalled(exeDir)
+            ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                  .filePath(QStringLiteral("sitelog/web"))
+            : QDir(exeDir).filePath(QStringLiteral("web"));
+    QDir().mkpath(folder);
+    options.loginLogPath = QDir(folder).filePath(QStringLiteral("sitelog-web-logins.log"));
     QString caFingerprint;
     if (cert.isEmpty()) {
-        // The office's own certificate authority and the server's certificate signed by it, kept
-        // beside the database (the database file's folder; for a server database, beside the
-        // program, or in the user's data folder for the installed program). The authority is made
-        // once; the server's certificate anew when the PC has a new name or address.
-        const QString folder =
-            options.database.engine == DbEngine::SqlCipher
-                ? QDir(QFileInfo(options.database.path).absolutePath()).filePath(QStringLiteral("web"))
-            : ProgramPaths::runsInstalled(exeDir)
-                ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                      .filePath(QStringLiteral("sitelog/web"))
-                : QDir(exeDir).filePath(QStringLiteral("web"));
+        // The authority is made once; the server's certificate anew when the PC has a new name or
+        // address.
         const OfficeCertificates files = officeCertificatesIn(folder);
         QStringList names{QSysInfo::machineHostName(), QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
         names << localAddresses();
@@ -199,6 +202,7 @@ int serveOption(const QStringList &arguments)
         if (!h.isEmpty())
             out(QStringLiteral("  https://%1:%2/\n").arg(h).arg(server.port()));
     out(QStringLiteral("証明書の指紋 (SHA-256): %1\n").arg(fingerprint));
+    out(QStringLiteral("ログインの記録: %1\n").arg(QDir::toNativeSeparators(options.loginLogPath)));
     if (caFingerprint.isEmpty()) {
         out(QStringLiteral(
             "初めて接続する端末では、ブラウザーが示す証明書の指紋がこれと同じことを確かめてください。\n"));
@@ -250,12 +254,12 @@ int addUserOption(const QStringList &arguments)
         err(QStringLiteral("入力が終わりました。ユーザーは作成していません。\n"));
         return 1;
     }
-    if (first.size() < 8) {
-        err(QStringLiteral("パスワードは8文字以上にしてください。ユーザーは作成していません。\n"));
-        return 1;
-    }
     if (first != second) {
         err(QStringLiteral("2回の入力が一致しません。ユーザーは作成していません。\n"));
+        return 1;
+    }
+    if (const QString fault = passwordFault(first, name); !fault.isEmpty()) {
+        err(fault + QStringLiteral("ユーザーは作成していません。\n"));
         return 1;
     }
     try {

@@ -10,6 +10,7 @@
 #include <libexif/exif-data.h>
 #include <libheif/heif.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -229,7 +230,108 @@ QImage decodeHeif(const QByteArray &bytes, QString *error)
     return image;
 }
 
+// A JPEG's segments from its start marker to its end marker, through every scan's entropy-coded
+// data (where 0xFF is followed by 0x00, a restart marker or a fill byte).
+bool jpegComplete(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 2;  // behind the start marker
+    bool inScan = false;
+    while (i < n) {
+        if (inScan) {
+            const void *ff = std::memchr(p + i, 0xFF, size_t(n - i));
+            if (!ff)
+                return false;
+            i = static_cast<const uchar *>(ff) - p;
+            if (i + 1 >= n)
+                return false;
+            const uchar m = p[i + 1];
+            if (m == 0x00 || (m >= 0xD0 && m <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            if (m == 0xFF) {
+                ++i;
+                continue;
+            }
+            inScan = false;  // a marker ends the scan
+            continue;
+        }
+        if (p[i] != 0xFF)
+            return false;
+        while (i < n && p[i] == 0xFF)
+            ++i;
+        if (i >= n)
+            return false;
+        const uchar marker = p[i++];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (i + 2 > n)
+            return false;
+        const int length = (p[i] << 8) | p[i + 1];
+        if (length < 2 || i + length > n)
+            return false;
+        i += length;
+        if (marker == 0xDA)
+            inScan = true;
+    }
+    return false;
+}
+
+// A PNG's chunks from the signature to IEND, each whole.
+bool pngComplete(const QByteArray &bytes)
+{
+    qsizetype at = 8;
+    while (at + 12 <= bytes.size()) {
+        const quint32 length = bigEndian32(bytes.constData() + at);
+        if (length > quint32(bytes.size()))
+            return false;
+        const QByteArray type = bytes.mid(at + 4, 4);
+        at += 12 + qsizetype(length);
+        if (at > bytes.size())
+            return false;
+        if (type == "IEND")
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+QSize photoDimensions(const QByteArray &bytes, PhotoFormat format)
+{
+    if (format == PhotoFormat::Heic) {
+        HeifContext heif;
+        if (!heif.open(bytes, nullptr))
+            return {};
+        return QSize(heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle));
+    }
+    if (format != PhotoFormat::Jpeg && format != PhotoFormat::Png)
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format == PhotoFormat::Jpeg ? "jpeg" : "png");
+    return reader.size();
+}
+
+bool photoComplete(const QByteArray &bytes, PhotoFormat format)
+{
+    switch (format) {
+    case PhotoFormat::Jpeg:
+        return jpegComplete(bytes);
+    case PhotoFormat::Png:
+        return pngComplete(bytes);
+    case PhotoFormat::Heic:
+        return true;  // libheif refuses to decode a picture whose data is missing
+    case PhotoFormat::Unknown:
+        break;
+    }
+    return false;
+}
 
 PhotoFormat photoFormatOf(const QByteArray &bytes)
 {
@@ -304,6 +406,12 @@ QImage decodePhoto(const QByteArray &bytes, const QSize &fitInto, QString *error
             *error = QStringLiteral("unknown format");
         return {};
     }
+    const QSize stored = photoDimensions(bytes, format);
+    if (stored.isValid() && qint64(stored.width()) * stored.height() > MaxPhotoPixels) {
+        if (error)
+            *error = QStringLiteral("too many pixels (%1×%2)").arg(stored.width()).arg(stored.height());
+        return {};
+    }
     const PhotoExif exif = readPhotoExif(bytes, format);
     if (format == PhotoFormat::Heic) {
         QImage image = decodeHeif(bytes, error);
@@ -318,7 +426,6 @@ QImage decodePhoto(const QByteArray &bytes, const QSize &fitInto, QString *error
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format == PhotoFormat::Jpeg ? "jpeg" : "png");
     reader.setAutoTransform(false);  // turned by our own reading of the EXIF data, the same for every format
-    const QSize stored = reader.size();
     if (fitInto.isValid() && stored.isValid()) {
         const QSize box = swapsSides(exif.orientation) ? fitInto.transposed() : fitInto;
         if (stored.width() > box.width() || stored.height() > box.height())
@@ -358,6 +465,22 @@ PhotoLoad photoFromBytes(const QByteArray &bytes, const QString &fileName, const
     const PhotoFormat format = photoFormatOf(bytes);
     if (format == PhotoFormat::Unknown) {
         load.refusal = QStringLiteral("「%1」は写真（JPEG、PNG、HEIC）ではありません。").arg(fileName);
+        return load;
+    }
+    // The header tells the size: a picture too large is refused before it costs anything.
+    const QSize stored = photoDimensions(bytes, format);
+    if (stored.isValid() && qint64(stored.width()) * stored.height() > MaxPhotoPixels) {
+        load.refusal = QStringLiteral("「%1」は画素数が多すぎます（%2×%3）。%4万画素までの写真を追加できます。")
+                           .arg(fileName)
+                           .arg(stored.width())
+                           .arg(stored.height())
+                           .arg(MaxPhotoPixels / 10000);
+        return load;
+    }
+    if (stored.isValid() && !photoComplete(bytes, format)) {
+        load.refusal =
+            QStringLiteral("「%1」は途中で切れているため読めません。写真のファイルをもう一度選んでください。")
+                .arg(fileName);
         return load;
     }
     QString error;

@@ -13,6 +13,9 @@
 
 // Larger files are refused: no phone photo comes near it, and each photo is kept whole.
 inline constexpr qint64 MaxPhotoBytes = 30LL * 1024 * 1024;
+// Pictures with more pixels are refused before they are decoded: decoding costs memory and time
+// by the pixel, and a small file can claim a huge picture. A phone's 50-megapixel photo passes.
+inline constexpr qint64 MaxPhotoPixels = 60'000'000;
 // The longer side of a stored thumbnail, in pixels.
 inline constexpr int ThumbnailSide = 240;
 
@@ -32,9 +35,16 @@ struct PhotoExif {
 };
 PhotoExif readPhotoExif(const QByteArray &bytes, PhotoFormat format);
 
+// The stored size of the picture, read from its header without decoding it; invalid when the
+// header cannot be read.
+QSize photoDimensions(const QByteArray &bytes, PhotoFormat format);
+// False when the file ends before its picture does (a JPEG without its end marker, a PNG without
+// its last chunk): a decoder would fill the missing part grey without a word.
+bool photoComplete(const QByteArray &bytes, PhotoFormat format);
+
 // The photo decoded and turned upright; with a valid `fitInto` scaled down (never up) to fit
-// inside it, keeping its proportions. A null image when the bytes cannot be decoded; `error` then
-// says why (the decoder's words).
+// inside it, keeping its proportions. A null image when the bytes cannot be decoded or the picture
+// has more than MaxPhotoPixels; `error` then says why (the decoder's words).
 QImage decodePhoto(const QByteArray &bytes, const QSize &fitInto = QSize(), QString *error = nullptr);
 
 // A photo ready to be stored with a report.
@@ -55,8 +65,8 @@ struct PhotoLoad {
 };
 
 // Reads, checks and prepares one file: a file that is not a JPEG, PNG or HEIC image, one above
-// MaxPhotoBytes, or one that does not decode is refused. `fileTime` stands in for a photo without
-// an EXIF time (for a file on disk its modification time).
+// MaxPhotoBytes or MaxPhotoPixels, one cut short, or one that does not decode is refused. `fileTime` stands in for
+// a photo without an EXIF time (for a file on disk its modification time).
 PhotoLoad photoFromBytes(const QByteArray &bytes, const QString &fileName, const QDateTime &fileTime);
 PhotoLoad loadPhotoFile(const QString &path);
 

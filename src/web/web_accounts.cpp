@@ -5,6 +5,7 @@
 #include "db/dialect.h"
 
 #include <sodium.h>
+#include <zxcvbn.h>
 
 #include <stdexcept>
 
@@ -48,6 +49,22 @@ QString userNameFault(const QString &name)
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             return QStringLiteral("ユーザー名に制御文字は使えません。");
+    return QString();
+}
+
+QString passwordFault(const QString &password, const QString &userName)
+{
+    if (password.size() < 8)
+        return QStringLiteral("パスワードは8文字以上にしてください。");
+    // zxcvbn's estimate in bits (log2 of the guesses an attacker needs); 30 bits is about a
+    // billion guesses, far beyond what the login brake lets anyone try.
+    const QByteArray utf8 = password.toUtf8();
+    const QByteArray user = userName.toUtf8();
+    const char *own[] = {user.constData(), "sitelog", nullptr};
+    if (ZxcvbnMatch(utf8.constData(), own, nullptr) < 30.0)
+        return QStringLiteral("このパスワードは推測されやすいため使えません（よく使われる語や数字の並び、"
+                              "キーボードの並び、繰り返し、日付、ユーザー名を含むもの）。"
+                              "ほかの人が思いつかない語をいくつか組み合わせてください。");
     return QString();
 }
 

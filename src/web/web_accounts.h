@@ -17,6 +17,11 @@ bool verifyPassword(const QString &hash, const QString &password);
 // no blanks at either end.
 QString userNameFault(const QString &name);
 
+// Why a password cannot be used for `userName`, or "" when it can: shorter than 8 characters,
+// or easy to guess by the strength estimate of zxcvbn (common passwords and words, sequences,
+// keyboard rows, repeats, dates, the user's own name) below about a billion guesses.
+QString passwordFault(const QString &password, const QString &userName);
+
 // Creates the account table when it is missing. Throws DbError.
 void ensureAccountTables(const QSqlDatabase &db);
 

@@ -114,6 +114,8 @@ using namespace web_server_parts;
 namespace {
 
 const char *const FormType = "application/x-www-form-urlencoded";
+// A report's form: its fields, two lists of 100 rows at nine fields a row, and its photos.
+constexpr size_t MaxReportParts = 4096;
 
 QByteArray loginFirstPage()
 {
@@ -123,17 +125,32 @@ QByteArray loginFirstPage()
         QStringLiteral("/login"), QStringLiteral("ログイン画面へ"));
 }
 
+QByteArray tooLargePage(const WebServerOptions &o, bool upload)
+{
+    return messagePage(QStringLiteral("送信されたデータが大きすぎます"),
+                       upload ? QStringLiteral("写真は1回の登録で合わせて %1 まで送信できます。写真を減らして、"
+                                               "何回かに分けて登録してください。何も登録していません。")
+                                    .arg(byteSizeText(qint64(o.maxUploadBytes)))
+                              : QStringLiteral("送信できるのは %1 KB までです。何も登録していません。")
+                                    .arg(o.maxRequestBytes / 1024),
+                       QStringLiteral("/"), QStringLiteral("最初の画面へ"));
+}
+
+// A refusal given before the body is read: the connection is not used again, or the body
+// would be read as the next request.
+void refuse(httplib::Response &res, int status, const QByteArray &page)
+{
+    html(res, status, page);
+    res.set_header("Connection", "close");
+    TransportServer::closeAfterResponse();
+}
+
 }  // namespace
 
 void WebServer::Impl::setup()
 {
-    httplib::SSLServer &svr = *server;
-    const int threads = o.threads;
-    svr.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    httplib::Server &svr = *server;
     svr.set_payload_max_length(std::max(o.maxRequestBytes, o.maxUploadBytes));
-    svr.set_read_timeout(10, 0);
-    svr.set_write_timeout(10, 0);
-    svr.set_keep_alive_timeout(3);
     svr.set_default_headers({
         {"Content-Security-Policy",
          "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
@@ -147,40 +164,70 @@ void WebServer::Impl::setup()
         {"Permissions-Policy", "geolocation=(), microphone=()"},
     });
 
-    // Forms come URL-encoded; anything else is refused before its body is read.
+    // Every body is refused or given its allowance here, before any of it is read: forms come
+    // URL-encoded or multipart; only a logged-in phone's report (with its photos) may be larger
+    // than a form, chunked or not; and the bodies being received at once stay within their cap.
     svr.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        const std::string length = req.get_header_value("Content-Length");
+        const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        const unsigned long long bytes = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+        if (!chunked && bytes == 0) {
+            TransportServer::allowBody(0, std::chrono::seconds(0));
+            if (req.method != "POST")
+                return httplib::Server::HandlerResponse::Unhandled;
+        }
         if (req.method == "POST" && req.get_header_value("Content-Type").rfind(FormType, 0) != 0
             && !req.is_multipart_form_data()) {
-            html(res, 415,
-                 messagePage(QStringLiteral("送信の形式が正しくありません"),
-                             QStringLiteral("このページのフォームから送信してください。何も登録していません。"),
-                             QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+            refuse(res, 415,
+                   messagePage(QStringLiteral("送信の形式が正しくありません"),
+                               QStringLiteral("このページのフォームから送信してください。何も登録していません。"),
+                               QStringLiteral("/"), QStringLiteral("最初の画面へ")));
             return httplib::Server::HandlerResponse::Handled;
         }
-        // Only a report (with its photos) may be larger than a form; anything else that says it
-        // is larger is refused before its body is read. (A report is read whole, up to the
-        // upload limit, even when its session has ended meanwhile: a phone's browser shows an
-        // answer given before its upload is through as a broken connection, not as the page
-        // that asks it to log in again.)
-        if (req.method == "POST") {
-            const std::string length = req.get_header_value("Content-Length");
-            const unsigned long long bytes = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
-            const bool upload = req.path == "/report" && req.is_multipart_form_data();
-            if (bytes > o.maxRequestBytes && !upload) {
-                html(res, 413,
-                     messagePage(QStringLiteral("送信されたデータが大きすぎます"),
-                                 QStringLiteral("送信できるのは %1 KB までです。何も登録していません。")
-                                     .arg(o.maxRequestBytes / 1024),
-                                 QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+        const bool upload = req.method == "POST" && req.path == "/report" && req.is_multipart_form_data();
+        const size_t limit = upload ? o.maxUploadBytes : o.maxRequestBytes;
+        if (bytes > limit) {
+            refuse(res, 413, tooLargePage(o, upload));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!chunked && bytes == 0)
+            return httplib::Server::HandlerResponse::Unhandled;
+        // More than a form's worth only with a session; a form's worth within a minute.
+        std::chrono::seconds total(60);
+        if (upload && (chunked || bytes > o.maxRequestBytes)) {
+            bool loggedIn = false;
+            database([&] { loggedIn = session(req).has_value(); });
+            if (!loggedIn) {
+                refuse(res, 403, loginFirstPage());
                 return httplib::Server::HandlerResponse::Handled;
             }
+            total = std::chrono::seconds(0);
+        }
+        if (!TransportServer::allowBody(chunked ? limit : size_t(bytes), total)) {
+            res.set_header("Retry-After", "10");
+            refuse(
+                res, 503,
+                messagePage(QStringLiteral("混み合っています"),
+                            QStringLiteral("ほかの写真を受け取っているところです。少し待ってから、もう一度 登　録 "
+                                           "を押してください。何も登録していません。"),
+                            QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+            return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     svr.set_error_handler(
         httplib::Server::HandlerWithResponse([this](const httplib::Request &req, httplib::Response &res) {
+            if (TransportServer::bodyTooLarge()) {
+                // More than its allowance was sent (chunked, or longer than it said).
+                res.status = 413;
+                res.set_header("Connection", "close");
+                html(res, 413, tooLargePage(o, req.path == "/report" && req.is_multipart_form_data()));
+                return httplib::Server::HandlerResponse::Handled;
+            }
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
+            if (res.status == 400 || res.status == 413)
+                TransportServer::closeAfterResponse();  // its body may be unread
             QString title, text;
             switch (res.status) {
             case 404:
@@ -227,8 +274,8 @@ void WebServer::Impl::setup()
 
     // Pages that need a login send a phone without one to the login page; a form without its
     // session's token changes nothing.
-    auto page = [this](auto body) {
-        return [this, body](const httplib::Request &req, httplib::Response &res) {
+    auto pageOn = [this](const httplib::Request &req, httplib::Response &res, const auto &body) {
+        database([&] {
             const auto s = session(req);
             if (!s) {
                 if (req.method == "POST")
@@ -252,11 +299,17 @@ void WebServer::Impl::setup()
             } else {
                 body(req, res, s->first, s->second);
             }
-        };
+        });
+    };
+    // The page's work runs on a database thread; the request was read on its connection's.
+    auto page = [pageOn](auto body) {
+        return [pageOn, body](const httplib::Request &req, httplib::Response &res) { pageOn(req, res, body); };
     };
 
     svr.Get("/login", [this](const httplib::Request &req, httplib::Response &res) {
-        if (session(req))
+        bool loggedIn = false;
+        database([&] { loggedIn = session(req).has_value(); });
+        if (loggedIn)
             redirect(res, QStringLiteral("/"));
         else
             loginGet(req, res);
@@ -276,8 +329,55 @@ void WebServer::Impl::setup()
             }));
     svr.Get("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
                                    const Session &s) { reportGet(req, res, s); }));
-    svr.Post("/report", page([this](const httplib::Request &req, httplib::Response &res, const std::string &token,
-                                    const Session &s) { reportPost(req, res, token, s); }));
+    // The report form is read here part by part: a long labour list has more parts than
+    // cpp-httplib's own form reading takes (1,024), and the photos are read once, into their parts.
+    svr.Post("/report", [this, pageOn](const httplib::Request &req, httplib::Response &res,
+                                       const httplib::ContentReader &content) {
+        bool loggedIn = false;
+        database([&] { loggedIn = session(req).has_value(); });
+        if (!loggedIn) {
+            refuse(res, 403, loginFirstPage());
+            return;
+        }
+        httplib::Request whole = req;
+        bool read = false;
+        if (req.is_multipart_form_data()) {
+            size_t parts = 0;
+            auto last = whole.files.end();
+            read = content(
+                [&](const httplib::MultipartFormData &part) {
+                    if (++parts > MaxReportParts)
+                        return false;
+                    last = whole.files.emplace(part.name, part);
+                    return true;
+                },
+                [&](const char *data, size_t size) {
+                    if (last == whole.files.end())
+                        return false;
+                    last->second.content.append(data, size);
+                    return true;
+                });
+        } else {
+            read = content([&](const char *data, size_t size) {
+                whole.body.append(data, size);
+                return true;
+            });
+        }
+        if (!read) {
+            if (TransportServer::bodyTooLarge())
+                refuse(res, 413, tooLargePage(o, req.is_multipart_form_data()));
+            else
+                refuse(
+                    res, 400,
+                    messagePage(QStringLiteral("リクエストが正しくありません"),
+                                QStringLiteral("このページのボタンから操作してください。何も登録していません。"),
+                                QStringLiteral("/"), QStringLiteral("最初の画面へ")));
+            return;
+        }
+        pageOn(whole, res,
+               [this](const httplib::Request &r, httplib::Response &out, const std::string &token,
+                      const Session &s) { reportPost(r, out, token, s); });
+    });
     svr.Get("/suggest", page([this](const httplib::Request &req, httplib::Response &res, const std::string &,
                                     const Session &) {
                 const FormValues form = formOf(req);
@@ -334,12 +434,16 @@ WebServer::~WebServer()
 
 bool WebServer::bind(QString *error)
 {
-    d->server = std::make_unique<httplib::SSLServer>(QFile::encodeName(d->o.certPath).constData(),
-                                                     QFile::encodeName(d->o.keyPath).constData());
-    if (!d->server->is_valid()) {
-        *error = QStringLiteral("証明書または鍵を読めません: %1 / %2").arg(d->o.certPath, d->o.keyPath);
+    SSL_CTX *tls = serverTlsContext(d->o.certPath, d->o.keyPath, error);
+    if (!tls)
         return false;
-    }
+    TransportLimits limits;
+    limits.maxConnections = d->o.maxConnections;
+    limits.maxConnectionsPerAddress = d->o.maxConnectionsPerAddress;
+    limits.handshakeTime = d->o.headTime;
+    limits.headTime = d->o.headTime;
+    limits.bodyBytesInFlight = std::max({d->o.maxBodiesInFlight, d->o.maxUploadBytes, d->o.maxRequestBytes});
+    d->server = std::make_unique<TransportServer>(tls, limits);
     try {
         d->dummyHash = hashPassword(randomToken(8).c_str());
     } catch (const std::exception &e) {
@@ -359,6 +463,8 @@ bool WebServer::bind(QString *error)
         d->boundPort = d->server->bind_to_any_port(host);
     else
         d->boundPort = d->server->bind_to_port(host, d->o.port) ? d->o.port : -1;
+    if (d->boundPort >= 0)
+        d->server->deepenBacklog();
     if (d->boundPort < 0) {
         *error = QStringLiteral("ポート %1 で待ち受けできません（ほかのプログラムが使用中か、権限がありません）。")
                      .arg(d->o.port);
@@ -374,12 +480,14 @@ int WebServer::port() const
 
 void WebServer::run()
 {
+    d->databaseWorkers.start(std::max(1, d->o.threads));
     d->refresher = std::thread([this] { d->refreshLists(); });
     d->server->listen_after_bind();
 }
 
 void WebServer::start()
 {
+    d->databaseWorkers.start(std::max(1, d->o.threads));
     d->refresher = std::thread([this] { d->refreshLists(); });
     d->thread = std::thread([this] { d->server->listen_after_bind(); });
 }
@@ -397,4 +505,5 @@ void WebServer::stop()
     d->refreshWake.notify_all();
     if (d->refresher.joinable())
         d->refresher.join();
+    d->databaseWorkers.stop();
 }

@@ -27,7 +27,18 @@ struct WebServerOptions {
     // limit for one photo). Only a logged-in phone may send more than maxRequestBytes.
     size_t maxUploadBytes = 40 * 1024 * 1024;
     int maxPhotosPerSave = 20;
-    int threads = 64;  // connections served at once (a phone keeps one open for a few seconds)
+    // Threads that do the database work of requests, each with its own connection.
+    int threads = 16;
+    // Connections open at once, in all and from one address; each holds a thread of its own
+    // while open (a phone's browser opens up to six).
+    int maxConnections = 512;
+    int maxConnectionsPerAddress = 24;
+    // A connection's TLS handshake, and each request's line and headers, must come within this.
+    std::chrono::milliseconds headTime{5000};
+    // The bytes of all request bodies being received at once (the photos of several saves).
+    size_t maxBodiesInFlight = 192 * 1024 * 1024;
+    // Logins, failed logins and brakes are appended here (empty: the terminal only).
+    QString loginLogPath;
 };
 
 class WebServer {

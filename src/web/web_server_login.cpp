@@ -2,6 +2,10 @@
 
 #include "web/web_server_parts.h"
 
+#include "common/clock.h"
+
+#include <QFile>
+
 using namespace web_server_parts;
 
 void WebServer::Impl::loginGet(const httplib::Request &, httplib::Response &res, const QString &message,
@@ -21,10 +25,11 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
                  403, name);
         return;
     }
-    const std::string byAddress = "address:" + req.remote_addr;
-    const std::string byName = "user:" + name.toLower().toStdString();
-    const int wait = std::max(limiter.waitSeconds(byAddress), limiter.waitSeconds(byName));
+    const std::string key = name.toLower().toStdString();
+    const bool knownDevice = limiter.knownDevice(cookie(req, DeviceCookie), key);
+    const int wait = limiter.begin(key, req.remote_addr, knownDevice);
     if (wait > 0) {
+        recordLogin(QStringLiteral("制限中（あと%1秒）").arg(wait), name, req.remote_addr);
         loginGet(req, res,
                  QStringLiteral("ログインに続けて失敗したため、しばらくログインできません。%"
                                 "1分ほど待ってからもう一度お試しください。")
@@ -35,9 +40,10 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
     const QString password = param(form, "password");
     std::optional<QString> hash;
     if (userNameFault(name).isEmpty() && !password.isEmpty())
-        hash = (readAccess(), passwordHashOf(db(), name));
+        database([&] { hash = (readAccess(), passwordHashOf(db(), name)); });
     // An unknown name costs as much time as a wrong password, so that names cannot be probed. A
-    // check takes a good deal of memory on purpose: a few at a time, however many phones log in.
+    // check takes a good deal of memory on purpose: a few at a time, however many phones log in,
+    // and on the connection's thread, not a database thread.
     bool ok = false;
     {
         const std::lock_guard slot(
@@ -46,14 +52,35 @@ void WebServer::Impl::loginPost(const httplib::Request &req, httplib::Response &
         ok = hash ? verifyPassword(*hash, password) : (verifyPassword(dummyHash, password), false);
     }
     if (!ok) {
-        limiter.failed(byAddress);
-        limiter.failed(byName);
+        recordLogin(QStringLiteral("失敗"), name, req.remote_addr);
         loginGet(req, res, QStringLiteral("ユーザー名またはパスワードが違います。"), 401, name);
         return;
     }
-    limiter.succeeded(byName);
+    limiter.succeeded(key, req.remote_addr);
+    recordLogin(QStringLiteral("ログイン"), name, req.remote_addr);
     const std::string token = sessions.create(name.toStdString(), hash->toStdString());
     res.set_header("Set-Cookie", cookieHeader(SessionCookie, token, sessions.lifetime().count()));
     res.set_header("Set-Cookie", cookieHeader(LoginCookie, "", 0));
+    res.set_header("Set-Cookie", cookieHeader(DeviceCookie, limiter.rememberDevice(key), 400LL * 24 * 60 * 60));
     redirect(res, QStringLiteral("/"));
+}
+
+// One line a login, failure or brake, for the office's administrator: when, what, which name,
+// from where. The password is never written.
+void WebServer::Impl::recordLogin(const QString &what, const QString &name, const std::string &address)
+{
+    QString printable = name.left(40);
+    for (QChar &c : printable)
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('\t'))
+            c = QLatin1Char('?');
+    const QString line = QStringLiteral("%1\t%2\t%3\t%4\n")
+                             .arg(Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), what, printable,
+                                  QString::fromStdString(address));
+    const std::lock_guard lock(loginLogMutex);
+    std::fprintf(stderr, "sitelog --serve: %s", line.toUtf8().constData());
+    if (o.loginLogPath.isEmpty())
+        return;
+    QFile file(o.loginLogPath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        file.write(line.toUtf8());
 }

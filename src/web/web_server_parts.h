@@ -7,6 +7,7 @@
 #include "web/web_accounts.h"
 #include "web/web_server.h"
 #include "web/web_sessions.h"
+#include "web/web_transport.h"
 
 #include "common/suggestion_store.h"
 #include "db/db.h"
@@ -23,11 +24,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +40,8 @@ namespace web_server_parts {
 
 inline const char *const SessionCookie = "__Host-sitelog_session";
 inline const char *const LoginCookie = "__Host-sitelog_login";
+// A phone that has logged in before under a name (see LoginLimiter).
+inline const char *const DeviceCookie = "__Host-sitelog_device";
 
 // Each worker thread keeps a connection of its own to the database: a connection belongs to the
 // thread that opened it, and opening an encrypted file costs a noticeable moment of key derivation.
@@ -44,6 +50,73 @@ struct ThreadConnection {
     std::unique_ptr<DataModule> module;
 };
 inline thread_local ThreadConnection threadConnection;
+// Set on the threads that may open and use a connection: the database workers and the thread that
+// refreshes the suggestion lists. A connection's thread serves its I/O only.
+inline thread_local bool databaseThread = false;
+
+// The threads that do the database work of requests. A connection's thread reads the request and
+// waits for its page here, so that however many connections are open (slow phones, idle ones),
+// the database sees only these few threads and their connections.
+class DatabaseWorkers {
+public:
+    void start(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+    void stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread &t : threads_)
+            t.join();
+        threads_.clear();
+    }
+    // Runs `job` on a worker and waits for it; its exception is thrown here.
+    void run(const std::function<void()> &job)
+    {
+        if (databaseThread) {
+            job();
+            return;
+        }
+        std::packaged_task<void()> task(job);
+        std::future<void> done = task.get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_.push_back(&task);
+        }
+        wake_.notify_one();
+        done.get();
+    }
+
+private:
+    void work()
+    {
+        databaseThread = true;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                break;
+            std::packaged_task<void()> *task = jobs_.front();
+            jobs_.pop_front();
+            lock.unlock();
+            (*task)();
+            lock.lock();
+        }
+        lock.unlock();
+        threadConnection.module.reset();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<void()> *> jobs_;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
 inline std::atomic<quint64> serverSerial{0};
 inline std::atomic<int> connectionSerial{0};
 
@@ -71,7 +144,8 @@ struct WebServer::Impl {
     }
 
     WebServerOptions o;
-    std::unique_ptr<httplib::SSLServer> server;
+    std::unique_ptr<TransportServer> server;
+    web_server_parts::DatabaseWorkers databaseWorkers;
     SessionStore sessions;
     LoginLimiter limiter;
     quint64 serial;
@@ -115,8 +189,13 @@ struct WebServer::Impl {
         return w;
     }
 
+    // Runs `job` where the database may be used (see DatabaseWorkers).
+    void database(const std::function<void()> &job) { databaseWorkers.run(job); }
+
     QSqlDatabase db()
     {
+        if (!web_server_parts::databaseThread)
+            throw std::logic_error("the database is used from a connection's thread");
         web_server_parts::ThreadConnection &t = web_server_parts::threadConnection;
         if (t.server != serial || !t.module || !t.module->isOpen()) {
             t.module.reset();
@@ -187,6 +266,7 @@ struct WebServer::Impl {
 
     void refreshLists()
     {
+        web_server_parts::databaseThread = true;
         for (;;) {
             for (const auto &[name, read] : listReaders()) {
                 try {
@@ -243,6 +323,8 @@ struct WebServer::Impl {
     void loginGet(const httplib::Request &req, httplib::Response &res, const QString &message = QString(),
                   int status = 200, const QString &name = QString());
     void loginPost(const httplib::Request &req, httplib::Response &res);
+    void recordLogin(const QString &what, const QString &name, const std::string &address);
+    std::mutex loginLogMutex;
     void reportGet(const httplib::Request &req, httplib::Response &res, const Session &s);
     void reportPost(const httplib::Request &req, httplib::Response &res, const std::string &token,
                     const Session &s);

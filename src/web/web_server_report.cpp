@@ -250,10 +250,10 @@ QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
         if (names.size() != n || normal.size() != n || over.size() != n || night.size() != n || start.size() != n
             || end.size() != n || otypes.size() != n || vendors.size() != n)
             return QStringLiteral("画面の情報が正しくありません。日報を開き直してください。");
-        if (n > 100)
-            note(QStringLiteral("%1は100行までです。").arg(listName));
+        // 100 rows a list, not counting the empty entries the page carries (the form's parts are
+        // limited where the request is read).
         QVector<LabourEntry> &entries = sub ? report.subcontracted : report.own;
-        for (qsizetype i = 0; i < n && i < 100; ++i) {
+        for (qsizetype i = 0; i < n; ++i) {
             LabourEntry e{otypes.at(i).trimmed(),
                           vendors.at(i).trimmed(),
                           types.at(i).trimmed(),
@@ -266,6 +266,10 @@ QString WebServer::Impl::readForm(const FormValues &form, PhoneReport &report)
             if (e.outsourcingType.isEmpty() && e.vendor.isEmpty() && e.laborType.isEmpty() && e.laborer.isEmpty()
                 && e.normal.isEmpty() && e.over.isEmpty() && e.night.isEmpty())
                 continue;  // an empty entry is no row
+            if (entries.size() == 100) {
+                note(QStringLiteral("%1は100行までです。").arg(listName));
+                break;
+            }
             // Full-width digits and the Japanese full stop as a phone's input method may type them.
             for (QString *hoursText : {&e.normal, &e.over, &e.night}) {
                 *hoursText = hoursText->normalized(QString::NormalizationForm_KC);

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include <stdexcept>
 #include <vector>
 
@@ -59,33 +61,80 @@ void SessionStore::remove(const std::string &token)
     sessions_.erase(token);
 }
 
-int LoginLimiter::waitSeconds(const std::string &key)
+namespace {
+constexpr std::chrono::seconds LongestWait{60 * 60};
+constexpr size_t MaxDevices = 10000;
+}  // namespace
+
+int LoginLimiter::waitOf(const std::string &key, int allowed, Clock::time_point now)
 {
-    const std::lock_guard lock(mutex_);
     const auto it = entries_.find(key);
-    if (it == entries_.end())
+    if (it == entries_.end() || it->second.count < allowed)
         return 0;
-    const auto passed = Clock::now() - it->second.first;
-    if (passed >= window_) {
-        entries_.erase(it);
+    const int doublings = std::min(it->second.count - allowed, 16);
+    const auto wait = std::min<std::chrono::seconds>(firstWait_ * (1LL << doublings), LongestWait);
+    const auto until = it->second.last + wait;
+    if (until <= now)
         return 0;
+    return int(std::chrono::duration_cast<std::chrono::seconds>(until - now).count()) + 1;
+}
+
+// Counts whose last failure is older than the longest wait are dropped.
+void LoginLimiter::forget(Clock::time_point now)
+{
+    for (auto it = entries_.begin(); it != entries_.end();)
+        it = now - it->second.last > LongestWait + firstWait_ ? entries_.erase(it) : std::next(it);
+}
+
+int LoginLimiter::begin(const std::string &name, const std::string &address, bool knownDevice)
+{
+    const auto now = Clock::now();
+    const std::string pair = "pair:" + name + '\n' + address, byAddress = "address:" + address,
+                      byName = "name:" + name;
+    const std::lock_guard lock(mutex_);
+    if (entries_.size() > 100000)
+        forget(now);
+    int wait = std::max(waitOf(pair, failures_, now), waitOf(byAddress, failures_ * 4, now));
+    if (!knownDevice)
+        wait = std::max(wait, waitOf(byName, failures_ * 4, now));
+    if (wait > 0)
+        return wait;
+    for (const std::string *key : {&pair, &byAddress, &byName}) {
+        Entry &e = entries_[*key];
+        if (e.count > 0 && now - e.last > LongestWait + firstWait_)
+            e.count = 0;
+        ++e.count;
+        e.last = now;
     }
-    if (it->second.count < failures_)
-        return 0;
-    return int(std::chrono::duration_cast<std::chrono::seconds>(window_ - passed).count()) + 1;
+    return 0;
 }
 
-void LoginLimiter::failed(const std::string &key)
+void LoginLimiter::succeeded(const std::string &name, const std::string &address)
 {
     const std::lock_guard lock(mutex_);
-    Entry &e = entries_[key];
-    if (e.count == 0 || Clock::now() - e.first >= window_)
-        e = {0, Clock::now()};
-    ++e.count;
+    entries_.erase("pair:" + name + '\n' + address);
+    for (const std::string &key : {"address:" + address, "name:" + name}) {
+        const auto it = entries_.find(key);
+        if (it != entries_.end() && --it->second.count <= 0)
+            entries_.erase(it);
+    }
 }
 
-void LoginLimiter::succeeded(const std::string &key)
+std::string LoginLimiter::rememberDevice(const std::string &name)
 {
+    std::string token = randomToken();
     const std::lock_guard lock(mutex_);
-    entries_.erase(key);
+    if (devices_.size() >= MaxDevices)
+        devices_.erase(devices_.begin());
+    devices_[token] = name;
+    return token;
+}
+
+bool LoginLimiter::knownDevice(const std::string &token, const std::string &name)
+{
+    if (token.empty())
+        return false;
+    const std::lock_guard lock(mutex_);
+    const auto it = devices_.find(token);
+    return it != devices_.end() && it->second == name;
 }

@@ -44,25 +44,39 @@ private:
     std::chrono::seconds idle_, lifetime_;
 };
 
-// After `failures` failed logins within `window` from one address or for one user name, further
-// attempts are refused until the window has passed since the first of them.
+// The brake on guessed passwords. A try is counted as a failure when it begins (taken back when
+// it succeeds), so tries sent at once are counted as they arrive, not after their checks. Three
+// counts: a name from one address (`failures` allowed), an address over all names, and a name over
+// all addresses (four times as many each). Past its allowance a count makes the next try wait,
+// the wait doubling with each further failure (from `firstWait` up to an hour). The name-wide
+// count does not brake a phone that has logged in under that name before (its device cookie), so
+// tries from elsewhere cannot lock the owner's own phone out.
 class LoginLimiter {
 public:
     using Clock = std::chrono::steady_clock;
-    LoginLimiter(int failures, std::chrono::seconds window) : failures_(failures), window_(window) {}
+    LoginLimiter(int failures, std::chrono::seconds firstWait) : failures_(failures), firstWait_(firstWait) {}
 
-    // Seconds to wait before `key` may try again; 0 when it may try now.
-    int waitSeconds(const std::string &key);
-    void failed(const std::string &key);
-    void succeeded(const std::string &key);
+    // Seconds to wait before this try, or 0: the try may go on and is counted.
+    int begin(const std::string &name, const std::string &address, bool knownDevice);
+    // The try that began has succeeded: it no longer counts, nor do the earlier failures of this
+    // name from this address.
+    void succeeded(const std::string &name, const std::string &address);
+
+    // A phone that has logged in as `name` gets a token; the token tells it again later.
+    std::string rememberDevice(const std::string &name);
+    bool knownDevice(const std::string &token, const std::string &name);
 
 private:
     struct Entry {
         int count = 0;
-        Clock::time_point first;
+        Clock::time_point last;
     };
+    int waitOf(const std::string &key, int allowed, Clock::time_point now);
+    void forget(Clock::time_point now);
+
     std::mutex mutex_;
     std::map<std::string, Entry> entries_;
+    std::map<std::string, std::string> devices_;  // token: user name
     int failures_;
-    std::chrono::seconds window_;
+    std::chrono::seconds firstWait_;
 };

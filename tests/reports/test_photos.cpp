@@ -130,6 +130,73 @@ TEST(PhotoImage, FilesThatAreNoPhotoTooLargeOrBrokenAreRefusedByName)
     }
 }
 
+// A picture's claimed size is read from its header: a small file that claims a huge picture is
+// refused before it is decoded, and a file cut short is refused although a decoder would fill the
+// rest grey.
+TEST(PhotoImage, PixelBombsAndCutFilesAreRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const QByteArray jpeg = readAll(makePhoto(d, QStringLiteral("a.jpg")));
+    const QByteArray png = readAll(makePhoto(d, QStringLiteral("b.png")));
+    const QByteArray heic = readAll(makePhoto(d, QStringLiteral("c.heic")));
+    ASSERT_FALSE(jpeg.isEmpty() || png.isEmpty() || heic.isEmpty());
+    // The same small files, their headers claiming another size.
+    auto pngSized = [&](quint32 w, quint32 h) {
+        QByteArray b = png;
+        b.replace(16, 8, be32(w) + be32(h));
+        return b.left(29) + be32(crc32(b.mid(12, 17))) + b.mid(33);
+    };
+    auto jpegSized = [&](quint16 w, quint16 h) {
+        QByteArray b = jpeg;
+        const qsizetype sof = b.indexOf("\xFF\xC0");
+        b[sof + 5] = char(h >> 8), b[sof + 6] = char(h & 0xFF), b[sof + 7] = char(w >> 8),
+                b[sof + 8] = char(w & 0xFF);
+        return b;
+    };
+    auto heicSized = [&](quint32 w, quint32 h) {
+        QByteArray b = heic;
+        for (qsizetype ispe = b.indexOf("ispe"); ispe >= 0; ispe = b.indexOf("ispe", ispe + 4))
+            b.replace(ispe + 8, 8, be32(w) + be32(h));
+        return b;
+    };
+    const QString tooMany = QStringLiteral("画素数が多すぎます");
+    const QString cut = QStringLiteral("途中で切れているため読めません");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString says;  // empty: stored
+    } cases[] = {
+        {"bomb.png", pngSized(20000, 20000), tooMany},
+        {"bomb.jpg", jpegSized(20000, 20000), tooMany},
+        {"bomb.heic", heicSized(8000, 8000), tooMany},
+        {"cut.jpg", jpeg.chopped(8), cut},  // in the middle of its picture data
+        {"cut.png", png.left(png.size() - 20), cut},
+        {"whole.jpg", jpeg, QString()},
+        {"whole.png", png, QString()},
+        {"whole.heic", heic, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PhotoLoad load = photoFromBytes(c.bytes, QString::fromLatin1(c.name), QDateTime());
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(load.photo) << load.refusal.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(load.photo);
+        EXPECT_TRUE(load.refusal.startsWith(QStringLiteral("「%1」").arg(QLatin1String(c.name))));
+        EXPECT_TRUE(load.refusal.contains(c.says)) << load.refusal.toStdString();
+        if (c.says == tooMany) {
+            EXPECT_TRUE(decodePhoto(c.bytes).isNull()) << "the viewer and the printout do not decode it either";
+        }
+    }
+    // A phone's 50 megapixels are not too many (this one is refused only because its data is a
+    // small picture's).
+    const PhotoLoad phone = photoFromBytes(pngSized(8160, 6120), QStringLiteral("p.png"), QDateTime());
+    EXPECT_EQ(photoDimensions(pngSized(8160, 6120), PhotoFormat::Png), QSize(8160, 6120));
+    EXPECT_FALSE(phone.refusal.contains(tooMany)) << phone.refusal.toStdString();
+}
+
 class PhotoStoreTest : public ReportFixture {
 protected:
     QTemporaryDir dir;

@@ -37,6 +37,17 @@ TEST(WebAccounts, UserNameFaults)
         EXPECT_FALSE(userNameFault(bad).isEmpty()) << bad.toStdString();
 }
 
+// --add-user refuses what a guesser tries first: common passwords, digit and keyboard runs,
+// repeats, the user's own name; an uncommon phrase passes whatever its script.
+TEST(WebAccounts, GuessablePasswordsAreRefused)
+{
+    for (const char *weak :
+         {"12345678", "password", "        ", "qwertyuiop", "yamada2024", "yamadayamada", "iloveyou1", "short"})
+        EXPECT_FALSE(passwordFault(QString::fromUtf8(weak), QStringLiteral("yamada")).isEmpty()) << weak;
+    for (const char *strong : {"genba-pass1", "kensetsu-2024-haikan", "工事現場の日報を書く", "a7#kP2qz"})
+        EXPECT_TRUE(passwordFault(QString::fromUtf8(strong), QStringLiteral("yamada")).isEmpty()) << strong;
+}
+
 // The accounts and save records travel with --copy-db, both ways between the file and the server
 // (on the file-only run, file to file), and a target gets their tables even from a source that
 // never had them.

@@ -2,6 +2,7 @@
 // brake, every kind of bad input (refused with a message, nothing changed), the security headers,
 // a save that the windows' stores read back, and a save racing the editor's on the same report.
 #include "support/fixtures.h"
+#include "support/photo_fixtures.h"
 
 #include "common/clock.h"
 #include "common/comma_text.h"
@@ -29,6 +30,16 @@
 
 #include <httplib.h>
 
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -740,6 +751,31 @@ TEST_F(WebServerTest, PhotosFromTheCameraAreStoredWithTheSaveAndShownAsThumbnail
     EXPECT_EQ(photos[1].format, PhotoFormat::Png);
 }
 
+// A small file claiming a huge picture, and a JPEG cut short, are refused as on the editor's
+// 写真 page, and nothing is stored.
+TEST_F(WebServerTest, PictureBombsAndCutPhotosAreRefused)
+{
+    start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
+    auto phone = loggedIn();
+    QByteArray png = QByteArray::fromStdString(picture("PNG", Qt::red));
+    png.replace(16, 8, photo_fixtures::be32(20000) + photo_fixtures::be32(20000));  // its header's size
+    png.replace(29, 4, photo_fixtures::be32(photo_fixtures::crc32(png.mid(12, 17))));
+    const std::string jpeg = picture("JPG", Qt::blue);
+    const struct {
+        std::string bytes;
+        QString says;
+    } cases[] = {{png.toStdString(), QStringLiteral("画素数が多すぎます（20000×20000）")},
+                 {jpeg.substr(0, jpeg.size() - 3), QStringLiteral("途中で切れているため読めません")}};
+    for (const auto &c : cases) {
+        const QString page = text(phone->get("/report?project=K-001"));
+        const httplib::Result r = phone->postReport(reportForm(*phone, page), {photoPart(c.bytes)});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 415);
+        EXPECT_TRUE(text(r).contains(c.says)) << text(r).toStdString();
+        EXPECT_EQ(reportCount(), 0);
+    }
+}
+
 TEST_F(WebServerTest, RefusedPhotosLeaveTheReportAsItWas)
 {
     start([](WebServerOptions &o) { o.maxUploadBytes = 512 * 1024; });
@@ -1080,3 +1116,393 @@ TEST_F(WebServerTest, TheReportPageLeadsToTheNextDaysAndShowsPhotosLarge)
     EXPECT_TRUE(r->body.empty());
 }
 }  // namespace
+// Clients no browser would be: a chosen loopback address as its own (127.0.0.0/8 is all
+// loopback), TLS or plain TCP, and bytes sent when the test says.
+namespace {
+
+struct TlsChoice {
+    bool on = true;
+    const char *ciphers = nullptr;  // TLS 1.2 suites offered (then TLS 1.2 at most)
+};
+
+class RawClient {
+public:
+    using Tls = TlsChoice;
+
+    RawClient(int port, const std::string &from, Tls tls = {})
+    {
+        std::signal(SIGPIPE, SIG_IGN);  // a write to a connection the server has closed
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(quint16(port));
+        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        const timeval timeout{5, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        const int one = 1;  // as browsers do: no wait for an acknowledgement between small writes
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+            || ::connect(fd_, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0)
+            return;
+        if (!tls.on) {
+            ok_ = true;
+            return;
+        }
+        ctx_ = SSL_CTX_new(TLS_client_method());
+        if (tls.ciphers) {
+            SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
+            SSL_CTX_set_cipher_list(ctx_, tls.ciphers);
+        }
+        ssl_ = SSL_new(ctx_);
+        SSL_set_fd(ssl_, fd_);
+        ok_ = SSL_connect(ssl_) == 1;
+    }
+    ~RawClient()
+    {
+        if (ssl_)
+            SSL_free(ssl_);
+        if (ctx_)
+            SSL_CTX_free(ctx_);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool connected() const { return ok_; }
+
+    bool send(const std::string &bytes)
+    {
+        size_t at = 0;
+        while (ok_ && at < bytes.size()) {
+            const int n = ssl_ ? SSL_write(ssl_, bytes.data() + at, int(bytes.size() - at))
+                               : int(::send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL));
+            if (n <= 0)
+                return false;
+            at += size_t(n);
+        }
+        return ok_;
+    }
+
+    // What arrives until the server closes the connection or `wait` passes without a byte.
+    std::string receive(std::chrono::milliseconds wait = std::chrono::milliseconds(5000))
+    {
+        std::string got;
+        char buffer[16384];
+        for (;;) {
+            if (!(ssl_ && SSL_pending(ssl_) > 0)) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, int(wait.count())) <= 0) {
+                    timedOut_ = true;
+                    return got;
+                }
+            }
+            const int n =
+                ssl_ ? SSL_read(ssl_, buffer, sizeof buffer) : int(::recv(fd_, buffer, sizeof buffer, 0));
+            if (n <= 0)
+                return got;
+            got.append(buffer, size_t(n));
+        }
+    }
+    // After receive(): whether it ended because the server closed the connection.
+    bool closedByServer() const { return !timedOut_; }
+
+private:
+    int fd_ = -1;
+    SSL_CTX *ctx_ = nullptr;
+    SSL *ssl_ = nullptr;
+    bool ok_ = false;
+    bool timedOut_ = false;
+};
+
+std::string cookieOf(const std::string &response, const std::string &name)
+{
+    const size_t at = response.find("Set-Cookie: " + name + "=");
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + 13 + name.size();
+    return response.substr(from, response.find(';', from) - from);
+}
+
+int statusOf(const std::string &response)
+{
+    return response.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(response.c_str() + 9) : -1;
+}
+
+// A login from another address: the login page's token, then the form. Gives the answer.
+std::string loginFrom(int port, const std::string &from, const std::string &user, const std::string &password,
+                      const std::string &device = {})
+{
+    RawClient page(port, from);
+    page.send("GET /login HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string token = cookieOf(page.receive(), "__Host-sitelog_login");
+    const std::string body = encode({{"csrf", token}, {"user", user}, {"password", password}});
+    RawClient login(port, from);
+    login.send("POST /login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nCookie: __Host-sitelog_login=" + token
+               + (device.empty() ? "" : "; __Host-sitelog_device=" + device)
+               + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+               + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return login.receive();
+}
+
+}  // namespace
+
+// 200 idle and 100 slow connections (a header line now and then, never the end of the head), from
+// 30 addresses, do not keep a phone from logging in and opening a report; the slow ones are cut
+// when their head's time is up.
+TEST_F(WebServerTest, SlowAndIdleConnectionsDoNotKeepAPhoneOut)
+{
+    start([](WebServerOptions &o) {
+        o.threads = 16;
+        o.headTime = std::chrono::milliseconds(3000);
+    });
+    const int port = server->port();
+    // 200 idle connections (connected, silent), and 100 slow ones, each on a thread of its own:
+    // the handshake, then a header line every 400 ms, never the head's end.
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 200; ++i)
+        idle.push_back(
+            std::make_unique<RawClient>(port, "127.0.0." + std::to_string(2 + i % 30), TlsChoice{false}));
+    std::atomic<bool> done{false};
+    std::atomic<int> cut{0};
+    std::vector<std::thread> slow;
+    for (int i = 0; i < 100; ++i)
+        slow.emplace_back([&, i] {
+            RawClient c(port, "127.0.0." + std::to_string(2 + i % 30));
+            bool open = c.send("GET /login HTTP/1.1\r\nHost: x\r\n");
+            for (int line = 0; open && !done && line < 100; ++line) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                open = c.send("X-Slow: " + std::to_string(line) + "\r\n");
+            }
+            // The server has given up on the head by now (or soon): an answer of 400, or none.
+            const std::string answer = c.receive(std::chrono::milliseconds(6000));
+            cut += c.closedByServer() && (answer.empty() || statusOf(answer) == 400);
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    const auto began = std::chrono::steady_clock::now();
+    Phone phone(port);
+    const httplib::Result login = phone.login("yamada", "genba-pass1");
+    const httplib::Result report = phone.get("/report?project=K-001");
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    done = true;
+    for (std::thread &t : slow)
+        t.join();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 303);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->status, 200);
+    std::printf("login and report page with 200 idle and 100 slow connections open: %lld ms\n",
+                static_cast<long long>(took.count()));
+    EXPECT_EQ(cut, 100) << "every slow head is cut when its time is up";
+}
+
+TEST_F(WebServerTest, ConnectionsFromOneAddressAreLimited)
+{
+    start([](WebServerOptions &o) {
+        o.maxConnectionsPerAddress = 5;
+        o.headTime = std::chrono::milliseconds(10000);  // the admitted ones stay while they are counted
+    });
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 8; ++i)
+        held.push_back(std::make_unique<RawClient>(server->port(), "127.0.0.9", RawClient::Tls{false}));
+    int refused = 0;
+    for (auto &c : held) {
+        c->receive(std::chrono::milliseconds(500));
+        refused += c->closedByServer();
+    }
+    EXPECT_EQ(refused, 3);
+    // Another address is served meanwhile.
+    Phone phone(server->port());
+    EXPECT_EQ(phone.get("/login")->status, 200);
+}
+
+// Bodies over their route's limit, chunked or not, and large bodies without a session are refused
+// before they are read, and the connection closes.
+TEST_F(WebServerTest, OversizedAndUnauthorisedBodiesAreRefusedBeforeTheyAreRead)
+{
+    start([](WebServerOptions &o) { o.maxUploadBytes = 1024 * 1024; });
+    auto phone = loggedIn();
+    const std::string session = "__Host-sitelog_session=" + phone->cookies["__Host-sitelog_session"];
+    const std::string multipart = "multipart/form-data; boundary=b";
+    const std::string chunk = "ea60\r\n" + std::string(60000, 'a') + "\r\n";  // 60,000 bytes a chunk
+    const std::string part = "--b\r\nContent-Disposition: form-data; name=\"photos\"; filename=\"a.jpg\"\r\n"
+                             "Content-Type: image/jpeg\r\n\r\n";
+    auto chunkOf = [](const std::string &bytes) {
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+        return size + bytes + "\r\n";
+    };
+    const struct {
+        const char *what;
+        std::string path, type, cookie, length;  // length empty: chunked
+        int chunks;                              // sent after the head
+        int status;
+    } cases[] = {
+        {"a chunked form over its limit", "/login", "application/x-www-form-urlencoded", "", "", 4, 413},
+        {"a form over its limit", "/login", "application/x-www-form-urlencoded", "", "200000", 0, 413},
+        {"a large report without a session", "/report", multipart, "", "900000", 0, 403},
+        {"a chunked report without a session", "/report", multipart, "", "", 0, 403},
+        {"a chunked report over the upload limit", "/report", multipart, session, "", 30, 413},
+        {"a report over the upload limit", "/report", multipart, session, "2000000", 0, 413},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient client(server->port(), "127.0.0.1");
+        ASSERT_TRUE(client.connected());
+        client.send("POST " + c.path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + c.type
+                    + (c.cookie.empty() ? "" : "\r\nCookie: " + c.cookie)
+                    + (c.length.empty() ? "\r\nTransfer-Encoding: chunked" : "\r\nContent-Length: " + c.length)
+                    + "\r\n\r\n");
+        if (c.chunks > 0 && c.type == multipart)
+            client.send(chunkOf(part));
+        for (int i = 0; i < c.chunks && client.send(chunk); ++i) {
+        }
+        const std::string answer = client.receive();
+        EXPECT_EQ(statusOf(answer), c.status) << answer.substr(0, 200);
+        EXPECT_TRUE(client.closedByServer()) << "closed, not waiting for the rest of the body";
+    }
+}
+
+// A request refused before its body is read closes the connection: the body is never taken for
+// the next request.
+TEST_F(WebServerTest, AnEarlyRefusalClosesTheConnection)
+{
+    start();
+    const std::string smuggled = "GET /login HTTP/1.1\r\nHost: x\r\n\r\n";
+    const struct {
+        const char *what;
+        std::string head;
+        int status;
+    } cases[] = {
+        {"another type", "POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: ", 415},
+        {"too large",
+         "POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 9000000\r\nX-Length: ",
+         413},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient client(server->port(), "127.0.0.1");
+        client.send(c.head + std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled);
+        const std::string answer = client.receive();
+        EXPECT_EQ(statusOf(answer), c.status);
+        EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "one answer only";
+        EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+        EXPECT_TRUE(client.closedByServer());
+    }
+}
+
+TEST_F(WebServerTest, PlainHttpIsSentToHttpsAndTls12OffersOnlyAeadSuites)
+{
+    start();
+    const std::string port = std::to_string(server->port());
+    RawClient plain(server->port(), "127.0.0.1", RawClient::Tls{false});
+    plain.send("GET /report?project=K-001 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n");
+    const std::string answer = plain.receive();
+    EXPECT_EQ(statusOf(answer), 302);
+    EXPECT_NE(answer.find("Location: https://127.0.0.1:" + port + "/report?project=K-001\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("https:// で始まるアドレスで開いてください"), std::string::npos);
+
+    EXPECT_FALSE(RawClient(server->port(), "127.0.0.1", {true, "ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA"})
+                     .connected());
+    EXPECT_FALSE(
+        RawClient(server->port(), "127.0.0.1", {true, "ECDHE-ECDSA-AES128-SHA256:ECDHE-ECDSA-AES256-SHA384"})
+            .connected());
+    EXPECT_TRUE(RawClient(server->port(), "127.0.0.1", {true, "ECDHE-ECDSA-AES128-GCM-SHA256"}).connected());
+    EXPECT_TRUE(RawClient(server->port(), "127.0.0.1", {true, "ECDHE-ECDSA-CHACHA20-POLY1305"}).connected());
+}
+
+// Wrong passwords sent at once are counted as they arrive; tries for a name from elsewhere make
+// other phones wait but not the name's own; each is written to the login record.
+TEST_F(WebServerTest, TheLoginBrakeCountsTriesSentAtOnceAndSparesTheOwnersPhone)
+{
+    const QString log = t.folder() + QStringLiteral("/logins.log");
+    start([&](WebServerOptions &o) {
+        o.loginFailuresAllowed = 3;
+        o.loginLogPath = log;
+    });
+    auto own = loggedIn();  // the owner's phone, known from now on
+    std::vector<std::unique_ptr<Phone>> guessers;
+    for (int i = 0; i < 30; ++i) {
+        guessers.push_back(std::make_unique<Phone>(server->port()));
+        guessers.back()->get("/login");
+    }
+    std::vector<int> statuses(guessers.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < guessers.size(); ++i)
+        threads.emplace_back([&, i] {
+            const httplib::Result r = guessers[i]->post(
+                "/login", {{"csrf", guessers[i]->csrf}, {"user", "yamada"}, {"password", "wrong"}});
+            statuses[i] = r ? r->status : -1;
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_LE(std::count(statuses.begin(), statuses.end(), 401), 3);
+    EXPECT_GE(std::count(statuses.begin(), statuses.end(), 429), 26);
+    EXPECT_EQ(loginFrom(server->port(), "127.0.0.1", "yamada", "genba-pass1").substr(0, 12), "HTTP/1.1 429");
+
+    // Wrong tries from twelve other addresses, two each: the name waits everywhere...
+    for (int a = 0; a < 12; ++a)
+        for (int k = 0; k < 2; ++k)
+            loginFrom(server->port(), "127.0.0." + std::to_string(100 + a), "yamada", "wrong");
+    EXPECT_EQ(statusOf(loginFrom(server->port(), "127.0.0.200", "yamada", "genba-pass1")), 429);
+    // ...but on the owner's own phone (from its address, with its device cookie) it logs in.
+    const std::string device = own->cookies["__Host-sitelog_device"];
+    ASSERT_FALSE(device.empty());
+    EXPECT_EQ(statusOf(loginFrom(server->port(), "127.0.0.250", "yamada", "genba-pass1", device)), 303);
+
+    QFile record(log);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(record.readAll());
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tログイン\tyamada\t127.0.0.1\n")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\t失敗\tyamada\t127.0.0.100\n")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tyamada\t127.0.0.200\n")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("制限中")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("genba-pass1")));
+}
+
+// 70 own-company and 60 subcontracted rows (more parts than cpp-httplib's own form reading
+// takes), and exactly 100 rows beside the page's empty entry, are saved whole.
+TEST_F(WebServerTest, LongLabourListsAreSavedWhole)
+{
+    start();
+    auto phone = loggedIn();
+    const struct {
+        int own, sub;
+    } cases[] = {{70, 60}, {100, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.own);
+        const QString page = text(phone->get("/report?project=K-001"));
+        Form form;
+        for (const auto &[k, v] : reportForm(*phone, page))
+            if (k.rfind("own_", 0) != 0 && k.rfind("sub_", 0) != 0)
+                form.emplace_back(k, v);
+        auto row = [&](const char *list, int i, bool sub) {
+            const std::string p = list;
+            if (sub) {
+                form.emplace_back("sub_otype", "配管");
+                form.emplace_back("sub_vendor", "田中設備");
+            }
+            form.emplace_back(p + "type", i < 0 ? "" : "普通作業員");
+            form.emplace_back(p + "name", i < 0 ? "" : "作業員" + std::to_string(i));
+            form.emplace_back(p + "normal", i < 0 ? "" : "1");
+            for (const char *f : {"over", "night", "start", "end"})
+                form.emplace_back(p + f, "");
+        };
+        for (int i = 0; i < c.own; ++i)
+            row("own_", i, false);
+        row("own_", -1, false);  // the empty entry every page carries
+        for (int i = 0; i < c.sub; ++i)
+            row("sub_", i, true);
+        const httplib::Result r = phone->postReport(form);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 303) << text(r).toStdString();
+        EXPECT_EQ(labourCount(), c.own);
+        EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM T_OutsourcingLaborer")).toInt(), c.sub);
+    }
+}
