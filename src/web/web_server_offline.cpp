@@ -48,7 +48,10 @@ void WebServer::Impl::phoneAppRoutes()
     // A stored photo large, for a logged-in phone (the thumbnails link to it): decoded, upright and
     // scaled to fit a phone's screen, as a JPEG whatever it was taken as.
     svr.Get(R"(/photo/(\d{1,9})/([0-9a-f]{64})/large\.jpg)",
-            [this](const httplib::Request &req, httplib::Response &res) { largePhotoGet(req, res); });
+            [this](const httplib::Request &req, httplib::Response &res) {
+                // The session and the photo are read on a database thread, as every page's are.
+                database([&] { largePhotoGet(req, res); });
+            });
     // The authority's certificate in the form phones install (DER); not there with --cert.
     svr.Get("/sitelog-ca.crt", [this](const httplib::Request &, httplib::Response &res) {
         if (caDer.isEmpty()) {
