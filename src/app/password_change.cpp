@@ -123,7 +123,7 @@ int runPasswordChange(const QString &exeDir, const PasswordQuestion &ask)
         return 1;
     }
     std::printf("パスワードを変更しました。これからは環境変数 SITELOG_DB_PASSWORD に新しいパスワードを設定して"
-                "起動してください（README を参照）。\n"
+                "起動してください（docs/database.md を参照）。\n"
                 "backup フォルダにある変更前のバックアップは元のパスワードのままです。新しいパスワードで使えることを"
                 "確かめたら、不要な古いバックアップは削除してください。\n");
     return 0;

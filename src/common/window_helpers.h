@@ -66,10 +66,10 @@ void enterPressesButtons();
 
 // Gives a button its keyboard shortcut: the key presses the button (only while the button is
 // visible and enabled, so a page that is not shown does not answer) and the button's tooltip
-// names the key. The keys are the same for the same action in every window; see the README.
+// names the key. The keys are the same for the same action in every window; see docs/keyboard.md.
 void giveShortcut(QAbstractButton *button, const QKeySequence &key);
 
-// A window's push button: its object name (the name tests and the README's tables use), caption
+// A window's push button: its object name (the name tests and the key table in docs/keyboard.md use), caption
 // and parent. It never becomes the dialog's default button when it takes the focus, so Enter in an
 // input box does not press it (Enter on the focused button still does, see enterPressesButtons).
 // A valid `minimumSize` gives the window's row of buttons one size (a width of 0 leaves the width

@@ -150,7 +150,8 @@ void TF_NippouSearch::buildWindow()
     root->addLayout(bottom);
 
     connect(bt_Search, &QPushButton::clicked, this, &TF_NippouSearch::bt_SearchClick);
-    connect(e_SearchText, &QLineEdit::returnPressed, this, &TF_NippouSearch::bt_SearchClick);
+    // Enter in the text box reaches the default button 検　索 by itself; a second connection to
+    // returnPressed would run every search twice.
     connect(bt_Open, &QPushButton::clicked, this, &TF_NippouSearch::bt_OpenClick);
     connect(sg_Result, &QTableView::doubleClicked, this, &TF_NippouSearch::bt_OpenClick);
     connect(bt_Close, &QPushButton::clicked, this, &QDialog::reject);

@@ -104,8 +104,11 @@ TEST_F(SearchWindows, SearchListsNewestFirstAndEnterOpensTheReportAndComesBack)
     EXPECT_EQ(w.result().hits.value(1).NikkeiID, older);
     EXPECT_EQ(w.result().hits.value(0).NikkeiID, newer);
 
-    // Nothing typed, no field chosen: said so, nothing searched.
+    // Nothing typed, no field chosen: said so, nothing searched. Enter in the box searches once
+    // (the box and the default button both see the key), so the refusal comes once.
     child<QLineEdit>(w, "e_SearchText")->clear();
+    QTest::keyClick(child<QLineEdit>(w, "e_SearchText"), Qt::Key_Return);
+    EXPECT_EQ(prompter.messages().count(QStringLiteral("検索する文字を入力して下さい。")), 1);
     child<QPushButton>(w, "bt_Search")->click();
     EXPECT_EQ(prompter.last(), QStringLiteral("検索する文字を入力して下さい。"));
     child<QLineEdit>(w, "e_SearchText")->setText(QStringLiteral("足場"));
