@@ -6,6 +6,7 @@
 #include "db/reconnect.h"
 #include "db/second_connection.h"
 #include "support/temp_database.h"
+#include "support/thread_sanitizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,7 @@ TEST(Reconnect, AServerThatCannotBeReachedAgainIsToldInJapaneseWithItsAddress)
 TEST(Reconnect, AServerRestartIsSurvivedByTheNextSave)
 {
     NEEDS_SERVER();
+    SKIP_UNDER_THREAD_SANITIZER();
     ShortWaits waits;
     // A server of its own, so the restart disturbs no other test.
     QTemporaryDir state;

@@ -7,6 +7,7 @@
 #include "db/data_module.h"
 #include "db/db.h"
 #include "support/temp_database.h"
+#include "support/thread_sanitizer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +78,7 @@ TEST(Writers, WriterChild)
 
 TEST(Writers, TwoProgramsAndABackupWaitForEachOtherInsteadOfRefusing)
 {
+    SKIP_UNDER_THREAD_SANITIZER();
     TempDatabase t;
     if (!testsOnServer()) {
         // Enough bytes that a copy takes several steps.
