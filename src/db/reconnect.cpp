@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QUuid>
 
 #include <memory>
 
@@ -81,14 +82,30 @@ bool reopenServerConnection(const QSqlDatabase &handle, QString *failure, Reconn
     if (password && serverWait()) {
         // The window's thread neither sleeps nor waits for a connect timeout: the server is asked
         // on a worker thread while the window paints, and opened here once it has answered.
-        auto probe = std::make_shared<SecondConnection>(db);
-        const bool answered = serverWait()(addressOf(db), [probe] {
-            try {
-                probe->run([](const QSqlDatabase &) {});
-                return true;
-            } catch (const DbError &) {
-                return false;
+        // What the worker opens: the same server, database and login (the connection itself may
+        // count as closed by now, so it is read from its settings, not from its session).
+        struct Login {
+            QString database, host, user, options, password;
+            int port;
+        };
+        const auto login = std::make_shared<const Login>(
+            Login{db.databaseName(), db.hostName(), db.userName(), db.connectOptions(), *password, db.port()});
+        const bool answered = serverWait()(addressOf(db), [login] {
+            const QString name = QStringLiteral("server_probe_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            bool ok = false;
+            {
+                QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+                probe.setDatabaseName(login->database);
+                probe.setHostName(login->host);
+                probe.setPort(login->port);
+                probe.setUserName(login->user);
+                probe.setConnectOptions(login->options);
+                probe.setPassword(login->password);
+                ok = probe.open();
+                probe.close();
             }
+            QSqlDatabase::removeDatabase(name);
+            return ok;
         });
         if (!answered) {
             if (failure)
