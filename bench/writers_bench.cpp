@@ -173,8 +173,9 @@ int main(int argc, char **argv)
                 copyFailure = e.text().simplified();
             }
             QFile::remove(target);
-            for (int i = 0; i < 10 && running(); ++i)
-                QThread::msleep(20);
+            // Also how a finished writer is noticed: a process's state changes only while waited for.
+            for (const auto &p : writers)
+                p->waitForFinished(100);
         }
         QDir(folder).removeRecursively();
     }
