@@ -8,7 +8,9 @@
 #include "db/daily_backup_task.h"
 #include "db/data_module.h"
 #include "db/db.h"
+#include "db/reconnect.h"
 #include "common/message_prompter.h"
+#include "common/server_wait.h"
 #include "common/window_helpers.h"
 #include "projects/main_window.h"
 #include "search/search_index_window.h"
@@ -25,6 +27,10 @@ int main(int argc, char **argv)
     SitelogApplication::useJapaneseInterface();
     MessagePrompter prompter;
     app.setPrompter(&prompter);
+    // A server that stops answering is waited for beside the windows, with 中止.
+    setServerWait([](const QString &address, const std::function<bool()> &reachable) {
+        return waitForServerWithProgress(address, reachable);
+    });
 
     DbSettings settings;
     bool settingsRead = true;

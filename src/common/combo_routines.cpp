@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
+#include <optional>
+
 // Rebuilding a suggestion list must not touch what the user has typed into the box: emptying or
 // filling the list of a Qt combo box would otherwise replace its text with the first item.
 
@@ -28,11 +30,11 @@ void Add_ComboBoxitems(const QSqlDatabase &db, Prompter &prompter, const QString
     if (!sender)
         return;
     QStringList values;
-    bool failed = false;
+    std::optional<DbError> failed;
     try {
         appendSuggestionValues(db, F1, TableName, values);
-    } catch (const DbError &) {
-        failed = true;  // the values read until the failure are still added
+    } catch (const DbError &e) {
+        failed = e;  // the values read until the failure are still added
     }
     {
         const QSignalBlocker blocker(sender);
@@ -47,5 +49,5 @@ void Add_ComboBoxitems(const QSqlDatabase &db, Prompter &prompter, const QString
         }
     }
     if (failed)
-        prompter.information(QStringLiteral("無効な状態:\n"));
+        prompter.failure(QStringLiteral("無効な状態:\n"), *failed);
 }

@@ -1,6 +1,23 @@
 #include "common/prompter.h"
 
+#include "db/db.h"
+
 Prompter::~Prompter() = default;
+
+QString failureMessage(const QString &context, const DbError &error)
+{
+    const QString reason = error.text().trimmed();
+    if (reason.isEmpty())
+        return context;
+    if (context.isEmpty() || context.endsWith(QLatin1Char('\n')) || context.endsWith(QLatin1Char('\r')))
+        return context + reason;
+    return context + QLatin1Char('\n') + reason;
+}
+
+void Prompter::failure(const QString &context, const DbError &error)
+{
+    information(failureMessage(context, error));
+}
 
 bool Prompter::deleteQuestion(const QString &text, const QString &caption, const QString &detail)
 {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class DbError;
+
 // The text that begins every message about a failed database operation.
 inline QString dbInvalidMessage()
 {
@@ -19,6 +21,12 @@ inline QString projectGoneMessage(const QString &number)
                           "工事の一覧を読み直します。")
         .arg(number);
 }
+
+// The one form of a failure shown to the user: `context` says what failed in the user's words
+// (日報, 写真, 工事, never a table) or begins as the program's messages about a failed database
+// operation do ("無効な状態:" and a value); then, on lines of their own, why: the failure's reason
+// and its kind's advice (a locked file, a lost connection …), as DbError tells them.
+QString failureMessage(const QString &context, const DbError &error);
 
 class Prompter {
 public:
@@ -50,6 +58,8 @@ public:
     // Question whose only other answer goes back (save first, then go on?): はい and キャンセル,
     // Escape answering キャンセル. True for はい. By default the plain question.
     virtual bool proceedQuestion(const QString &text, const QString &caption = QString());
+    // A plain message about a failure, in the one form of failureMessage.
+    void failure(const QString &context, const DbError &error);
     // Error box for failures the program did not expect; the program keeps running.
     virtual void error(const QString &text) = 0;
     // File dialogs; an empty result means the user cancelled.

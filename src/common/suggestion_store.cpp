@@ -21,7 +21,9 @@ void appendSuggestionValues(const QSqlDatabase &db, const QString &column, const
     const QString col = columnName(column);
     QSqlQuery q = runQuery(db, QStringLiteral("SELECT %1 FROM %2\nGROUP BY %1 ORDER BY %1").arg(col, table));
     bool emptySeen = false;
-    while (q.next()) {
+    // A row that cannot be read ends the walk early: a failure of its kind (nextRow throws it),
+    // not the end of the list.
+    while (nextRow(q)) {
         const QString value = readText(q.value(0));
         // NULL and the empty text are two groups in SQL but one blank suggestion on screen.
         if (value.isEmpty()) {
@@ -30,11 +32,6 @@ void appendSuggestionValues(const QSqlDatabase &db, const QString &column, const
             emptySeen = true;
         }
         out << value;
-    }
-    // A row that cannot be read ends the walk early; that is a failure, not the end of the list.
-    if (q.lastError().isValid()) {
-        const QSqlError e = q.lastError();
-        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
     }
 }
 

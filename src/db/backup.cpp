@@ -7,9 +7,12 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -38,12 +41,32 @@ sqlite3 *engineHandle(const QSqlDatabase &db)
     return driver ? driver->connection() : nullptr;
 }
 
-// Holds the database's write lock (BEGIN IMMEDIATE) while alive: other copies of the program may
-// read, none can write, so the file on disk is one committed state.
-class WriteLock {
+// Holds a read lock on the database while alive: one step of a copy. Other copies of the program
+// read and write meanwhile; one that wants to commit waits until the step ends, and a step that
+// would begin while a commit waits waits for the commit.
+class ReadLock {
 public:
-    explicit WriteLock(const QSqlDatabase &db) : db_(db) { runQuery(db_, QStringLiteral("BEGIN IMMEDIATE")); }
-    ~WriteLock()
+    explicit ReadLock(const QSqlDatabase &db) : db_(db)
+    {
+        runQuery(db_, QStringLiteral("BEGIN"));
+        try {
+            // The first read takes the lock (and rolls back what a writer that died left half done).
+            runQuery(db_, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            QSqlQuery q = runQuery(db_, QStringLiteral("PRAGMA data_version"));
+            version_ = q.next() ? q.value(0).toLongLong() : -1;
+        } catch (const DbError &) {
+            end();
+            throw;
+        }
+    }
+    ~ReadLock() { end(); }
+    ReadLock(const ReadLock &) = delete;
+    ReadLock &operator=(const ReadLock &) = delete;
+    // Changes whenever another connection has committed since the last lock.
+    qint64 version() const { return version_; }
+
+private:
+    void end()
     {
         try {
             runQuery(db_, QStringLiteral("ROLLBACK"));
@@ -51,11 +74,8 @@ public:
             // Nothing was written in this transaction; ending it cannot lose anything.
         }
     }
-    WriteLock(const WriteLock &) = delete;
-    WriteLock &operator=(const WriteLock &) = delete;
-
-private:
     QSqlDatabase db_;
+    qint64 version_ = -1;
 };
 
 // A failed write of the copy, told as what it is: a full disk in the words used for the database
@@ -72,42 +92,100 @@ DbError writeFailure(const QString &shown, int error)
                        .arg(shown, QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
 }
 
-// Writes all of `data` to the descriptor; the system's error number when it cannot.
-int writeAll(int fd, const char *data, qint64 size)
+// Writes all of `data` to the descriptor at `offset`; the system's error number when it cannot.
+int writeAllAt(int fd, const char *data, qint64 size, qint64 offset)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return n < 0 ? errno : ENOSPC;
         data += n;
         size -= n;
+        offset += n;
     }
     return 0;
 }
 
+// Whether the copy holds `data` at `offset` already.
+bool copyHolds(int fd, const char *data, qint64 size, qint64 offset, QByteArray &buffer)
+{
+    buffer.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer.data() + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return std::memcmp(buffer.constData(), data, size_t(size)) == 0;
+}
+
+// How the file is copied while others write: in steps of a read lock, each of about StepMs,
+// with a pause of PauseMs between them in which waiting writers commit. A step that finds that
+// someone committed since the pass began makes the pass count for nothing but the bytes it
+// brought over: the next pass compares the copy with the file and rewrites only what differs.
+// After SteppedPasses such passes a last one compares under one lock (a writer then waits for
+// that comparison, not for a whole copy).
+constexpr int StepMs = 25;
+constexpr int PauseMs = 10;
+constexpr int SteppedPasses = 3;
+constexpr int ChunkBytes = 1 << 20;
+
 // Copies the database file's bytes, as stored (encrypted), through the engine's own file handle:
-// a second handle of this process on the file would drop the engine's locks when closed.
-void copyLockedFile(sqlite3 *handle, int out, const QString &shown, const std::atomic<bool> *cancel)
+// a second handle of this process on the file would drop the engine's locks when closed. The copy
+// is of one committed state.
+void copyFileInSteps(const QSqlDatabase &db, sqlite3 *handle, int out, const QString &shown,
+                     const std::atomic<bool> *cancel)
 {
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
         || !file->pMethods)
         throw DbError(QStringLiteral("データベースファイルを読み込めません。"));
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
-        throw DbError(QStringLiteral("データベースファイルの大きさを読み取れません。"));
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (sqlite3_int64 offset = 0; offset < size;) {
-        throwIfCancelled(cancel);
-        const int chunk = int(qMin<sqlite3_int64>(buffer.size(), size - offset));
-        const int rc = file->pMethods->xRead(file, buffer.data(), chunk, offset);
-        if (rc != SQLITE_OK)
-            throw DbError(failureFromEngineCode(rc), QStringLiteral("read error %1 at %2").arg(rc).arg(offset));
-        if (const int error = writeAll(out, buffer.constData(), chunk))
-            throw writeFailure(shown, error);
-        offset += chunk;
+    QByteArray buffer(ChunkBytes, Qt::Uninitialized);
+    QByteArray held;
+    for (int pass = 0;; ++pass) {
+        const bool oneLock = pass >= SteppedPasses;
+        std::optional<qint64> version;
+        bool changed = false;
+        sqlite3_int64 size = 0;
+        sqlite3_int64 offset = 0;
+        do {
+            throwIfCancelled(cancel);
+            {
+                const ReadLock lock(db);
+                if (!version)
+                    version = lock.version();
+                else if (lock.version() != *version)
+                    changed = true;
+                if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+                    throw DbError(QStringLiteral("データベースファイルの大きさを読み取れません。"));
+                QElapsedTimer step;
+                step.start();
+                while (offset < size && (oneLock || step.elapsed() < StepMs)) {
+                    throwIfCancelled(cancel);
+                    const int chunk = int(qMin<sqlite3_int64>(buffer.size(), size - offset));
+                    const int rc = file->pMethods->xRead(file, buffer.data(), chunk, offset);
+                    if (rc != SQLITE_OK)
+                        throw DbError(failureFromEngineCode(rc),
+                                      QStringLiteral("read error %1 at %2").arg(rc).arg(offset));
+                    if (pass == 0 || !copyHolds(out, buffer.constData(), chunk, offset, held))
+                        if (const int error = writeAllAt(out, buffer.constData(), chunk, offset))
+                            throw writeFailure(shown, error);
+                    offset += chunk;
+                }
+            }
+            if (offset < size)
+                QThread::msleep(PauseMs);
+        } while (offset < size);
+        // A database that shrank meanwhile leaves nothing of its old end in the copy.
+        if (::ftruncate(out, off_t(size)) != 0)
+            throw writeFailure(shown, errno);
+        if (!changed)
+            return;
     }
 }
 
@@ -187,15 +265,12 @@ void backupDatabase(const QSqlDatabase &db, const QString &password, const QStri
     // takes only unlocked ones) never removes it under a running copy's feet.
     const QString partial = target + PartialSuffix;
     QFile::remove(partial);
-    const int out = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int out = ::open(QFile::encodeName(partial).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0)
         throw writeFailure(shown, errno);
     ::flock(out, LOCK_EX);
     try {
-        {
-            WriteLock lock(db);
-            copyLockedFile(handle, out, shown, cancel);
-        }
+        copyFileInSteps(db, handle, out, shown, cancel);
         if (::fsync(out) != 0)
             throw writeFailure(shown, errno);
         verifyDatabaseFile(partial, password, cancel);

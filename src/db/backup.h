@@ -1,5 +1,5 @@
 #pragma once
-// Copies of the database file: consistent (taken while no copy of the program is writing),
+// Copies of the database file: consistent (one committed state, taken while others go on writing),
 // encrypted with the same password, written under a temporary name and given their final name
 // only once they have been opened with the password and have passed the engine's integrity check.
 
@@ -18,8 +18,9 @@ QString backupFolder(const QString &databasePath);
 QString defaultBackupPath(const QString &databasePath, const QDateTime &now);
 
 // Copies the database open on `db` (encrypted with `password`) to `target`, which must not exist
-// yet. Other copies of the program may go on reading meanwhile;
-// a copy that wants to write waits for the few moments the copying takes. The copy is readable
+// yet. Other copies of the program go on reading and writing meanwhile: the file is copied in
+// short steps under a read lock, a commit waits for at most one step, and the copy is made again
+// where someone committed meanwhile, until it is one committed state. The copy is readable
 // by its owner only. Throws DbError (nothing left under `target`) when the database cannot be
 // read, the target cannot be written, or the copy does not verify.
 // With `cancel`, the copy stops (DbError, nothing left) once *cancel is true.

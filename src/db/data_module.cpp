@@ -127,12 +127,24 @@ DbSettings DbSettings::fromLocation(const QString &location, const QString &pass
     }
     if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
         options << QStringLiteral("connect_timeout=10");
+    // A server that stops answering (a dead network, a machine switched off) is noticed instead of
+    // waited for without end: the system asks the server after 10 s of silence, every 5 s, and
+    // gives up after 3 unanswered asks; data sent and not acknowledged for 30 s ends the connection.
+    // The connection then counts as lost (reconnected, the save run again when nothing was stored).
+    for (const auto &[name, value] :
+         {std::pair{"keepalives", "1"}, std::pair{"keepalives_idle", "10"}, std::pair{"keepalives_interval", "5"},
+          std::pair{"keepalives_count", "3"}, std::pair{"tcp_user_timeout", "30000"}})
+        if (!query.hasQueryItem(QLatin1String(name)))
+            options << QLatin1String(name) + QLatin1Char('=') + QLatin1String(value);
     // The server compiles a statement it prices high into machine code first (JIT), which costs
     // tens of milliseconds each time; the program's statements are index reads that take less than
     // that, and their prices run high exactly where the server misjudges how few rows a condition
-    // leaves (the duplicate check's day totals over the limit).
+    // leaves (the duplicate check's day totals over the limit). A statement that runs longer than
+    // StatementTimeoutMs (one stuck behind a lock, a server short of everything) ends with an
+    // error rather than hold the window; the long work of the commands lifts it
+    // (liftStatementTimeout).
     if (!query.hasQueryItem(QStringLiteral("options")))
-        options << QStringLiteral("options=-cjit=off");
+        options << QStringLiteral("options='-cjit=off -cstatement_timeout=%1'").arg(StatementTimeoutMs);
     // The server's list of connections (pg_stat_activity) then says which PC holds each one.
     if (!query.hasQueryItem(QStringLiteral("application_name")))
         options << QStringLiteral("application_name=") + serverApplicationName();
@@ -418,6 +430,12 @@ void DataModule::createDatabase(const DbSettings &settings)
         QFile::remove(settings.path);
         throw DbError(failure);
     }
+}
+
+void liftStatementTimeout(const QSqlDatabase &db)
+{
+    if (engineOf(db) == DbEngine::Postgres)
+        runQuery(db, QStringLiteral("SET LOCAL statement_timeout = 0"));
 }
 
 bool serverWantsPassword(const DbSettings &settings)

@@ -73,6 +73,13 @@ private:
     SchemaUpgrade upgrade_;
 };
 
+// The longest a statement may run on a server before the server ends it with an error.
+constexpr int StatementTimeoutMs = 60000;
+
+// Lets the statements of the current transaction on a server run as long as they take (creating
+// indexes, copying a database); nothing on a file. Call inside a Transaction. Throws DbError.
+void liftStatementTimeout(const QSqlDatabase &db);
+
 // Where the program takes passwords from, for messages that refuse or ask for one.
 QString passwordRuleText();
 

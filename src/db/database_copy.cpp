@@ -109,6 +109,7 @@ void copyDatabase(const DbSettings &from, const DbSettings &to, const CopyProgre
                 targetModule.open();  // says in the user's words why the target cannot be opened
 
             Transaction tx(db);
+            liftStatementTimeout(db);
             if (!hasProgramTables(db)) {
                 for (const QString &statement : schemaStatementsFor(engineOf(db)))
                     runQuery(db, statement);

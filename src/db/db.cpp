@@ -9,8 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -93,7 +92,7 @@ bool serverConnectionLost(const QSqlError &e)
     return false;
 }
 
-DbError connectionLostError(const QSqlDatabase &db, const QString &detail)
+DbError connectionLostError(const QSqlDatabase &db, const QString &detail, const QString &advice)
 {
     DbSettings address;
     address.engine = DbEngine::Postgres;
@@ -101,11 +100,12 @@ DbError connectionLostError(const QSqlDatabase &db, const QString &detail)
     address.port = db.port();
     address.user = db.userName();
     address.databaseName = db.databaseName();
-    QString text =
-        failureExplanation(DbFailure::ConnectionLost)
-        + QStringLiteral(
-            "工事日報管理は接続をつなぎ直します。入力した内容は画面に残っているので、もう一度お試しください。")
-        + QStringLiteral("\n接続先: ") + address.displayName();
+    QString text = failureExplanation(DbFailure::ConnectionLost)
+                   + (advice.isEmpty() ? QStringLiteral(
+                          "工事日報管理は接続をつなぎ直します。入力した内容は画面に残っているので、"
+                          "もう一度お試しください。")
+                                       : advice)
+                   + QStringLiteral("\n接続先: ") + address.displayName();
     if (!detail.trimmed().isEmpty())
         text += QStringLiteral("\n詳細: ") + detail.trimmed();
     return DbError::ofKind(DbFailure::ConnectionLost, text);
@@ -113,9 +113,9 @@ DbError connectionLostError(const QSqlDatabase &db, const QString &detail)
 
 namespace {
 // The counts per connection name; connections live on several threads.
-QMutex &countsLock()
+std::mutex &countsLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 
@@ -127,14 +127,14 @@ QHash<QString, StatementCounts> &countsTable()
 
 void countStatement(const QSqlDatabase &db, int StatementCounts::*what, int n = 1)
 {
-    const QMutexLocker locker(&countsLock());
+    const std::lock_guard locker(countsLock());
     countsTable()[db.connectionName()].*what += n;
 }
 
 // A statement prepared, run once and released: three round trips to a server.
 void countOneOff(const QSqlDatabase &db)
 {
-    const QMutexLocker locker(&countsLock());
+    const std::lock_guard locker(countsLock());
     StatementCounts &c = countsTable()[db.connectionName()];
     ++c.prepared;
     ++c.run;
@@ -145,7 +145,7 @@ void countOneOff(const QSqlDatabase &db)
 
 StatementCounts statementCounts(const QSqlDatabase &db)
 {
-    const QMutexLocker locker(&countsLock());
+    const std::lock_guard locker(countsLock());
     return countsTable().value(db.connectionName());
 }
 
@@ -332,19 +332,45 @@ bool nextRow(QSqlQuery &q)
 
 namespace {
 
-// Open guards per connection name. Each connection stays on its thread, but this one table serves the
-// connections of every thread (the window's, an upgrade's, the phone page's workers) and takes no lock.
-QHash<QString, int> &openGuards()
+// The open guards of each connection (its driver object: a connection removed and added again
+// under the same name starts afresh). The server's request threads each work on a connection of
+// their own, all at once, so the table is shared between threads and kept under a lock.
+std::mutex &guardsLock()
 {
-    static QHash<QString, int> depth;
-    return depth;
+    static std::mutex lock;
+    return lock;
+}
+
+// Never destroyed: a driver may go after the program's statics at exit.
+QHash<const QSqlDriver *, int> &openGuards()
+{
+    static auto *depth = new QHash<const QSqlDriver *, int>;
+    return *depth;
+}
+
+// The nesting depth of the connection's guards before this one entered; call with the lock held.
+int &guardDepth(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    auto it = openGuards().find(driver);
+    if (it != openGuards().end())
+        return *it;
+    // The entry goes with its connection.
+    QObject::connect(driver, &QObject::destroyed, [driver] {
+        const std::lock_guard locker(guardsLock());
+        openGuards().remove(driver);
+    });
+    return openGuards()[driver];
 }
 
 }  // namespace
 
 bool inTransaction(const QSqlDatabase &db)
 {
-    return openGuards().value(db.connectionName()) > 0;
+    if (!db.driver())
+        return false;
+    const std::lock_guard locker(guardsLock());
+    return openGuards().value(db.driver()) > 0;
 }
 
 Transaction::Transaction(const QSqlDatabase &db) : db_(db)
@@ -357,18 +383,20 @@ Transaction::Transaction(const QSqlDatabase &db) : db_(db)
     }
     if (!db_.isOpen())
         throw DbError(QStringLiteral("データベースに接続されていません。"));
-    int &depth = openGuards()[db_.connectionName()];
+    int depth = 0;
+    {
+        const std::lock_guard locker(guardsLock());
+        depth = guardDepth(db_);
+    }
     if (depth > 0) {
         // Savepoint names come from code only: one per nesting level.
         savepoint_ = QStringLiteral("sitelog_step_%1").arg(depth);
         KeptQuery savepoint(db_, QStringLiteral("SAVEPOINT %1").arg(savepoint_));
     } else if (countStatement(db_, &StatementCounts::transactions), !db_.transaction()) {
-        const DbError e = engineError(db_, db_.lastError());
-        if (openGuards().value(db_.connectionName()) == 0)
-            openGuards().remove(db_.connectionName());
-        throw e;
+        throw engineError(db_, db_.lastError());
     }
-    ++depth;
+    const std::lock_guard locker(guardsLock());
+    ++guardDepth(db_);
 }
 
 Transaction::~Transaction()
@@ -398,13 +426,15 @@ void Transaction::commit()
     if (!savepoint_.isEmpty())
         KeptQuery release(db_, QStringLiteral("RELEASE SAVEPOINT %1").arg(savepoint_));
     else if (countStatement(db_, &StatementCounts::transactions), !db_.commit()) {
-        DbError e = engineError(db_, db_.lastError());
+        const QSqlError failed = db_.lastError();
+        DbError e = engineError(db_, failed);
         if (e.kind() == DbFailure::ConnectionLost) {
-            e = DbError::ofKind(
-                DbFailure::ConnectionLost,
-                e.text()
-                    + QStringLiteral("\n登録の最後に接続が切れたため、登録されたかどうか確かめられません。"
-                                     "入力した内容は画面に残っています。"));
+            // One message that says what is known: not "try again", not "nothing was stored".
+            e = connectionLostError(
+                db_, failed.databaseText().isEmpty() ? failed.text() : failed.databaseText(),
+                QStringLiteral("登録の最後に接続が切れたため、登録されたかどうか確かめられません。"
+                               "入力した内容は画面に残っています。"
+                               "登録されたかどうか、画面を開き直して確かめてください。"));
             e.setCommitUnknown();
         }
         throw e;
@@ -415,9 +445,10 @@ void Transaction::commit()
 
 void Transaction::leave()
 {
-    auto it = openGuards().find(db_.connectionName());
-    if (it != openGuards().end() && --*it <= 0)
-        openGuards().erase(it);
+    const std::lock_guard locker(guardsLock());
+    auto it = openGuards().find(db_.driver());
+    if (it != openGuards().end() && *it > 0)
+        --*it;
 }
 
 QDate readDate(const QVariant &v)
@@ -508,9 +539,9 @@ struct KeptCache {
 // of lists of different lengths.
 constexpr int MaxKeptStatements = 96;
 
-QMutex &keptLock()
+std::mutex &keptLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 
@@ -556,7 +587,7 @@ KeptCache &cacheOf(const QSqlDriver *driver)
     QObject::connect(driver, &QObject::destroyed, [driver] {
         KeptCache gone;
         {
-            const QMutexLocker locker(&keptLock());
+            const std::lock_guard locker(keptLock());
             gone = keptCaches().take(driver);
         }
     });
@@ -569,7 +600,7 @@ void forgetKeptStatements(const QSqlDatabase &db)
     if (!db.driver())
         return;
     std::vector<std::shared_ptr<KeptStatement>> release;
-    const QMutexLocker locker(&keptLock());
+    const std::lock_guard locker(keptLock());
     auto it = keptCaches().find(db.driver());
     if (it != keptCaches().end())
         endSession(*it, engineOf(db) == DbEngine::Postgres, release);
@@ -579,7 +610,7 @@ bool hasTable(const QSqlDatabase &db, const QString &name)
 {
     const QString lower = name.toLower();
     if (db.driver()) {
-        const QMutexLocker locker(&keptLock());
+        const std::lock_guard locker(keptLock());
         const auto it = keptCaches().constFind(db.driver());
         if (it != keptCaches().constEnd() && it->session == sessionOf(db) && it->tables.contains(lower))
             return true;
@@ -598,7 +629,7 @@ bool hasTable(const QSqlDatabase &db, const QString &name)
     // A table made inside a transaction that may still be rolled back is not remembered; the
     // statement above has tied the cache to the connection's current session.
     if (found && !inTransaction(db)) {
-        const QMutexLocker locker(&keptLock());
+        const std::lock_guard locker(keptLock());
         KeptCache &cache = cacheOf(db.driver());
         if (cache.session == sessionOf(db))
             cache.tables.insert(lower);
@@ -629,7 +660,7 @@ KeptQuery::KeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantL
         std::shared_ptr<KeptStatement> slot;
         std::vector<std::shared_ptr<KeptStatement>> release;  // finalised outside the lock
         {
-            const QMutexLocker locker(&keptLock());
+            const std::lock_guard locker(keptLock());
             KeptCache &cache = cacheOf(db.driver());
             const void *session = sessionOf(db);
             if (cache.session != session) {

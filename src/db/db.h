@@ -44,9 +44,10 @@ private:
 
 // Whether a failed statement's error says the connection to the server broke.
 bool serverConnectionLost(const QSqlError &e);
-// The error of a lost server connection: what happened and the server's address, in Japanese,
-// with `detail` (the client library's text) as the detail line.
-DbError connectionLostError(const QSqlDatabase &db, const QString &detail);
+// The error of a lost server connection: what happened, what the user can do (`advice`; by
+// default that the connection is opened again and what was typed is still on screen) and the
+// server's address, in Japanese, with `detail` (the client library's text) as the detail line.
+DbError connectionLostError(const QSqlDatabase &db, const QString &detail, const QString &advice = QString());
 
 // Prepares `sql`, binds `values` positionally (`?`) and executes it. Throws DbError on failure,
 // explained when the engine's result code says what happened (locked, read-only, disk full, damaged).

@@ -25,6 +25,15 @@ bool reopenServerConnection(const QSqlDatabase &db, QString *failure = nullptr, 
 ReconnectPolicy reconnectPolicy();
 void setReconnectPolicy(ReconnectPolicy policy);
 
+// How a program with windows waits for a server that does not answer: `reachable` opens a
+// connection of its own to the server and says whether that worked (run it on a worker thread,
+// never on the window's: it may take the connect timeout); the wait asks it now and then, keeps
+// the windows painting with a progress window and 中止, and returns true once the server
+// answered, false when the user pressed 中止 or it gave up. Without one (the commands, the phone
+// server), the connection is tried again on the calling thread, `policy.waitMs` apart.
+using ServerWait = std::function<bool(const QString &address, const std::function<bool()> &reachable)>;
+void setServerWait(ServerWait wait);
+
 // Runs `action`, an operation the user started (a save). When the server connection turns out to
 // be lost while it runs (the statement that failed says so), the connection is reopened and the
 // action runs once more, provided nothing of it was committed. Throws the DbError of the action

@@ -1,5 +1,6 @@
 #include "db/schema.h"
 
+#include "db/data_module.h"
 #include "db/db.h"
 #include "db/dialect.h"
 #include "db/phone_submission_schema.h"
@@ -94,6 +95,7 @@ void upgradeSchema(const QSqlDatabase &db, const UpgradeProgress &progress)
             progress(text, ++number, count);
     };
     Transaction tx(db);
+    liftStatementTimeout(db);
     for (QString statement : work.missing) {
         step(QStringLiteral("索引 %1 を作成しています（表 %2）")
                  .arg(statement.section(QLatin1Char(' '), 2, 2), indexedTable(statement)));

@@ -4,12 +4,12 @@
 #include "db/sqlcipher_driver.h"
 
 #include <QHash>
-#include <QMutex>
+#include <mutex>
 #include <QSqlError>
 #include <QUuid>
 
 namespace {
-QMutex passwordsLock;
+std::mutex passwordsLock;
 QHash<QString, QString> &serverPasswords()
 {
     static QHash<QString, QString> passwords;
@@ -19,19 +19,19 @@ QHash<QString, QString> &serverPasswords()
 
 void SecondConnection::rememberServerPassword(const QString &connectionName, const QString &password)
 {
-    QMutexLocker lock(&passwordsLock);
+    const std::lock_guard lock(passwordsLock);
     serverPasswords().insert(connectionName, password);
 }
 
 void SecondConnection::forgetServerPassword(const QString &connectionName)
 {
-    QMutexLocker lock(&passwordsLock);
+    const std::lock_guard lock(passwordsLock);
     serverPasswords().remove(connectionName);
 }
 
 std::optional<QString> SecondConnection::serverPassword(const QString &connectionName)
 {
-    QMutexLocker lock(&passwordsLock);
+    const std::lock_guard lock(passwordsLock);
     const auto it = serverPasswords().constFind(connectionName);
     if (it == serverPasswords().constEnd())
         return std::nullopt;
@@ -57,7 +57,7 @@ SecondConnection::SecondConnection(const QSqlDatabase &source)
     host_ = source.hostName();
     port_ = source.port();
     user_ = source.userName();
-    QMutexLocker lock(&passwordsLock);
+    const std::lock_guard lock(passwordsLock);
     password_ = serverPasswords().value(source.connectionName());
 }
 

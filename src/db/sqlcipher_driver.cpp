@@ -694,7 +694,10 @@ QSqlResult *SqlCipherDriver::createResult() const
 
 bool SqlCipherDriver::beginTransaction()
 {
-    return isOpen() && execSimple("BEGIN", QSqlError::TransactionError);
+    // Every transaction of the program writes: it takes the write lock at once. A transaction
+    // begun as a reader that wants the lock later, while another connection holds it, is refused
+    // by the engine at once (waiting could deadlock); one that asks first waits its busy timeout.
+    return isOpen() && execSimple("BEGIN IMMEDIATE", QSqlError::TransactionError);
 }
 
 bool SqlCipherDriver::commitTransaction()

@@ -756,9 +756,11 @@ void TF_Main::bt_KojiDleteClick()
     bool found = false;
     try {
         found = HyoushiDeleteCount(db_, number);
-    } catch (const DbError &) {
-        // The failed lookup has no row to name after the line break.
-        prompter_.information(dbInvalidMessage() + QLatin1Char('\n'));
+    } catch (const DbError &e) {
+        // The failed lookup has no row to name after the line break. Whether the project is there
+        // is not known: nothing more is said, and the list is not read again on a failing database.
+        prompter_.failure(dbInvalidMessage() + QLatin1Char('\n'), e);
+        return;
     }
     if (!found) {
         prompter_.information(QStringLiteral("削除対象工事は存在しません。"));
@@ -774,7 +776,7 @@ void TF_Main::bt_KojiDleteClick()
         }
     } catch (const DbError &e) {
         // Nothing was deleted: stay on the project, which is still listed.
-        prompter_.information(dbInvalidMessage() + QLatin1Char('\n') + e.text());
+        prompter_.failure(dbInvalidMessage() + QLatin1Char('\n'), e);
         try {
             list_.refreshKeeping(number);
         } catch (const DbError &e2) {

@@ -205,19 +205,16 @@ bool HyoushiDelete(const QSqlDatabase &db, const QString &ExecutionManagementNum
         // A server database whose owner has not yet opened this version has no photo table.
         if (table == PhotoTable && !photoTableExists(db))
             continue;
-        int deleted = 0;
-        try {
-            // The search index's rows go with their words in the index of pairs.
-            if (table == QLatin1String("T_ReportSearch")) {
-                unindexProject(db, ExecutionManagementNumber);
-                continue;
-            }
-            deleted = runQuery(db, QStringLiteral("DELETE FROM %1 WHERE ExecutionManagementNumber = ?").arg(table),
-                               {ExecutionManagementNumber})
-                          .numRowsAffected();
-        } catch (const DbError &e) {
-            throw DbError(table + QStringLiteral(": ") + e.text());
+        // The search index's rows go with their words in the index of pairs.
+        if (table == QLatin1String("T_ReportSearch")) {
+            unindexProject(db, ExecutionManagementNumber);
+            continue;
         }
+        // A failure goes as it came: its kind decides what the user is told.
+        const int deleted =
+            runQuery(db, QStringLiteral("DELETE FROM %1 WHERE ExecutionManagementNumber = ?").arg(table),
+                     {ExecutionManagementNumber})
+                .numRowsAffected();
         // Another copy deleted the project meanwhile: say so rather than report a deletion.
         if (table == ProjectTable && deleted == 0)
             return false;

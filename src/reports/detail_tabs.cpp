@@ -575,9 +575,9 @@ void DetailEditPanel::suggest(const TextBox &t)
         values = detailSuggestions(db_, detailTable(family_).table, t.suggestColumn,
                                    t.byVendor && vendor_ ? std::optional<QString>(vendor_->currentText())
                                                           : std::nullopt);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // The list keeps its old items.
-        prompter_.information(QStringLiteral("無効な状態:\n"));
+        prompter_.failure(QStringLiteral("無効な状態:\n"), e);
         return;
     }
     const QSignalBlocker block(t.box);

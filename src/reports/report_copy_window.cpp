@@ -94,8 +94,8 @@ void TF_NippouCOPY::FormShow()
     QVector<Report> reports;
     try {
         reports = selectReports(db_, projectNumber_, sortOrder_);
-    } catch (const DbError &) {
-        prompter_.information(QStringLiteral("無効な状態:\n"));
+    } catch (const DbError &e) {
+        prompter_.failure(QStringLiteral("無効な状態:\n"), e);
     }
     QVector<QStringList> rows;
     rows.reserve(reports.size());
@@ -173,9 +173,9 @@ void TF_NippouCOPY::bt_CopyClick()
         if (ok) {
             try {
                 list.rows = selectDetailRows(db_, t.family, source);
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
                 // This list stays empty; the others are still copied.
-                prompter_.information(QStringLiteral("無効な状態:"));
+                prompter_.failure(QStringLiteral("無効な状態:"), e);
             }
         }
         copy.lists << list;

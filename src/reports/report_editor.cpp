@@ -526,8 +526,8 @@ void TF_Nippou::C_SyubetuDropDown()
 {
     try {
         replaceItems(C_Syubetu, syubetuSuggestions(db_, C_Kosyu->currentText()));
-    } catch (const DbError &) {
-        prompter_.information(QStringLiteral("無効な状態:\n"));
+    } catch (const DbError &e) {
+        prompter_.failure(QStringLiteral("無効な状態:\n"), e);
     }
 }
 
@@ -535,8 +535,8 @@ void TF_Nippou::C_SaibetuDropDown()
 {
     try {
         replaceItems(C_Saibetu, saibetuSuggestions(db_, C_Kosyu->currentText(), C_Syubetu->currentText()));
-    } catch (const DbError &) {
-        prompter_.information(QStringLiteral("無効な状態:\n"));
+    } catch (const DbError &e) {
+        prompter_.failure(QStringLiteral("無効な状態:\n"), e);
     }
 }
 

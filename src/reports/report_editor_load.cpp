@@ -171,8 +171,8 @@ bool TF_Nippou::loadHeader()
     std::optional<Report> stored;
     try {
         stored = readReport(db_, open_.nikkeiId);
-    } catch (const DbError &) {
-        prompter_.information(QStringLiteral("無効な状態:\n") + nikkeiId());
+    } catch (const DbError &e) {
+        prompter_.failure(QStringLiteral("無効な状態:\n") + nikkeiId(), e);
         return false;
     }
     if (!stored)

@@ -240,9 +240,13 @@ bool TF_Nippou::Registration(bool MoveDay)
             }
         }
     } catch (const DbError &e) {
-        prompter_.information(
-            QStringLiteral("無効な状態:\n日報を登録できませんでした。登録済みの内容は変わっていません。\n")
-            + e.text());
+        // A connection lost during the commit leaves unknown whether the report was stored: the
+        // error says so, and nothing here says otherwise.
+        prompter_.failure(
+            e.commitUnknown()
+                ? QStringLiteral("無効な状態:\n")
+                : QStringLiteral("無効な状態:\n日報を登録できませんでした。登録済みの内容は変わっていません。"),
+            e);
     }
     if (saved) {
         const bool stored = request.report.NikkeiID == 0;
@@ -353,9 +357,9 @@ void TF_Nippou::SuryouSUM()
         // the unit typed for it.
         if (total.found)
             C_Tani->setEditText(total.unit);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // The label and the unit keep what they showed.
-        prompter_.information(QStringLiteral("無効な状態:\n"));
+        prompter_.failure(QStringLiteral("無効な状態:\n"), e);
     }
 }
 

@@ -124,7 +124,7 @@ ReportSaveResult saveReport(const QSqlDatabase &db, const Report &report, const 
         step = QStringLiteral("T_ConstructionSitelog");
         saved.digest = reportFingerprint(db, report.NikkeiID);
     } catch (const DbError &e) {
-        throw DbError(QStringLiteral("%1: %2").arg(step, e.text()));
+        throw;  // as it came: its kind decides what the window says and whether a save is run again
     }
     tx.commit();
     return saved;

@@ -142,20 +142,13 @@ bool reportExists(const QSqlDatabase &db, int nikkeiId)
 
 void deleteReportWithDetails(const QSqlDatabase &db, int nikkeiId)
 {
+    // A failure goes to the caller as it came: its kind (a locked file, a lost connection) decides
+    // what the user is told, and a table's name means nothing to them.
     Transaction tx(db);
-    QString step = QStringLiteral("T_ConstructionSitelog");
-    try {
-        runQuery(db, QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {nikkeiId});
-        for (const DetailTable &t : detailTables()) {
-            step = t.table;
-            deleteDetailRows(db, t.family, nikkeiId);
-        }
-        step = QStringLiteral("T_ReportPhoto");
-        deleteReportPhotos(db, nikkeiId);
-        step = QStringLiteral("T_ReportSearch");
-        unindexReport(db, nikkeiId);
-    } catch (const DbError &e) {
-        throw DbError(QStringLiteral("%1: %2").arg(step, e.text()));
-    }
+    runQuery(db, QStringLiteral("DELETE FROM T_ConstructionSitelog WHERE NikkeiID = ?"), {nikkeiId});
+    for (const DetailTable &t : detailTables())
+        deleteDetailRows(db, t.family, nikkeiId);
+    deleteReportPhotos(db, nikkeiId);
+    unindexReport(db, nikkeiId);
     tx.commit();
 }

@@ -32,6 +32,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,12 +170,32 @@ struct WebServer::Impl {
     bool fileEngine = false;
     std::shared_mutex fileAccess;
     std::mutex fileGate;
-    std::shared_lock<std::shared_mutex> readAccess()
+    // A thread that reads already (a page's handler inside the GET wrapper) reads on under the
+    // access it holds: queueing at the gate again, behind a save that waits for this very read to
+    // end, would never end.
+    inline static thread_local int readsHeld = 0;
+    struct ReadAccess {
+        std::shared_lock<std::shared_mutex> lock;
+        bool counted = false;
+        ReadAccess() = default;
+        ReadAccess(std::shared_lock<std::shared_mutex> l) : lock(std::move(l)), counted(true) { ++readsHeld; }
+        ReadAccess(ReadAccess &&other) noexcept
+            : lock(std::move(other.lock)), counted(std::exchange(other.counted, false))
+        {
+        }
+        ReadAccess &operator=(ReadAccess &&) = delete;
+        ~ReadAccess()
+        {
+            if (counted)
+                --readsHeld;
+        }
+    };
+    ReadAccess readAccess()
     {
-        if (!fileEngine)
+        if (!fileEngine || readsHeld > 0)
             return {};
         { const std::lock_guard gate(fileGate); }
-        return std::shared_lock(fileAccess);
+        return ReadAccess(std::shared_lock(fileAccess));
     }
     struct WriteAccess {
         std::unique_lock<std::mutex> gate;

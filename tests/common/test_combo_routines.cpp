@@ -99,7 +99,11 @@ TEST_F(ComboRoutines, DatabaseErrorShowsMessageAndKeepsItems)
     box.setEditable(true);
     box.addItems({QStringLiteral("old1"), QStringLiteral("old2")});
     Add_ComboBoxitems(tdb.db(), prompter, QStringLiteral("InputMan"), QStringLiteral("T_NoSuchTable"), &box);
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("無効な状態:\n")});
+    // The specified beginning, then why.
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().front().startsWith(QStringLiteral("無効な状態:\n")));
+    EXPECT_TRUE(prompter.messages().front().contains(QStringLiteral("T_NoSuchTable"), Qt::CaseInsensitive))
+        << prompter.messages().front().toStdString();
     EXPECT_EQ(items(box), (QStringList{QStringLiteral("old1"), QStringLiteral("old2")}));
 
     EXPECT_THROW(suggestionValues(tdb.db(), QStringLiteral("NoColumn"), QStringLiteral("T_ConstructionSitelog")), DbError);

@@ -84,16 +84,24 @@ TEST(Backup, NothingIsLeftUnderTheNameWhenTheCopyCannotBeTakenOrDoesNotVerify)
     addProjects(t, 500);
     const QString target = t.folder() + QStringLiteral("/backup/copy.db");
 
-    // Another copy is writing: the backup waits, then gives up with the reason.
+    // Another copy is in the middle of a save: the copy is taken beside it, of what was committed.
     DbSettings settings = t.settings();
     DataModule other(settings, QStringLiteral("other_writer"));
     other.open();
     runQuery(other.db(), QStringLiteral("BEGIN IMMEDIATE"));
     runQuery(other.db(), QStringLiteral("INSERT INTO T_ConstructionInformation (ExecutionManagementNumber) VALUES ('W')"));
     runQuery(t.db(), QStringLiteral("PRAGMA busy_timeout = 100"));
+    backupDatabase(t.db(), Password, target);
+    EXPECT_EQ(projectsIn(target, Password), 500);
+    QFile::remove(target);
+    runQuery(other.db(), QStringLiteral("ROLLBACK"));
+
+    // Another copy holds the file for longer than the wait (it is writing the file itself): the
+    // backup waits, then gives up with the reason, and leaves nothing.
+    runQuery(other.db(), QStringLiteral("BEGIN EXCLUSIVE"));
     try {
         backupDatabase(t.db(), Password, target);
-        ADD_FAILURE() << "copied while another copy was writing";
+        ADD_FAILURE() << "copied while another copy was writing the file";
     } catch (const DbError &e) {
         EXPECT_EQ(e.kind(), DbFailure::Locked) << e.text().toStdString();
     }

@@ -4,6 +4,7 @@
 #include "db/data_module.h"
 #include "db/db.h"
 #include "support/temp_database.h"
+#include "support/thread_sanitizer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -66,6 +67,7 @@ TEST(DataModule, SettingsDefaultBesideTheExecutableAndComeFromTheEnvironment)
 TEST(DataModule, CreatedFileIsEncryptedAndHoldsTheSixTables)
 {
     SKIP_ON_SERVER();
+    SKIP_UNDER_THREAD_SANITIZER();
     QTemporaryDir dir;
     // A folder with blanks and Japanese characters in its path works.
     DbSettings s{dir.filePath(QStringLiteral("現場 事務所/DB/Sitelog_DB.db")), QStringLiteral("KTB7390")};
@@ -108,6 +110,7 @@ TEST(DataModule, CreateRefusesAnExistingFile)
 TEST(DataModule, FailedOpensCreateAndChangeNothing)
 {
     SKIP_ON_SERVER();
+    SKIP_UNDER_THREAD_SANITIZER();
     QTemporaryDir dir;
     TempDatabase existing;
     const QByteArray before = fileHash(existing.path());

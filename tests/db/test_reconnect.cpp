@@ -6,6 +6,7 @@
 #include "db/reconnect.h"
 #include "db/second_connection.h"
 #include "support/temp_database.h"
+#include "support/thread_sanitizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <functional>
+#include <thread>
 
 namespace {
 #define NEEDS_SERVER()                                                                                            \
@@ -146,6 +150,7 @@ TEST(Reconnect, AServerThatCannotBeReachedAgainIsToldInJapaneseWithItsAddress)
 TEST(Reconnect, AServerRestartIsSurvivedByTheNextSave)
 {
     NEEDS_SERVER();
+    SKIP_UNDER_THREAD_SANITIZER();
     ShortWaits waits;
     // A server of its own, so the restart disturbs no other test.
     QTemporaryDir state;
@@ -201,4 +206,46 @@ TEST(Reconnect, AServerRestartIsSurvivedByTheNextSave)
     });
     EXPECT_EQ(projects(db), 2);
     EXPECT_LE(runs, 2);
+}
+
+// The windows' wait: the server is asked from another thread (the window's thread only opens the
+// connection again once the server answered); given up (中止), the failure says what was typed
+// stays on screen, and the next statement tries again.
+TEST(Reconnect, TheWindowsWaitAsksFromAnotherThreadAndCanBeGivenUp)
+{
+    NEEDS_SERVER();
+    TempDatabase t;
+    const QSqlDatabase db = t.db();
+    struct Restore {
+        ~Restore() { setServerWait({}); }
+    } restore;
+    bool giveUp = false;
+    int waits = 0;
+    setServerWait([&](const QString &address, const std::function<bool()> &reachable) {
+        ++waits;
+        EXPECT_FALSE(address.isEmpty());
+        bool answered = false;
+        std::thread asking([&] { answered = reachable(); });
+        asking.join();
+        EXPECT_TRUE(answered);
+        return answered && !giveUp;
+    });
+
+    endServerProcess(db, t.settings());
+    EXPECT_EQ(projects(db), 0);
+    EXPECT_EQ(waits, 1);
+
+    giveUp = true;
+    endServerProcess(db, t.settings());
+    try {
+        projects(db);
+        ADD_FAILURE() << "read although the wait was given up";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbFailure::ConnectionLost);
+        EXPECT_TRUE(e.text().contains(QStringLiteral("中止"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("画面に残っています"))) << e.text().toStdString();
+    }
+    giveUp = false;
+    EXPECT_EQ(projects(db), 0);
+    EXPECT_EQ(waits, 3);
 }

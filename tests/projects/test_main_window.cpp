@@ -1,6 +1,8 @@
 // The main window driven like a user: the list, its colours, the detail boxes, the empty-list
 // messages and the deletion of a project.
 
+#include "common/prompter.h"
+#include "db/db.h"
 #include "support/fault_injector.h"
 #include "support/fixtures.h"
 #include "support/polling.h"
@@ -362,10 +364,38 @@ TEST(MainWindow, FailedDeletionKeepsEverythingAndTellsWhatFailed)
     ASSERT_EQ(prompter.entries.size(), 2);
     const QString message = prompter.entries.at(1).text;
     EXPECT_TRUE(message.startsWith(QStringLiteral("無効な状態　データベース接続が無効です。\n"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("T_UsingHeavyMachinery"))) << message.toStdString();
+    // The engine's reason, and no table's name.
+    EXPECT_TRUE(message.contains(FaultInjector::message())) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("T_UsingHeavyMachinery"))) << message.toStdString();
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{1, 2, 3, 3, 3, 3}));
     EXPECT_EQ(listedNumbers(w), (QStringList{"D-1", "E-1"}));
     EXPECT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
+}
+
+// Another copy of the program holds the file: one message that says so, nothing untrue before it
+// (the project is not "missing"), and the project stays.
+TEST(MainWindow, DeletingOnALockedFileSaysOnceWhyAndNothingElse)
+{
+    SKIP_ON_SERVER();
+    TempDatabase t;
+    addProjectWithReports(t, QStringLiteral("D-1"));
+    ScriptedPrompter prompter;
+    TF_Main w(t.db(), prompter);
+    ASSERT_EQ(w.currentProjectNumber(), QStringLiteral("D-1"));
+    runQuery(t.db(), QStringLiteral("PRAGMA busy_timeout = 200"));
+    DataModule other(t.settings(), QStringLiteral("other_copy"));
+    other.open();
+    runQuery(other.db(), QStringLiteral("BEGIN EXCLUSIVE"));
+
+    prompter.answers.enqueue(true);
+    QTest::mouseClick(child<QPushButton>(w, "bt_KojiDlete"), Qt::LeftButton);
+    runQuery(other.db(), QStringLiteral("ROLLBACK"));
+    ASSERT_EQ(prompter.entries.size(), 2) << prompter.texts().join(QStringLiteral(" | ")).toStdString();
+    const QString message = prompter.entries.at(1).text;
+    EXPECT_TRUE(message.startsWith(dbInvalidMessage() + QLatin1Char('\n'))) << message.toStdString();
+    EXPECT_TRUE(message.contains(failureExplanation(DbFailure::Locked))) << message.toStdString();
+    EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{1, 2, 3, 3, 3, 3}));
+    EXPECT_EQ(listedNumbers(w), QStringList{"D-1"});
 }
 
 TEST(MainWindow, DeletingAProjectRemovedMeanwhileSaysItDoesNotExist)

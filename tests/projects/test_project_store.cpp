@@ -173,8 +173,9 @@ TEST(ProjectStore, DeletionThatFailsHalfWayLeavesAllSixTablesAsTheyWere)
         HyoushiDelete(t.db(), QStringLiteral("D-1"));
         FAIL() << "the delete did not fail";
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("T_UsingHeavyMachinery"))) << e.text().toStdString();
+        // The engine's reason as it came, without a table's name in front of it.
         EXPECT_TRUE(e.text().contains(FaultInjector::message())) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("T_UsingHeavyMachinery:"))) << e.text().toStdString();
     }
     EXPECT_EQ(rowsInAllTables(t, QStringLiteral("D-1")), (QList<int>{1, 2, 3, 3, 3, 3}));
 

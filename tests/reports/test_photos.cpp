@@ -272,7 +272,9 @@ TEST_F(PhotoStoreTest, AFailingPhotoInsertLeavesTheReportAsItWas)
             saveReport(db(), changed, {}, QByteArray(), {}, &photos);
             ADD_FAILURE() << "the save went through";
         } catch (const DbError &e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("T_ReportPhoto"))) << e.text().toStdString();
+            // The engine's reason, without a table's name in front of it.
+            EXPECT_TRUE(e.text().contains(FaultInjector::message())) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(PhotoTable + QLatin1Char(':'))) << e.text().toStdString();
         }
     }
     EXPECT_EQ(snapshot(), before);

@@ -7,6 +7,8 @@
 #include "support/polling.h"
 
 #include <QAction>
+#include <functional>
+#include <utility>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -856,4 +858,32 @@ TEST_F(ReportEditor, AtTwelveEightyBySevenTwentyBothLabourListsShowEveryColumn)
         EXPECT_LE(columns, grid->viewport()->width()) << name;
         EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << name;
     }
+}
+
+// Another copy of the program holds the file while the editor reads its lists and the cumulative
+// quantity: each message begins as specified and says why (the file is locked, with what to do).
+TEST_F(ReportEditor, ReadsOnALockedFileSayWhyTheyFailed)
+{
+    SKIP_ON_SERVER();
+    const int id = addFullReport(QDate(2024, 5, 1));
+    open(id);
+    prompter.clear();
+    runQuery(db(), QStringLiteral("PRAGMA busy_timeout = 100"));
+    DataModule other(tdb.settings(), QStringLiteral("other_copy"));
+    other.open();
+    runQuery(other.db(), QStringLiteral("BEGIN EXCLUSIVE"));
+    const std::pair<const char *, std::function<void()>> reads[] = {
+        {"種別", [&] { editor->C_SyubetuDropDown(); }},
+        {"細別", [&] { editor->C_SaibetuDropDown(); }},
+        {"累計数量", [&] { editor->SuryouSUM(); }},
+    };
+    for (const auto &[what, read] : reads) {
+        prompter.clear();
+        read();
+        ASSERT_EQ(prompter.messages().size(), 1) << what;
+        const QString message = prompter.messages().front();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("無効な状態:\n"))) << what << message.toStdString();
+        EXPECT_TRUE(message.contains(failureExplanation(DbFailure::Locked))) << what << message.toStdString();
+    }
+    runQuery(other.db(), QStringLiteral("ROLLBACK"));
 }
