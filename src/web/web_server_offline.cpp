@@ -30,7 +30,7 @@ void WebServer::Impl::loadAuthority()
 
 void WebServer::Impl::phoneAppRoutes()
 {
-    httplib::SSLServer &svr = *server;
+    httplib::Server &svr = *server;
     // For the whole site; fetched again by the browser at each visit, so that a new version of the
     // program reaches the phones.
     svr.Get("/sw.js", [](const httplib::Request &, httplib::Response &res) {
