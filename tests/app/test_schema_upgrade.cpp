@@ -46,8 +46,10 @@ TEST(SchemaUpgrade, TheWindowedStartShowsItsProgressAndEndsUpgraded)
 {
     TempDatabase temp;
     DbSettings settings = olderDatabase(temp);
-    // Another connection holds the tables, so that the upgrade waits at its first index; it lets go
-    // when the window names that step. The order is decided by that event alone: the upgrade under
+    // Another connection holds the tables, so that the upgrade waits at its first index (the
+    // server) or at its commit (the file: a reader that stays keeps a writer from committing, while
+    // every write transaction takes its writer's lock when it begins); it lets go when the window
+    // names an index step. The order is decided by that event alone: the upgrade under
     // test waits for the file as long as it takes (a server waits for a lock without a limit), so
     // however slowly the window is painted on a busy machine the upgrade cannot give up first. Only
     // a window that never names the step lets go after minutes, to fail the test instead of hanging.
@@ -57,7 +59,9 @@ TEST(SchemaUpgrade, TheWindowedStartShowsItsProgressAndEndsUpgraded)
         runQuery(holder, QStringLiteral("BEGIN"));
         runQuery(holder, QStringLiteral("LOCK TABLE T_MrkLaborer IN EXCLUSIVE MODE"));
     } else {
-        runQuery(holder, QStringLiteral("BEGIN IMMEDIATE"));
+        runQuery(holder, QStringLiteral("BEGIN"));
+        QSqlQuery read = runQuery(holder, QStringLiteral("SELECT count(*) FROM T_MrkLaborer"));
+        read.next();
     }
     bool held = true;
     const auto release = [&] {
@@ -70,7 +74,7 @@ TEST(SchemaUpgrade, TheWindowedStartShowsItsProgressAndEndsUpgraded)
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         seen << visibleUpgradeWindows();
-        if (seen.join(QLatin1Char('\n')).contains(QStringLiteral("索引 IX_")))
+        if (seen.join(QLatin1Char('\n')).contains(QStringLiteral("索引")))
             release();
     });
     QTimer neverNamed;
@@ -91,7 +95,9 @@ TEST(SchemaUpgrade, TheWindowedStartShowsItsProgressAndEndsUpgraded)
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(seen.first().startsWith(QStringLiteral("データベースを更新しています…\n")))
         << seen.first().toStdString();
-    EXPECT_TRUE(seen.join(QLatin1Char('\n')).contains(QStringLiteral("索引 IX_")))
+    // An index step: on the server the first index it waits at, on the file the last step, whose
+    // commit waits for the reader.
+    EXPECT_TRUE(seen.join(QLatin1Char('\n')).contains(QStringLiteral("索引")))
         << seen.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(visibleUpgradeWindows().isEmpty());
     EXPECT_FALSE(schemaUpgradeNeeded(module.db()));

@@ -186,7 +186,9 @@ TEST_F(ReportListWindow, ADeleteThatFailsHalfWayDeletesNothing)
     ASSERT_EQ(prompter.messages().size(), 1);
     const QString msg = prompter.messages().front();
     EXPECT_TRUE(msg.startsWith(QStringLiteral("無効な状態　データベース接続が無効です。\n"))) << qPrintable(msg);
-    EXPECT_TRUE(msg.contains(QStringLiteral("T_ExistsQualificationPerson"))) << qPrintable(msg);
+    // The engine's reason, in words the user knows: no table's name.
+    EXPECT_TRUE(msg.contains(QStringLiteral("injected fault"))) << qPrintable(msg);
+    EXPECT_FALSE(msg.contains(QStringLiteral("T_ExistsQualificationPerson"))) << qPrintable(msg);
     EXPECT_EQ(ids(*w), QStringList({id(third), id(second), id(first)}).join(','));
     EXPECT_EQ(w->reportList().records().currentRow(), 0);
 }
