@@ -47,7 +47,7 @@ PhotoViewer::PhotoViewer(int count, int current, std::function<QImage(int)> imag
     for (const auto &[key, step] : {std::pair{Qt::Key_Left, -1}, std::pair{Qt::Key_PageUp, -1},
                                     std::pair{Qt::Key_Right, 1}, std::pair{Qt::Key_PageDown, 1}}) {
         auto *shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this, step] { showPhoto(current_ + step); });
+        connect(shortcut, &QShortcut::activated, this, [this, by = step] { showPhoto(current_ + by); });
     }
     fitScreen(parent);
     showPhoto(current);
