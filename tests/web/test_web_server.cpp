@@ -3,6 +3,7 @@
 // a save that the windows' stores read back, and a save racing the editor's on the same report.
 #include "support/fixtures.h"
 #include "support/photo_fixtures.h"
+#include "support/thread_sanitizer.h"
 
 #include "common/clock.h"
 #include "common/comma_text.h"
@@ -998,6 +999,7 @@ QString openssl(const QStringList &arguments)
 // PC has a new address, under the same authority, so that a phone trusts it once.
 TEST_F(WebServerTest, TheOfficeAuthoritySignsTheServersCertificate)
 {
+    SKIP_UNDER_THREAD_SANITIZER();  // runs openssl
     const OfficeCertificates files = officeCertificatesIn(t.folder() + QStringLiteral("/web"));
     const QStringList names{QStringLiteral("office-pc"), QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
     EXPECT_EQ(ensureOfficeCertificates(files, names), (QStringList{files.caCert, files.serverCert}));
@@ -1425,6 +1427,9 @@ TEST_F(WebServerTest, TheLoginBrakeCountsTriesSentAtOnceAndSparesTheOwnersPhone)
     start([&](WebServerOptions &o) {
         o.loginFailuresAllowed = 3;
         o.loginLogPath = log;
+        // Thirty guessers and the owner's phone from one address: the connection limit is not
+        // what this test is about.
+        o.maxConnectionsPerAddress = 64;
     });
     auto own = loggedIn();  // the owner's phone, known from now on
     std::vector<std::unique_ptr<Phone>> guessers;
