@@ -254,45 +254,14 @@ void makeSelfSignedCertificate(const QString &certPath, const QString &keyPath, 
     Key key(EVP_EC_gen("P-256"));
     if (!key)
         fail(QStringLiteral("証明書の鍵を作成できませんでした。"));
-    Cert cert(X509_new());
-    X509_set_version(cert.get(), 2);
-    // A random serial number, so that a browser never meets two certificates with the same one.
-    unsigned char serial[16];
-    if (RAND_bytes(serial, sizeof serial) != 1)
-        fail(QStringLiteral("証明書を作成できませんでした（乱数）。"));
-    serial[0] &= 0x7f;
-    BIGNUM *bn = BN_bin2bn(serial, sizeof serial, nullptr);
-    BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
-    BN_free(bn);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 10L * 365 * 24 * 3600);
-    X509_set_pubkey(cert.get(), key.get());
-    X509_NAME *name = X509_get_subject_name(cert.get());
-    const QByteArray cn = (names.isEmpty() ? QStringLiteral("sitelog") : names.first()).toUtf8();
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("sitelog"), -1,
-                               -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()),
-                               -1, -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-
-    QStringList alt;
-    for (const QString &n : names)
-        alt << (isAddress(n) ? QStringLiteral("IP:") : QStringLiteral("DNS:")) + n;
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-    const QByteArray altText = alt.join(QLatin1Char(',')).toUtf8();
-    for (const auto &[nid, value] :
-         {std::pair{NID_subject_alt_name, altText.constData()},
-          std::pair{NID_basic_constraints, "critical,CA:FALSE"}, std::pair{NID_ext_key_usage, "serverAuth"}}) {
-        if (nid == NID_subject_alt_name && alt.isEmpty())
-            continue;
-        X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-        if (!ext)
-            fail(QStringLiteral("証明書を作成できませんでした（拡張）。"));
-        X509_add_ext(cert.get(), ext, -1);
-        X509_EXTENSION_free(ext);
-    }
+    Cert cert = newCertificate(key.get(), names.isEmpty() ? QStringLiteral("sitelog") : names.first(), 10L * 365);
+    X509_set_issuer_name(cert.get(), X509_get_subject_name(cert.get()));
+    std::vector<std::pair<int, QByteArray>> extensions;
+    if (!names.isEmpty())
+        extensions.emplace_back(NID_subject_alt_name, subjectAltNames(names));
+    extensions.emplace_back(NID_basic_constraints, QByteArrayLiteral("critical,CA:FALSE"));
+    extensions.emplace_back(NID_ext_key_usage, QByteArrayLiteral("serverAuth"));
+    addExtensions(cert.get(), cert.get(), extensions);
     if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0)
         fail(QStringLiteral("証明書に署名できませんでした。"));
 
