@@ -161,6 +161,15 @@ private:
     std::function<void()> onDelete_;
 };
 
+// The key pressed on the widget that has the focus (application-wide filters see each key once
+// for every widget it passes through), or null.
+QKeyEvent *keyPressOnFocus(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || watched != QApplication::focusWidget())
+        return nullptr;
+    return static_cast<QKeyEvent *>(event);
+}
+
 // Presses the focused push button on Enter, in whatever window it is.
 class EnterPressesButton : public QObject {
 public:
@@ -169,14 +178,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        auto *key = keyPressOnFocus(watched, event);
+        if (!key || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             || (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
             return false;
         auto *button = qobject_cast<QPushButton *>(watched);
-        if (!button || button != QApplication::focusWidget() || !button->isEnabled() || !button->isVisible())
+        if (!button || !button->isEnabled() || !button->isVisible())
             return false;
         if (key->isAutoRepeat())
             return true;
@@ -209,15 +216,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        auto *key = keyPressOnFocus(watched, event);
+        if (!key || QKeySequence(key->keyCombination()) != keys::close())
             return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (QKeySequence(key->keyCombination()) != keys::close())
-            return false;
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || widget != QApplication::focusWidget())
-            return false;
-        QWidget *window = widget->window();
+        QWidget *window = static_cast<QWidget *>(watched)->window();
         if (qobject_cast<QMessageBox *>(window) || qobject_cast<QProgressDialog *>(window))
             return false;
         if (key->isAutoRepeat())
